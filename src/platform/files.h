@@ -1,0 +1,37 @@
+#pragma once
+// File-system facilities the core relies on. Paths are the platform's own file names (bytes as they
+// stand); callers turn manifest and settings paths into such names first. Safe on any thread.
+
+#include <string>
+
+namespace tolvane::platform {
+
+// The process's current directory, without a trailing separator.
+std::string CurrentDirectory();
+
+// Makes `path` the process's current directory. Returns 0, or the platform's error code.
+int ChangeDirectory(const std::string& path);
+
+// True when `path` names an existing file that is not a directory.
+bool FileExists(const std::string& path);
+
+bool DirectoryExists(const std::string& path);
+
+// Creates the directory and every missing parent; true when it exists afterwards.
+bool CreateDirectories(const std::string& path);
+
+// Copies `source` onto `target`, replacing a file that is there.
+bool CopyFileOnto(const std::string& source, const std::string& target);
+
+bool RemoveFile(const std::string& path);
+
+// Moves `source` over `target` in one step: a reader sees the old file or the new one, never a mix.
+bool RenameOnto(const std::string& source, const std::string& target);
+
+// True when the file exists and is marked read-only (write permission or attribute cleared).
+bool IsReadOnlyFile(const std::string& path);
+
+// Removes a folder and everything below it; failures are not reported.
+void RemoveTreeSilently(const std::string& path);
+
+}  // namespace tolvane::platform

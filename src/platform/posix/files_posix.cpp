@@ -1,0 +1,62 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "platform/files.h"
+
+namespace tolvane::platform {
+
+namespace fs = std::filesystem;
+
+std::string CurrentDirectory() {
+  std::error_code error;
+  std::string path = fs::current_path(error).string();
+  return error ? std::string() : path;
+}
+
+int ChangeDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0 ? 0 : errno; }
+
+bool FileExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool CreateDirectories(const std::string& path) {
+  std::error_code error;
+  fs::create_directories(path, error);
+  return DirectoryExists(path);
+}
+
+bool CopyFileOnto(const std::string& source, const std::string& target) {
+  std::error_code error;
+  return fs::copy_file(source, target, fs::copy_options::overwrite_existing, error) && !error;
+}
+
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool RenameOnto(const std::string& source, const std::string& target) {
+  return ::rename(source.c_str(), target.c_str()) == 0;
+}
+
+bool IsReadOnlyFile(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  // The owner's write bit plays the part of the read-only attribute, also for root.
+  return (info.st_mode & S_IWUSR) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
+void RemoveTreeSilently(const std::string& path) {
+  std::error_code error;
+  fs::remove_all(path, error);
+}
+
+}  // namespace tolvane::platform

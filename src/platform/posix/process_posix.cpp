@@ -1,0 +1,91 @@
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+
+extern char** environ;
+
+namespace tolvane::platform {
+namespace {
+
+std::string LowerExtension(const std::string& path) {
+  const std::size_t dot = path.find_last_of('.');
+  const std::size_t slash = path.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string extension = path.substr(dot);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension;
+}
+
+std::optional<std::string> FindInSearchPath(const std::string& name) {
+  const char* search_path = std::getenv("PATH");
+  if (search_path == nullptr) return std::nullopt;
+  std::string folders(search_path);
+  std::size_t begin = 0;
+  while (begin <= folders.size()) {
+    std::size_t end = folders.find(':', begin);
+    if (end == std::string::npos) end = folders.size();
+    const std::string candidate = folders.substr(begin, end - begin) + "/" + name;
+    if (end > begin && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    begin = end + 1;
+  }
+  return std::nullopt;
+}
+
+bool IsExecutable(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
+// Windows programs and batch files need wine; without it they cannot start, which is not reported.
+std::optional<std::vector<std::string>> CommandLineFor(const std::string& path) {
+  const std::string extension = LowerExtension(path);
+  if (extension == ".exe" || extension == ".bat" || extension == ".cmd" || extension == ".com") {
+    const std::optional<std::string> wine = FindInSearchPath("wine");
+    if (!wine) return std::nullopt;
+    return std::vector<std::string>{*wine, path};
+  }
+  if (extension != ".sh" && IsExecutable(path)) return std::vector<std::string>{path};
+  return std::vector<std::string>{"/bin/sh", path};
+}
+
+// Forks twice so the started program is adopted by init: it outlives us and never lingers as our
+// zombie. Between fork and exec only async-signal-safe calls are made.
+void SpawnDetached(const std::vector<std::string>& command) {
+  std::vector<char*> argv;
+  for (const std::string& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  const pid_t child = ::fork();
+  if (child < 0) return;
+  if (child == 0) {
+    ::setsid();
+    if (::fork() == 0) {
+      ::close_range(3, ~0U, 0);
+      ::execve(argv[0], argv.data(), environ);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+void StartProgram(const std::string& path, const std::string& /*folder*/) {
+  if (const auto command = CommandLineFor(path)) SpawnDetached(*command);
+}
+
+}  // namespace tolvane::platform

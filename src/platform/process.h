@@ -1,0 +1,12 @@
+#pragma once
+// Starting other programs. Called on the main thread and on the update worker.
+
+#include <string>
+
+namespace tolvane::platform {
+
+// Starts the program or script at `path` with no arguments in the current directory, and does not
+// wait for it. `folder` is the folder part of `path`. A start that fails is not reported.
+void StartProgram(const std::string& path, const std::string& folder);
+
+}  // namespace tolvane::platform

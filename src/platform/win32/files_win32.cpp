@@ -1,0 +1,75 @@
+#include <windows.h>
+// shellapi.h needs the types of windows.h first.
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace tolvane::platform {
+
+std::string CurrentDirectory() {
+  const DWORD length = ::GetCurrentDirectoryA(0, nullptr);
+  if (length == 0) return {};
+  std::string path(length, '\0');
+  const DWORD written = ::GetCurrentDirectoryA(length, path.data());
+  path.resize(written);
+  return path;
+}
+
+int ChangeDirectory(const std::string& path) {
+  return ::SetCurrentDirectoryA(path.c_str()) ? 0 : static_cast<int>(::GetLastError());
+}
+
+bool FileExists(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool DirectoryExists(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool CreateDirectories(const std::string& path) {
+  if (path.empty() || DirectoryExists(path)) return !path.empty();
+  const std::size_t last = path.find_last_of("\\/", path.size() - 2);
+  if (last != std::string::npos && last > 0 && path[last - 1] != ':') {
+    CreateDirectories(path.substr(0, last));
+  }
+  ::CreateDirectoryA(path.c_str(), nullptr);
+  return DirectoryExists(path);
+}
+
+bool CopyFileOnto(const std::string& source, const std::string& target) {
+  return ::CopyFileA(source.c_str(), target.c_str(), FALSE) != 0;
+}
+
+bool RemoveFile(const std::string& path) { return ::DeleteFileA(path.c_str()) != 0; }
+
+bool RenameOnto(const std::string& source, const std::string& target) {
+  return ::MoveFileExA(source.c_str(), target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool IsReadOnlyFile(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+void RemoveTreeSilently(const std::string& path) {
+  // The shell wants a list of names ended by an empty name, hence the two NULs.
+  std::vector<char> source(path.begin(), path.end());
+  source.push_back('\0');
+  source.push_back('\0');
+  SHFILEOPSTRUCTA operation{};
+  operation.hwnd = nullptr;
+  operation.wFunc = FO_DELETE;
+  operation.pFrom = source.data();
+  operation.pTo = nullptr;
+  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;  // 0x14: no recycle bin, no questions
+  ::SHFileOperationA(&operation);
+}
+
+}  // namespace tolvane::platform

@@ -1,0 +1,17 @@
+#pragma once
+// Whole-file reads and crash-safe whole-file writes, for the small text files the system rewrites
+// (settings, option files, the hosts file).
+
+#include <string>
+#include <string_view>
+
+namespace tolvane {
+
+// Reads the file's bytes into `out`; false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& out);
+
+// Writes `content` to a file beside `path` and then moves it over `path`, so that a crash leaves
+// either the old file or the new one. False (and no file left behind) when any step fails.
+bool ReplaceFileContent(const std::string& path, std::string_view content);
+
+}  // namespace tolvane

@@ -1,0 +1,17 @@
+#pragma once
+// The one integer conversion of the system, used for manifest values, sizes and numeric settings.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace tolvane {
+
+// Reads `text` whole as a signed 32-bit number: leading blanks, an optional sign, then decimal
+// digits, or hexadecimal digits after "$" or "0x"; nothing may follow. Empty when it is not one.
+std::optional<std::int32_t> ParseInteger(std::string_view text);
+
+// As ParseInteger; throws EConvertError "'%s' is not a valid integer value" when it is not one.
+std::int32_t StrToInt(std::string_view text);
+
+}  // namespace tolvane

@@ -1,0 +1,83 @@
+#include "util/misc.h"
+
+#include <array>
+
+#include "platform/files.h"
+#include "platform/path.h"
+#include "platform/process.h"
+#include "util/errors.h"
+
+namespace tolvane {
+
+std::vector<std::string> SplitFields(std::string_view line, std::string_view delimiters) {
+  std::vector<std::string> fields;
+  std::string_view rest = line;
+  while (!rest.empty()) {
+    const std::size_t last = rest.find_last_of(delimiters);
+    const std::size_t piece_begin = last == std::string_view::npos ? 0 : last + 1;
+    if (piece_begin < rest.size()) fields.emplace_back(rest.substr(piece_begin));
+    if (last == std::string_view::npos) break;
+    rest = rest.substr(0, last);
+  }
+  return fields;
+}
+
+std::size_t SearchText(std::size_t start, std::string_view text, std::string_view pattern) {
+  const std::size_t m = pattern.size();
+  const std::size_t n = text.size();
+  if (m == 0 || m > n) return 0;
+  if (start < 1) start = 1;
+  if (start > n - m + 1) return 0;
+
+  std::array<std::size_t, 256> skip;
+  skip.fill(m);
+  for (std::size_t j = m; j >= 1; --j) {
+    const auto byte = static_cast<unsigned char>(pattern[j - 1]);
+    if (skip[byte] == m) skip[byte] = m - j;
+  }
+
+  const auto last = static_cast<unsigned char>(pattern[m - 1]);
+  std::size_t pos = start + m - 1;  // text position under the pattern's last byte
+  while (pos <= n) {
+    const auto byte = static_cast<unsigned char>(text[pos - 1]);
+    if (byte != last) {
+      pos += skip[byte];
+      continue;
+    }
+    std::size_t j = m - 1;
+    while (j >= 1 && text[pos - m + j - 1] == pattern[j - 1]) --j;
+    if (j == 0) return pos - m + 1;
+    pos += 1;
+  }
+  return 0;
+}
+
+std::string ReplaceAll(std::string_view source, std::string_view pattern,
+                       std::string_view replacement) {
+  if (pattern.empty()) return std::string(source);
+  std::string result;
+  result.reserve(source.size());
+  std::size_t from = 0;
+  for (std::size_t found; (found = source.find(pattern, from)) != std::string_view::npos;) {
+    result.append(source.substr(from, found - from)).append(replacement);
+    from = found + pattern.size();
+  }
+  result.append(source.substr(from));
+  return result;
+}
+
+void RunProgram(const std::string& path) {
+  const std::string program = platform::WithNativeSeparators(path);
+  const std::string folder = program.substr(0, platform::FolderPartLength(program));
+  if (!folder.empty()) {
+    if (const int error = platform::ChangeDirectory(folder); error != 0) throw EInOutError(error);
+  }
+  platform::StartProgram(program, folder);
+}
+
+void DeleteFolder(const std::string& path) {
+  if (!platform::DirectoryExists(path)) return;
+  platform::RemoveTreeSilently(path);
+}
+
+}  // namespace tolvane

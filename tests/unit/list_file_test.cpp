@@ -1,0 +1,141 @@
+#include "update/list_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/sandbox.h"
+#include "util/errors.h"
+
+namespace tolvane {
+namespace {
+
+using Lines = std::vector<std::string>;
+const Lines kFail = {"FAIL"};
+
+class ManifestReader : public testing::Sandbox {
+ protected:
+  TListFile Manifest(const std::string& text) {
+    WriteFile("files.lst", text);
+    return TListFile(Path("files.lst").string());
+  }
+};
+
+TEST_F(ManifestReader, ReadSectionReturnsTheTrimmedLinesOfTheFirstClosedSection) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string section;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"header with blanks and tabs",
+       " \t[settings]\t \nRev|5\n[/settings]\n",
+       "settings",
+       {"Rev|5"}},
+      {"names are case-sensitive", "[Settings]\nRev|5\n[/Settings]\n", "settings", kFail},
+      {"blank lines skipped, lines trimmed",
+       "[hosts]\n\n   \n\t1.2.3.4|a.b \t\r\n[/hosts]\n",
+       "hosts",
+       {"1.2.3.4|a.b"}},
+      {"only the tag lines", "[self]\n[/self]\n", "self", kFail},
+      {"name that does not occur", "[self]\nx|y|1\n[/self]\n", "files_normal", kFail},
+      {"first of two sections",
+       "[files_normal]\na|1|2\n[/files_normal]\n[files_normal]\nb|1|2\n"
+       "[/files_normal]\n",
+       "files_normal",
+       {"a|1|2"}},
+      {"lines outside sections never returned",
+       "top\n[a]\nx\n[/a]\nbetween\n[b]\ny\n[/b]\nafter\n",
+       "b",
+       {"y"}},
+      {"first content line FAIL reads as missing",
+       "[self]\nFAIL\nx\n[/self]\n",
+       "self",
+       {"FAIL", "x"}},
+      {"text after Ctrl-Z is not read", "[a]\nx\n[/a]\x1a[b]\ny\n[/b]\n", "b", kFail},
+      {"Ctrl-Z inside a line ends the file there", "[a]\nx\x1ay\n[/a]\n", "a", kFail},
+      {"CR alone is dropped, not a line end", "[a]\r\nx\ry\r\n[/a]\r\n", "a", {"xy"}},
+      {"an unclosed section counts as missing", "[a]\nx\ny\n", "a", kFail},
+      {"no line end after the closing tag", "[a]\nx\n[/a]", "a", {"x"}},
+      {"control characters trimmed, inner bytes kept",
+       std::string("[a]\n\x01 p\0q \x1f\n[/a]\n", 17),
+       "a",
+       {std::string("p\0q", 3)}},
+      {"opening tag inside the section is content", "[a]\n[a]\n[/a]\n", "a", {"[a]"}},
+      {"empty file", "", "a", kFail},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Manifest(c.text).ReadSection(c.section), c.expected) << c.name;
+  }
+}
+
+TEST_F(ManifestReader, ReadValueGivesTheLastFieldOfTheFirstLineWithTheKey) {
+  struct Case {
+    std::string body;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"Rev|57\n", "57"},
+      {"Rev|x|57\n", "57"},
+      {"Rev||57\n", "57"},
+      {"Rev|\n", "Rev"},
+      {"Rev\n", "Rev"},
+      {"Rev |57\n", ""},
+      {"rev|57\n", ""},
+      {"Rev|1\nRev|2\n", "1"},
+      {"|||\nRev|3\n", "3"},
+      {"ModHosts|1\n", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Manifest("[settings]\n" + c.body + "[/settings]\n").ReadValue("settings", "Rev"),
+              c.expected)
+        << c.body;
+  }
+}
+
+TEST_F(ManifestReader, ReadValueSearchesOnlyTheFirstClosedSection) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"after the closing tag", "[settings]\nModHosts|0\n[/settings]\nRev|9\n", ""},
+      {"in a second section", "[settings]\n[/settings]\n[settings]\nRev|9\n[/settings]\n", ""},
+      {"unclosed section", "[settings]\nRev|9\n", ""},
+      {"missing section", "[self]\nRev|9\n[/self]\n", ""},
+      {"before any section", "Rev|9\n[settings]\nRev|4\n[/settings]\n", "4"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Manifest(c.text).ReadValue("settings", "Rev"), c.expected) << c.name;
+  }
+}
+
+TEST_F(ManifestReader, EveryQueryStartsAgainFromTheFirstLine) {
+  TListFile manifest = Manifest(
+      "[files_critical]\na\\b.dat|d41d8cd98f00b204e9800998ecf8427e|120\n[/files_critical]\n"
+      "[settings]\nRev|7\nModHosts|1\n[/settings]\n");
+  EXPECT_EQ(manifest.ReadValue("settings", "Rev"), "7");
+  EXPECT_EQ(manifest.ReadValue("settings", "ModHosts"), "1");
+  EXPECT_EQ(manifest.ReadSection("files_critical"),
+            (Lines{"a\\b.dat|d41d8cd98f00b204e9800998ecf8427e|120"}));
+  EXPECT_EQ(manifest.ReadValue("settings", "Rev"), "7");
+}
+
+TEST_F(ManifestReader, LongLinesAreReadWhole) {
+  const std::string path(300000, 'p');
+  EXPECT_EQ(Manifest("[self]\n" + path + "|d|1\n[/self]\n").ReadSection("self"),
+            (Lines{path + "|d|1"}));
+}
+
+TEST_F(ManifestReader, AMissingFileIsAnIOError) {
+  TListFile manifest(Path("files.lst").string());
+  EXPECT_THROW(manifest.ReadSection("self"), EInOutError);
+  EXPECT_THROW(manifest.ReadValue("settings", "Rev"), EInOutError);
+}
+
+}  // namespace
+}  // namespace tolvane

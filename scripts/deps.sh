@@ -7,7 +7,8 @@ packages=(
   build-essential cmake pkg-config clang-format git
   libgtest-dev libgmock-dev libbenchmark-dev
   libbz2-dev bzip2
-  g++-mingw-w64-x86-64
+  g++-mingw-w64-x86-64 dpkg-dev
+  libssl-dev
 )
 
 missing=()

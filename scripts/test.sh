@@ -11,6 +11,7 @@ echo "== formatting"
 scripts/check-format.sh
 
 echo "== Windows core library (mingw-w64)"
+scripts/windows-deps.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows >/dev/null
 echo "windows: libtolvane.a built"

@@ -1,0 +1,53 @@
+#pragma once
+// An open file of the platform, closed when the object goes. Used by the file streams and the
+// digest. One thread at a time.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace tolvane::platform {
+
+class FileHandle {
+ public:
+  enum class Access {
+    kRead,    // existing file, reading; others may read but not write
+    kCreate,  // created or truncated, reading and writing, not shared
+  };
+  enum class Origin { kBeginning, kCurrent, kEnd };
+
+  FileHandle() = default;
+  FileHandle(FileHandle&& other) noexcept;
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle();
+
+  // Opens `path`; returns 0 or the platform's error code.
+  int Open(const std::string& path, Access access);
+  bool IsOpen() const;
+  std::intptr_t Native() const { return handle_; }
+
+  // Bytes read or written, or -1 on an error.
+  std::int64_t Read(void* buffer, std::size_t count);
+  std::int64_t Write(const void* buffer, std::size_t count);
+  // The new position, or -1 on an error.
+  std::int64_t Seek(std::int64_t offset, Origin origin);
+
+ private:
+  void Close();
+  std::intptr_t handle_ = -1;
+};
+
+// The platform's text for an error code.
+std::string ErrorMessage(int error_code);
+
+// Feeds the whole content of the file to `consume` in pieces of at most 1 GiB, in order, reading
+// ahead sequentially
+// and sharing the file with readers and writers. False when the file cannot be opened or read
+// whole; `consume` may have seen a part by then.
+bool ReadFileSequentially(const std::string& path,
+                          const std::function<void(const std::uint8_t*, std::size_t)>& consume);
+
+}  // namespace tolvane::platform

@@ -1,0 +1,94 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/file_handle.h"
+
+namespace tolvane::platform {
+namespace {
+
+int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
+
+std::int64_t RetryOnSignal(const std::function<std::int64_t()>& call) {
+  std::int64_t result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
+}  // namespace
+
+FileHandle::FileHandle(FileHandle&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+FileHandle::~FileHandle() { Close(); }
+
+void FileHandle::Close() {
+  if (handle_ >= 0) ::close(Descriptor(handle_));
+  handle_ = -1;
+}
+
+int FileHandle::Open(const std::string& path, Access access) {
+  Close();
+  const int flags = access == Access::kRead ? O_RDONLY : O_RDWR | O_CREAT | O_TRUNC;
+  const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+  if (descriptor < 0) return errno;
+  handle_ = descriptor;
+  return 0;
+}
+
+bool FileHandle::IsOpen() const { return handle_ >= 0; }
+
+std::int64_t FileHandle::Read(void* buffer, std::size_t count) {
+  return RetryOnSignal([&] { return ::read(Descriptor(handle_), buffer, count); });
+}
+
+std::int64_t FileHandle::Write(const void* buffer, std::size_t count) {
+  const auto* bytes = static_cast<const char*>(buffer);
+  std::size_t written = 0;
+  while (written < count) {
+    const std::int64_t result = RetryOnSignal(
+        [&] { return ::write(Descriptor(handle_), bytes + written, count - written); });
+    if (result <= 0) return written > 0 ? static_cast<std::int64_t>(written) : -1;
+    written += static_cast<std::size_t>(result);
+  }
+  return static_cast<std::int64_t>(written);
+}
+
+std::int64_t FileHandle::Seek(std::int64_t offset, Origin origin) {
+  const int whence = origin == Origin::kBeginning ? SEEK_SET
+                     : origin == Origin::kCurrent ? SEEK_CUR
+                                                  : SEEK_END;
+  return ::lseek(Descriptor(handle_), offset, whence);
+}
+
+std::string ErrorMessage(int error_code) { return std::strerror(error_code); }
+
+// Plain reads into one reused buffer: measured faster here than mapping each file.
+bool ReadFileSequentially(const std::string& path,
+                          const std::function<void(const std::uint8_t*, std::size_t)>& consume) {
+  FileHandle file;
+  if (file.Open(path, FileHandle::Access::kRead) != 0) return false;
+  ::posix_fadvise(Descriptor(file.Native()), 0, 0, POSIX_FADV_SEQUENTIAL);
+  thread_local std::array<std::uint8_t, 256 * 1024> buffer;
+  for (;;) {
+    const std::int64_t count = file.Read(buffer.data(), buffer.size());
+    if (count < 0) return false;
+    if (count == 0) return true;
+    consume(buffer.data(), static_cast<std::size_t>(count));
+  }
+}
+
+}  // namespace tolvane::platform

@@ -1,0 +1,63 @@
+#pragma once
+// The update worker: its fields, its seven notifications and the operations the update run is made
+// of. Everything here runs on the worker thread; the notifications block until the main thread has
+// carried them out on the `UpdateView`.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "update/main_thread.h"
+#include "update/update_view.h"
+#include "update/worker_thread.h"
+#include "util/stream.h"
+
+namespace tolvane {
+
+class GFilesThread : public WorkerThread {
+ public:
+  // Gauge numbers carried by `GaugeSelector`.
+  static constexpr std::int32_t kFileGauge = 0;
+  static constexpr std::int32_t kTotalGauge = 1;
+
+  GFilesThread(MainThread& main_thread, UpdateView& view)
+      : main_thread_(main_thread), view_(view) {}
+
+  // Start values, set by the starter before Start().
+  std::string UpdatesUrl;
+  bool FullCheck = false;
+  std::int32_t CreateBackup = 0;
+  std::int32_t AtRevision = 0;
+
+  // Run state; each notification carries the values these hold when it is sent.
+  std::string BaseDir;
+  std::string StatusText;
+  std::int32_t ProgressValue = 0;
+  std::int32_t GaugeSelector = kFileGauge;
+  std::vector<std::string> Queue;
+  std::string SelfEntry;
+  TStream* ExtractSource = nullptr;  // the compressed file an extraction is reading; not owned
+
+  // Extracts the bzip2 file into `target` with file-gauge progress, then deletes the compressed
+  // file whatever the outcome (unless it could not be opened). Throws on failure.
+  void ExtractBz2File(const std::string& compressed_path, const std::string& target_path);
+  void DecompressTo(TStream& source, TStream& target);
+
+ protected:
+  void ShowStatus();
+  void SetGaugeMax();
+  void SetFileProgress();
+  void SetTotalProgress();
+  void StoreRevision();
+  void LockButtons();
+  void UnlockButtons();
+
+ private:
+  void CopyDecompressed(TStream& source, TStream& target);
+  void EndFileProgress();
+
+  MainThread& main_thread_;
+  UpdateView& view_;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,25 @@
+#pragma once
+// What the main thread does with the update worker's seven notifications: the launcher window, the
+// terminal of tolvane-sync, or a test's recorder. Every call runs on the main thread while the
+// worker waits; an exception thrown here is raised again in the worker at the sending step.
+
+#include <cstdint>
+#include <string>
+
+namespace tolvane {
+
+class UpdateView {
+ public:
+  virtual ~UpdateView() = default;
+
+  virtual void ShowStatus(const std::string& text) = 0;
+  // `gauge` 0 is the file gauge, 1 the total gauge; any other value changes nothing.
+  virtual void SetGaugeMax(std::int32_t gauge, std::int32_t maximum) = 0;
+  virtual void SetFileProgress(std::int32_t value) = 0;
+  virtual void SetTotalProgress(std::int32_t value) = 0;
+  virtual void StoreRevision(std::int32_t revision) = 0;
+  virtual void LockButtons() = 0;
+  virtual void UnlockButtons() = 0;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,21 @@
+#include "update/worker_thread.h"
+
+#include <thread>
+
+namespace tolvane {
+
+void WorkerThread::Start() {
+  std::thread([self = shared_from_this()] { self->RunAndRelease(); }).detach();
+}
+
+void WorkerThread::RunAndRelease() {
+  try {
+    Execute();
+  } catch (...) {
+    // An error that escapes the run has been reported by the run's own status, if at all; the
+    // worker ends quietly.
+  }
+  if (on_ended_) on_ended_();
+}
+
+}  // namespace tolvane

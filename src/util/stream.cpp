@@ -1,0 +1,48 @@
+#include "util/stream.h"
+
+namespace tolvane {
+
+std::int32_t TStream::Seek32(std::int32_t offset, Origin origin) {
+  return static_cast<std::int32_t>(Seek(offset, origin));
+}
+
+std::int64_t TStream::Size() {
+  const std::int64_t position = Seek(0, Origin::kCurrent);
+  const std::int64_t size = Seek(0, Origin::kEnd);
+  Seek(position, Origin::kBeginning);
+  return size;
+}
+
+void TStream::ReadBuffer(void* buffer, std::int32_t count) {
+  if (count != 0 && Read(buffer, count) != count) throw EReadError();
+}
+
+void TStream::WriteBuffer(const void* buffer, std::int32_t count) {
+  if (count != 0 && Write(buffer, count) != count) throw EWriteError();
+}
+
+TFileStream::TFileStream(const std::string& path, Access access) {
+  if (const int error = file_.Open(path, access); error != 0) {
+    const std::string detail = "file \"" + path + "\". " + platform::ErrorMessage(error);
+    if (access == Access::kCreate) throw EFCreateError("Cannot create " + detail);
+    throw EFOpenError("Cannot open " + detail);
+  }
+}
+
+std::int32_t TFileStream::Read(void* buffer, std::int32_t count) {
+  if (count <= 0) return 0;
+  const std::int64_t done = file_.Read(buffer, static_cast<std::size_t>(count));
+  return done < 0 ? 0 : static_cast<std::int32_t>(done);
+}
+
+std::int32_t TFileStream::Write(const void* buffer, std::int32_t count) {
+  if (count <= 0) return 0;
+  const std::int64_t done = file_.Write(buffer, static_cast<std::size_t>(count));
+  return done < 0 ? 0 : static_cast<std::int32_t>(done);
+}
+
+std::int64_t TFileStream::Seek(std::int64_t offset, Origin origin) {
+  return file_.Seek(offset, origin);
+}
+
+}  // namespace tolvane

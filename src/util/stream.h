@@ -1,0 +1,72 @@
+#pragma once
+// Byte streams: the abstract stream the decompression reads from, and files as streams.
+// A stream is used by one thread at a time.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/file_handle.h"
+#include "util/errors.h"
+
+namespace tolvane {
+
+class EStreamError : public Exception {
+ public:
+  using Exception::Exception;
+};
+// "Stream read error": a read that had to deliver every byte delivered fewer.
+class EReadError : public EStreamError {
+ public:
+  EReadError() : EStreamError("Stream read error") {}
+};
+// "Stream write error": fewer bytes written than given.
+class EWriteError : public EStreamError {
+ public:
+  EWriteError() : EStreamError("Stream write error") {}
+};
+class EFOpenError : public EStreamError {
+ public:
+  using EStreamError::EStreamError;
+};
+class EFCreateError : public EStreamError {
+ public:
+  using EStreamError::EStreamError;
+};
+
+class TStream {
+ public:
+  using Origin = platform::FileHandle::Origin;
+
+  virtual ~TStream() = default;
+  // Bytes placed into `buffer`: `count`, fewer at the end, 0 when nothing is left.
+  virtual std::int32_t Read(void* buffer, std::int32_t count) = 0;
+  virtual std::int32_t Write(const void* buffer, std::int32_t count) = 0;
+  virtual std::int64_t Seek(std::int64_t offset, Origin origin) = 0;
+  // The 32-bit form: the low 32 bits of the new position.
+  std::int32_t Seek32(std::int32_t offset, Origin origin);
+
+  std::int64_t Position() { return Seek(0, Origin::kCurrent); }
+  void SetPosition(std::int64_t position) { Seek(position, Origin::kBeginning); }
+  // Found by a seek to the end and back.
+  std::int64_t Size();
+
+  void ReadBuffer(void* buffer, std::int32_t count);         // all or EReadError
+  void WriteBuffer(const void* buffer, std::int32_t count);  // all or EWriteError
+};
+
+class TFileStream : public TStream {
+ public:
+  using Access = platform::FileHandle::Access;
+
+  // Throws EFOpenError, or EFCreateError for Access::kCreate, naming the file.
+  TFileStream(const std::string& path, Access access);
+
+  std::int32_t Read(void* buffer, std::int32_t count) override;
+  std::int32_t Write(const void* buffer, std::int32_t count) override;
+  std::int64_t Seek(std::int64_t offset, Origin origin) override;
+
+ private:
+  platform::FileHandle file_;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,48 @@
+#pragma once
+// An UpdateView that writes down every notification it carries out, as one line each
+// ("SetGaugeMax 0 120"), and whether each ran on the thread that created it (the main thread).
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "update/update_view.h"
+
+namespace tolvane::testing {
+
+class RecordingView : public UpdateView {
+ public:
+  void ShowStatus(const std::string& text) override { Record("ShowStatus " + text); }
+  void SetGaugeMax(std::int32_t gauge, std::int32_t maximum) override {
+    Record("SetGaugeMax " + std::to_string(gauge) + " " + std::to_string(maximum));
+  }
+  void SetFileProgress(std::int32_t value) override {
+    Record("SetFileProgress " + std::to_string(value));
+  }
+  void SetTotalProgress(std::int32_t value) override {
+    Record("SetTotalProgress " + std::to_string(value));
+  }
+  void StoreRevision(std::int32_t revision) override {
+    Record("StoreRevision " + std::to_string(revision));
+  }
+  void LockButtons() override { Record("LockButtons"); }
+  void UnlockButtons() override { Record("UnlockButtons"); }
+
+  // Runs after each notification is written down; may throw, like a window refusing a value.
+  std::function<void(const std::string& line)> after_each;
+
+  std::vector<std::string> lines;
+  bool all_on_main_thread = true;
+
+ private:
+  void Record(std::string line) {
+    all_on_main_thread = all_on_main_thread && std::this_thread::get_id() == main_thread_;
+    lines.push_back(line);
+    if (after_each) after_each(line);
+  }
+
+  std::thread::id main_thread_ = std::this_thread::get_id();
+};
+
+}  // namespace tolvane::testing

@@ -1,0 +1,64 @@
+#pragma once
+// Runs a piece of the update worker on a real worker thread while the calling (main) thread runs
+// the plain main loop, and hands back what the worker raised.
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+#include "support/recording_view.h"
+#include "update/files_thread.h"
+#include "update/plain_main_loop.h"
+
+namespace tolvane::testing {
+
+class ScriptedWorker : public GFilesThread {
+ public:
+  using Script = std::function<void(ScriptedWorker&)>;
+  ScriptedWorker(MainThread& main_thread, UpdateView& view, Script script)
+      : GFilesThread(main_thread, view), script_(std::move(script)) {}
+
+  using GFilesThread::LockButtons;
+  using GFilesThread::SetFileProgress;
+  using GFilesThread::SetGaugeMax;
+  using GFilesThread::SetTotalProgress;
+  using GFilesThread::ShowStatus;
+  using GFilesThread::StoreRevision;
+  using GFilesThread::UnlockButtons;
+
+ protected:
+  void Execute() override { script_(*this); }
+
+ private:
+  Script script_;
+};
+
+// Runs `script` as a worker's run and returns the error that escaped it, if any.
+inline std::exception_ptr RunOnWorker(RecordingView& view, const ScriptedWorker::Script& script) {
+  PlainMainLoop loop;
+  std::exception_ptr error;
+  auto worker = std::make_shared<ScriptedWorker>(loop, view, [&](ScriptedWorker& self) {
+    try {
+      script(self);
+    } catch (...) {
+      error = std::current_exception();
+    }
+  });
+  worker->OnEnded([&loop] { loop.Quit(); });
+  worker->Start();
+  worker.reset();
+  loop.Run();
+  return error;
+}
+
+// The text of an error, or "" for none.
+inline std::string ErrorText(const std::exception_ptr& error) {
+  if (!error) return {};
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+}  // namespace tolvane::testing

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/bzip2_data.h"
+#include "support/sandbox.h"
+#include "support/worker_harness.h"
+#include "update/bzip2_stream.h"
+
+namespace tolvane {
+namespace {
+
+using testing::ErrorText;
+using testing::RecordingView;
+using testing::RunOnWorker;
+using testing::ScriptedWorker;
+
+class Extraction : public testing::Sandbox {
+ protected:
+  // Extracts `name`.bz2 into `name` on a worker; returns the error text ("" for success).
+  std::string Extract(const std::string& name) {
+    return ErrorText(RunOnWorker(view_, [&](ScriptedWorker& worker) {
+      worker.ExtractBz2File(Path(name + ".bz2").string(), Path(name).string());
+    }));
+  }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
+
+  RecordingView view_;
+};
+
+TEST_F(Extraction, WritesTheDataDeletesTheSourceAndPutsTheGaugeBackToZero) {
+  const std::string data = testing::MixedBytes(200000);
+  const std::string compressed = testing::Bzip2Compress(data);
+  WriteFile("a.dat.bz2", compressed);
+  WriteFile("a.dat", "old content");
+  EXPECT_EQ(Extract("a.dat"), "");
+  EXPECT_EQ(ReadFile("a.dat"), data);
+  EXPECT_FALSE(Exists("a.dat.bz2"));
+
+  // One refill of the compressed data (it is smaller than 64 KiB per read): the gauge runs from 0
+  // to the compressed size and goes back to 0.
+  ASSERT_GE(view_.lines.size(), 3u);
+  EXPECT_EQ(view_.lines.front(), "SetGaugeMax 0 " + std::to_string(compressed.size()));
+  EXPECT_EQ(view_.lines[view_.lines.size() - 2],
+            "SetFileProgress " + std::to_string(compressed.size()));
+  EXPECT_EQ(view_.lines.back(), "SetFileProgress 0");
+  EXPECT_TRUE(view_.all_on_main_thread);
+}
+
+TEST_F(Extraction, FailuresDeleteTheSourceAndReportTheLibrarysCode) {
+  const std::string data = testing::MixedBytes(150000);
+  const std::string valid = testing::Bzip2Compress(data);
+  std::string damaged = valid;
+  damaged[damaged.size() / 2] ^= 0x55;
+  struct Case {
+    std::string name;
+    std::string compressed;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"error page", "<html><body>404 Not Found</body></html>", "error -5"},
+      {"damaged", damaged, "error -4"},
+      {"trailing data", valid + "garbage", "error -1"},
+      {"concatenated", valid + testing::Bzip2Compress("x"), "error -1"},
+      {"cut transfer", valid.substr(0, valid.size() / 2), "error -7"},
+      {"empty download", "", "error -7"},
+  };
+  for (const Case& c : cases) {
+    WriteFile("f.bz2", c.compressed);
+    EXPECT_EQ(Extract("f"), c.error) << c.name;
+    EXPECT_FALSE(Exists("f.bz2")) << c.name;
+    EXPECT_TRUE(Exists("f")) << c.name;
+    EXPECT_EQ(view_.lines.back(), "SetFileProgress 0") << c.name;
+  }
+}
+
+TEST_F(Extraction, TrailingDataKeepsWhatWholeBlocksHadWritten) {
+  const std::string data = testing::MixedBytes(150000);
+  WriteFile("f.bz2", testing::Bzip2Compress(data) + "x");
+  EXPECT_EQ(Extract("f"), "error -1");
+  EXPECT_EQ(ReadFile("f"), data.substr(0, 2 * 65536));
+}
+
+TEST_F(Extraction, EmptyFileCompressedGivesAnEmptyTarget) {
+  WriteFile("e.bz2", testing::Bzip2Compress(""));
+  EXPECT_EQ(Extract("e"), "");
+  EXPECT_TRUE(Exists("e"));
+  EXPECT_EQ(ReadFile("e"), "");
+}
+
+TEST_F(Extraction, AMissingSourceCreatesAndDeletesNothing) {
+  WriteFile("keep", "old");
+  const std::string error = Extract("keep");
+  EXPECT_NE(error.find("Cannot open file"), std::string::npos) << error;
+  EXPECT_EQ(ReadFile("keep"), "old");
+  EXPECT_TRUE(view_.lines.empty());
+  EXPECT_EQ(Extract("new"),
+            "Cannot open file \"" + Path("new.bz2").string() + "\". No such file or directory");
+  EXPECT_FALSE(Exists("new"));
+}
+
+TEST_F(Extraction, ATargetThatCannotBeCreatedStillDeletesTheSource) {
+  WriteFile("dir.bz2", testing::Bzip2Compress("x"));
+  std::filesystem::create_directory(Path("dir"));
+  EXPECT_NE(Extract("dir").find("Cannot create file"), std::string::npos);
+  EXPECT_FALSE(Exists("dir.bz2"));
+  EXPECT_TRUE(std::filesystem::is_directory(Path("dir")));
+}
+
+TEST_F(Extraction, AnErrorOfTheWindowStopsTheExtraction) {
+  WriteFile("w.bz2", testing::Bzip2Compress(testing::MixedBytes(100000)));
+  view_.after_each = [](const std::string& line) {
+    if (line.rfind("SetFileProgress", 0) == 0 && line != "SetFileProgress 0") {
+      throw Exception("Value must be between 0 and 10");
+    }
+  };
+  EXPECT_EQ(Extract("w"), "Value must be between 0 and 10");
+  EXPECT_FALSE(Exists("w.bz2"));
+  EXPECT_EQ(view_.lines.back(), "SetFileProgress 0");
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -11,12 +11,16 @@ namespace {
 constexpr std::uint32_t F(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
   return z ^ (x & (y ^ z));
 }
-constexpr std::uint32_t G(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
-  return y ^ (z & (x ^ y));
-}
 constexpr std::uint32_t H(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return x ^ y ^ z; }
 constexpr std::uint32_t I(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
   return y ^ (x | ~z);
+}
+
+// G's two terms never share a bit, so they may be added instead of or-ed; the term without `b`
+// can then be summed while the previous step is still computing `b`.
+inline void StepG(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                  std::uint32_t word, std::uint32_t constant, int shift) {
+  a = b + std::rotl(a + word + constant + (c & ~d) + (b & d), shift);
 }
 
 template <std::uint32_t (*Round)(std::uint32_t, std::uint32_t, std::uint32_t)>
@@ -54,22 +58,22 @@ void Transform(std::array<std::uint32_t, 4>& state, const std::uint8_t* block) {
   Step<F>(c, d, a, b, x[14], 0xa679438e, 17);
   Step<F>(b, c, d, a, x[15], 0x49b40821, 22);
 
-  Step<G>(a, b, c, d, x[1], 0xf61e2562, 5);
-  Step<G>(d, a, b, c, x[6], 0xc040b340, 9);
-  Step<G>(c, d, a, b, x[11], 0x265e5a51, 14);
-  Step<G>(b, c, d, a, x[0], 0xe9b6c7aa, 20);
-  Step<G>(a, b, c, d, x[5], 0xd62f105d, 5);
-  Step<G>(d, a, b, c, x[10], 0x02441453, 9);
-  Step<G>(c, d, a, b, x[15], 0xd8a1e681, 14);
-  Step<G>(b, c, d, a, x[4], 0xe7d3fbc8, 20);
-  Step<G>(a, b, c, d, x[9], 0x21e1cde6, 5);
-  Step<G>(d, a, b, c, x[14], 0xc33707d6, 9);
-  Step<G>(c, d, a, b, x[3], 0xf4d50d87, 14);
-  Step<G>(b, c, d, a, x[8], 0x455a14ed, 20);
-  Step<G>(a, b, c, d, x[13], 0xa9e3e905, 5);
-  Step<G>(d, a, b, c, x[2], 0xfcefa3f8, 9);
-  Step<G>(c, d, a, b, x[7], 0x676f02d9, 14);
-  Step<G>(b, c, d, a, x[12], 0x8d2a4c8a, 20);
+  StepG(a, b, c, d, x[1], 0xf61e2562, 5);
+  StepG(d, a, b, c, x[6], 0xc040b340, 9);
+  StepG(c, d, a, b, x[11], 0x265e5a51, 14);
+  StepG(b, c, d, a, x[0], 0xe9b6c7aa, 20);
+  StepG(a, b, c, d, x[5], 0xd62f105d, 5);
+  StepG(d, a, b, c, x[10], 0x02441453, 9);
+  StepG(c, d, a, b, x[15], 0xd8a1e681, 14);
+  StepG(b, c, d, a, x[4], 0xe7d3fbc8, 20);
+  StepG(a, b, c, d, x[9], 0x21e1cde6, 5);
+  StepG(d, a, b, c, x[14], 0xc33707d6, 9);
+  StepG(c, d, a, b, x[3], 0xf4d50d87, 14);
+  StepG(b, c, d, a, x[8], 0x455a14ed, 20);
+  StepG(a, b, c, d, x[13], 0xa9e3e905, 5);
+  StepG(d, a, b, c, x[2], 0xfcefa3f8, 9);
+  StepG(c, d, a, b, x[7], 0x676f02d9, 14);
+  StepG(b, c, d, a, x[12], 0x8d2a4c8a, 20);
 
   Step<H>(a, b, c, d, x[5], 0xfffa3942, 4);
   Step<H>(d, a, b, c, x[8], 0x8771f681, 11);

@@ -1,0 +1,113 @@
+// Whole-operation measurements for scripts/bench.sh, one operation per run:
+//   tolvane-bench md5 FILE            digest of a file, as the update run takes it
+//   tolvane-bench extract SRC DST     extraction of a .bz2 on a worker, with its notifications
+//   tolvane-bench roundtrip COUNT [GAP_US]
+//                                     median of COUNT notification round trips, in microseconds,
+//                                     sent back to back or GAP_US apart (the main side then sleeps)
+// Each prints its result and the process's peak resident memory.
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "update/files_thread.h"
+#include "update/md5.h"
+#include "update/plain_main_loop.h"
+
+namespace {
+
+using tolvane::GFilesThread;
+
+class SilentView : public tolvane::UpdateView {
+ public:
+  void ShowStatus(const std::string&) override {}
+  void SetGaugeMax(std::int32_t, std::int32_t) override {}
+  void SetFileProgress(std::int32_t) override {}
+  void SetTotalProgress(std::int32_t) override {}
+  void StoreRevision(std::int32_t) override {}
+  void LockButtons() override {}
+  void UnlockButtons() override {}
+};
+
+class BenchWorker : public GFilesThread {
+ public:
+  using Job = std::function<void(BenchWorker&)>;
+  BenchWorker(tolvane::MainThread& main_thread, tolvane::UpdateView& view, Job job)
+      : GFilesThread(main_thread, view), job_(std::move(job)) {}
+  using GFilesThread::SetFileProgress;
+
+ protected:
+  void Execute() override { job_(*this); }
+
+ private:
+  Job job_;
+};
+
+void RunOnWorker(const BenchWorker::Job& job) {
+  SilentView view;
+  tolvane::PlainMainLoop loop;
+  auto worker = std::make_shared<BenchWorker>(loop, view, job);
+  worker->OnEnded([&loop] { loop.Quit(); });
+  worker->Start();
+  worker.reset();
+  loop.Run();
+}
+
+long PeakKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: tolvane-bench md5 FILE | extract SRC DST | roundtrip COUNT [GAP_US]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return Usage();
+  const std::string command = argv[1];
+  if (command == "md5") {
+    std::printf("%s\n", tolvane::DigestToHex(tolvane::FileMD5(argv[2])).c_str());
+  } else if (command == "extract" && argc == 4) {
+    bool ok = true;
+    RunOnWorker([&](BenchWorker& worker) {
+      try {
+        worker.ExtractBz2File(argv[2], argv[3]);
+      } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        ok = false;
+      }
+    });
+    if (!ok) return 1;
+  } else if (command == "roundtrip") {
+    const int count = std::atoi(argv[2]);
+    const auto gap = std::chrono::microseconds(argc > 3 ? std::atoi(argv[3]) : 0);
+    std::vector<double> micros(static_cast<std::size_t>(count));
+    RunOnWorker([&](BenchWorker& worker) {
+      for (double& sample : micros) {
+        if (gap.count() > 0) std::this_thread::sleep_for(gap);
+        const auto start = std::chrono::steady_clock::now();
+        worker.SetFileProgress();
+        sample = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                     .count();
+      }
+    });
+    std::nth_element(micros.begin(), micros.begin() + count / 2, micros.end());
+    std::printf("%.2f\n", micros[static_cast<std::size_t>(count / 2)]);
+  } else {
+    return Usage();
+  }
+  std::fprintf(stderr, "peak_rss_kib: %ld\n", PeakKiB());
+  return 0;
+}

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Builds the benchmarks and prints one line per figure ("name: value"). Inputs are generated once
+# under build/bench-data and reused. Ratios above 1 mean Tolvane is faster than its peer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/deps.sh >/dev/null
+cmake --preset default >/dev/null
+cmake --build --preset default --target tolvane_md5_bench tolvane-bench >/dev/null
+tool=build/default/bench/tolvane-bench
+data=build/bench-data
+mkdir -p "$data"
+
+# Runs two commands alternately five times each (this machine is shared and noisy) and sets
+# `ours` and `peer` to the fastest wall-clock seconds of each.
+race() {
+  local ours_command=$1 peer_command=$2
+  ours="" peer=""
+  for _ in 1 2 3 4 5; do
+    ours=$(seconds "$ours_command" "$ours")
+    peer=$(seconds "$peer_command" "$peer")
+  done
+}
+seconds() {
+  local start end
+  start=$(date +%s.%N)
+  eval "$1" >/dev/null 2>&1
+  end=$(date +%s.%N)
+  awk -v s="$start" -v e="$end" -v best="${2:-inf}" 'BEGIN {t = e - s; print (best == "inf" || t < best) ? t : best}'
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+mib_per_s() { awk -v bytes="$1" -v s="$2" 'BEGIN {printf "%.0f", bytes / 1048576 / s}'; }
+peak_mib() { "$@" 2>&1 >/dev/null | awk -F': ' '/peak_rss_kib/ {printf "%.1f", $2 / 1024}'; }
+
+echo "== inputs (made once)" >&2
+if [[ ! -f $data/1g.bin ]]; then
+  head -c 1G /dev/urandom >"$data/1g.bin.part" && mv "$data/1g.bin.part" "$data/1g.bin"
+fi
+if [[ ! -f $data/mixed.bz2 ]]; then
+  {
+    head -c 40M /dev/urandom
+    head -c 60M /dev/urandom | base64
+    (set +o pipefail; for _ in $(seq 1 40); do cat /usr/include/*.h; done | head -c 40M)
+  } >"$data/mixed.bin.part"
+  mv "$data/mixed.bin.part" "$data/mixed.bin"
+  bzip2 -9 -c "$data/mixed.bin" >"$data/mixed.bz2.part" && mv "$data/mixed.bz2.part" "$data/mixed.bz2"
+fi
+if [[ ! -f $data/zeros-1g.bz2 ]]; then
+  head -c 1G /dev/zero | bzip2 -1 >"$data/zeros-1g.bz2.part" && mv "$data/zeros-1g.bz2.part" "$data/zeros-1g.bz2"
+fi
+
+echo "== MD5 against OpenSSL, 64 MiB buffer, one core" >&2
+build/default/bench/tolvane_md5_bench --benchmark_format=csv 2>/dev/null >"$data/md5.csv"
+ours=$(awk -F, '/BM_TolvaneMD5/ {print $6}' "$data/md5.csv")
+openssl=$(awk -F, '/BM_OpenSslMD5/ {print $6}' "$data/md5.csv")
+echo "md5_mib_per_s: $(awk -v b="$ours" 'BEGIN {printf "%.0f", b / 1048576}')"
+echo "md5_vs_openssl: $(ratio "$ours" "$openssl")"
+
+echo "== FileMD5 against md5sum, 1 GiB in page cache" >&2
+cat "$data/1g.bin" >/dev/null
+race "$tool md5 $data/1g.bin" "md5sum $data/1g.bin"
+echo "file_md5_mib_per_s: $(mib_per_s $((1 << 30)) "$ours")"
+echo "file_md5_vs_md5sum: $(ratio "$peer" "$ours")"
+echo "file_md5_peak_rss_mib_1g: $(peak_mib "$tool" md5 "$data/1g.bin")"
+
+echo "== extraction against bzip2 -dc" >&2
+size=$(stat -c %s "$data/mixed.bin")
+# The extraction deletes its source, so it gets a hard link of its own each time.
+race "ln -f $data/mixed.bz2 $data/x.bz2 && $tool extract $data/x.bz2 $data/x.out" \
+  "bzip2 -dc $data/mixed.bz2 >$data/y.out"
+cmp "$data/x.out" "$data/mixed.bin"
+echo "extract_mib_per_s: $(mib_per_s "$size" "$ours")"
+echo "extract_vs_bzip2: $(ratio "$peer" "$ours")"
+ln -f "$data/zeros-1g.bz2" "$data/z.bz2"
+echo "extract_peak_rss_mib_1g: $(peak_mib "$tool" extract "$data/z.bz2" "$data/z.out")"
+rm -f "$data/x.out" "$data/y.out" "$data/z.out" "$data/x.bz2" "$data/z.bz2"
+
+echo "== notification round trip, plain main loop" >&2
+echo "notification_roundtrip_median_us: $("$tool" roundtrip 200000 2>/dev/null)"
+echo "notification_roundtrip_idle_main_median_us: $("$tool" roundtrip 2000 2000 2>/dev/null)"

@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config clang-format git
   libgtest-dev libgmock-dev libbenchmark-dev
   libbz2-dev bzip2
+  libcurl4-openssl-dev ca-certificates libcpp-httplib-dev curl
   g++-mingw-w64-x86-64 dpkg-dev
   libssl-dev
 )

@@ -38,6 +38,11 @@ class GFilesThread : public WorkerThread {
   std::string SelfEntry;
   TStream* ExtractSource = nullptr;  // the compressed file an extraction is reading; not owned
 
+  // Downloads `url` into `local_path` with file-gauge progress after every 1024-byte chunk. True
+  // when the whole body was stored (whatever its HTTP status); false when the URL could not be
+  // opened (the file is not touched) or the transfer broke (the file keeps what came).
+  bool FetchToFile(const std::string& url, const std::string& local_path);
+
   // Extracts the bzip2 file into `target` with file-gauge progress, then deletes the compressed
   // file whatever the outcome (unless it could not be opened). Throws on failure.
   void ExtractBz2File(const std::string& compressed_path, const std::string& target_path);

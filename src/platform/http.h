@@ -1,0 +1,47 @@
+#pragma once
+// HTTP GET of one URL with the body read piece by piece, as the transfers need it. Each response
+// owns its own connection; a response is used by one thread. Redirects are followed a few times
+// (never from https to http), certificates are checked, the system's proxy settings apply, and a
+// dead or stalled server ends the transfer after the time-outs below instead of hanging it.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tolvane::platform {
+
+struct HttpRequest {
+  std::string url;
+  std::string agent;                // sent as User-Agent
+  bool reload = false;              // ask every cache on the way for a fresh copy
+  bool delete_cache_entry = false;  // drop the URL from the system's internet cache, if it has one
+};
+
+struct HttpTimeouts {
+  std::chrono::milliseconds connect{15000};  // to reach the server and get an answer started
+  std::chrono::milliseconds stall{30000};    // without a single byte, the transfer fails
+};
+
+// Applies to every request the process makes from then on. Tests shorten them.
+void SetHttpTimeouts(const HttpTimeouts& timeouts);
+HttpTimeouts GetHttpTimeouts();
+
+class HttpResponse {
+ public:
+  // Sends the GET and returns once an answer has begun, whatever its status; nullptr when none
+  // comes (malformed URL, unreachable host, a time-out, too many redirects, a failed certificate).
+  static std::unique_ptr<HttpResponse> Open(const HttpRequest& request);
+
+  virtual ~HttpResponse() = default;
+
+  // Up to `count` bytes of the body: their number, 0 at its end, -1 when the transfer broke.
+  virtual std::int64_t Read(void* buffer, std::size_t count) = 0;
+
+  // The Content-Length header's text as the server sent it, if it sent one.
+  virtual std::optional<std::string> ContentLength() const = 0;
+};
+
+}  // namespace tolvane::platform

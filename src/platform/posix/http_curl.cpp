@@ -1,0 +1,200 @@
+// HTTP over libcurl. A response drives its transfer with a multi handle only when its reader asks
+// for bytes, so the body arrives piece by piece without a thread of its own.
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstring>
+#include <mutex>
+
+#include "platform/http.h"
+
+namespace tolvane::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr long kMaxRedirects = 5;
+
+std::atomic<std::int64_t> connect_timeout_ms{HttpTimeouts{}.connect.count()};
+std::atomic<std::int64_t> stall_timeout_ms{HttpTimeouts{}.stall.count()};
+
+void InitialiseCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) ==
+                  std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+std::string_view TrimmedValue(std::string_view line, std::size_t name_length) {
+  std::string_view value = line.substr(name_length);
+  const std::size_t first = value.find_first_not_of(" \t");
+  const std::size_t last = value.find_last_not_of(" \t\r\n");
+  return first == std::string_view::npos ? std::string_view()
+                                         : value.substr(first, last - first + 1);
+}
+
+class CurlResponse : public HttpResponse {
+ public:
+  explicit CurlResponse(const HttpRequest& request) {
+    InitialiseCurlOnce();
+    easy_ = curl_easy_init();
+    multi_ = curl_multi_init();
+    Configure(request);
+    curl_multi_add_handle(multi_, easy_);
+  }
+
+  ~CurlResponse() override {
+    curl_multi_remove_handle(multi_, easy_);
+    curl_easy_cleanup(easy_);
+    curl_multi_cleanup(multi_);
+    curl_slist_free_all(headers_);
+  }
+
+  CurlResponse(const CurlResponse&) = delete;
+  CurlResponse& operator=(const CurlResponse&) = delete;
+
+  // Drives the transfer until the final answer's headers are in; false when none came.
+  bool AwaitAnswer() {
+    PumpUntil([this] { return answer_begun_; });
+    return answer_begun_ || result_ == CURLE_OK;
+  }
+
+  std::int64_t Read(void* buffer, std::size_t count) override {
+    PumpUntil([this] { return offset_ < received_.size(); });
+    if (offset_ == received_.size()) return result_ == CURLE_OK ? 0 : -1;
+    const std::size_t n = std::min(count, received_.size() - offset_);
+    std::memcpy(buffer, received_.data() + offset_, n);
+    offset_ += n;
+    return static_cast<std::int64_t>(n);
+  }
+
+  std::optional<std::string> ContentLength() const override { return content_length_; }
+
+ private:
+  void Configure(const HttpRequest& request) {
+    curl_easy_setopt(easy_, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy_, CURLOPT_USERAGENT, request.agent.c_str());
+    curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects);
+    // A redirect may keep or raise the protection of the first request, never lower it.
+    const bool secure = StartsWithNoCase(request.url, "https:");
+    curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(connect_timeout_ms.load()));
+    if (request.reload) {
+      headers_ = curl_slist_append(headers_, "Cache-Control: no-cache");
+      headers_ = curl_slist_append(headers_, "Pragma: no-cache");
+      curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+    }
+    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlResponse::OnHeader);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlResponse::OnBody);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+  }
+
+  // Drives the transfer until `ready` or its end. No byte for the stall time while waiting ends the
+  // transfer like a broken connection. (Measured here rather than with libcurl's speed limit, whose
+  // average over several seconds would let a stall run on long after its last byte.)
+  template <typename Ready>
+  void PumpUntil(const Ready& ready) {
+    const auto waiting_since = Clock::now();
+    const auto stall = std::chrono::milliseconds(stall_timeout_ms.load());
+    while (!ready() && !done_) {
+      Pump();
+      if (!ready() && !done_ && Clock::now() - std::max(waiting_since, last_byte_) > stall) {
+        done_ = true;
+        result_ = CURLE_OPERATION_TIMEDOUT;
+      }
+    }
+  }
+
+  void Pump() {
+    int running = 0;
+    curl_multi_perform(multi_, &running);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+      if (message->msg == CURLMSG_DONE) {
+        done_ = true;
+        result_ = message->data.result;
+      }
+    }
+    if (!done_ && offset_ == received_.size()) curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
+  }
+
+  static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self_pointer) {
+    auto& self = *static_cast<CurlResponse*>(self_pointer);
+    self.last_byte_ = Clock::now();
+    const std::string_view line(data, size * count);
+    if (StartsWithNoCase(line, "HTTP/")) {
+      self.content_length_.reset();
+      self.redirecting_ = false;
+    } else if (StartsWithNoCase(line, "Content-Length:")) {
+      self.content_length_ = std::string(TrimmedValue(line, 15));
+    } else if (StartsWithNoCase(line, "Location:")) {
+      long status = 0;
+      curl_easy_getinfo(self.easy_, CURLINFO_RESPONSE_CODE, &status);
+      self.redirecting_ = status >= 300 && status < 400;
+    } else if (line == "\r\n" || line == "\n") {
+      self.answer_begun_ = !self.redirecting_;
+    }
+    return size * count;
+  }
+
+  static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self_pointer) {
+    auto& self = *static_cast<CurlResponse*>(self_pointer);
+    self.last_byte_ = Clock::now();
+    if (self.offset_ == self.received_.size()) {
+      self.received_.clear();
+      self.offset_ = 0;
+    }
+    self.received_.append(data, size * count);
+    self.answer_begun_ = true;
+    return size * count;
+  }
+
+  CURL* easy_ = nullptr;
+  CURLM* multi_ = nullptr;
+  curl_slist* headers_ = nullptr;
+  std::string received_;  // body bytes not yet read, from offset_ on
+  std::size_t offset_ = 0;
+  Clock::time_point last_byte_ = Clock::now();
+  bool answer_begun_ = false;
+  bool redirecting_ = false;
+  bool done_ = false;
+  CURLcode result_ = CURLE_OK;
+  std::optional<std::string> content_length_;
+};
+
+}  // namespace
+
+void SetHttpTimeouts(const HttpTimeouts& timeouts) {
+  connect_timeout_ms = timeouts.connect.count();
+  stall_timeout_ms = timeouts.stall.count();
+}
+
+HttpTimeouts GetHttpTimeouts() {
+  return {std::chrono::milliseconds(connect_timeout_ms.load()),
+          std::chrono::milliseconds(stall_timeout_ms.load())};
+}
+
+std::unique_ptr<HttpResponse> HttpResponse::Open(const HttpRequest& request) {
+  auto response = std::make_unique<CurlResponse>(request);
+  if (!response->AwaitAnswer()) return nullptr;
+  return response;
+}
+
+}  // namespace tolvane::platform

@@ -1,0 +1,33 @@
+#pragma once
+// The main thread's transfers: the full patch download and the size query. The worker's download,
+// `GFilesThread::FetchToFile`, lives with the worker. Neither looks at the HTTP status: what the
+// server sends is what is stored.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace tolvane {
+
+inline constexpr std::size_t kTransferChunk = 1024;
+
+// What the caller of FetchPatchFile lends it: after every chunk, `process_messages` lets the window
+// handle pending events (a click on the cancel button among them), then `step_by` advances the
+// progress bar by the chunk's size.
+struct PatchDownloadHooks {
+  std::function<void()> process_messages;
+  std::function<void(std::int32_t)> step_by;
+};
+
+// Downloads `url` into `local_path` with `agent` as User-Agent; stops after the chunk in progress
+// once `cancel` is set. True when the body was stored or the download was cancelled; false when
+// the URL could not be opened (no file is made) or the transfer broke (the file keeps what came).
+// Throws when the local file cannot be created or written.
+bool FetchPatchFile(const std::string& url, const std::string& local_path, const std::string& agent,
+                    const PatchDownloadHooks& hooks, const bool& cancel);
+
+// The Content-Length of `url`, asked without cache; 0 when there is none or the URL cannot be
+// opened. Throws EConvertError when the header is not a signed 32-bit number.
+std::int32_t GetUrlSize(const std::string& url);
+
+}  // namespace tolvane

@@ -1,0 +1,246 @@
+#include "update/transfers.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "platform/http.h"
+#include "support/bzip2_data.h"
+#include "support/sandbox.h"
+#include "support/test_server.h"
+#include "support/worker_harness.h"
+#include "util/errors.h"
+
+namespace tolvane {
+namespace {
+
+using testing::ErrorText;
+using testing::RecordingView;
+using testing::RunOnWorker;
+using testing::ScriptedWorker;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// A port where a socket listens but never answers: connections are made and then nothing comes.
+class SilentListener {
+ public:
+  SilentListener() {
+    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(socket_, 16);
+    socklen_t length = sizeof address;
+    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentListener() { ::close(socket_); }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/f"; }
+
+ private:
+  int socket_;
+  int port_;
+};
+
+// A port with nothing behind it: connections are refused.
+std::string ClosedPortUrl() {
+  SilentListener taken;  // the port is free again once this goes
+  return taken.Url();
+}
+
+class Transfers : public testing::Sandbox {
+ protected:
+  void SetUp() override {
+    Sandbox::SetUp();
+    platform::SetHttpTimeouts({milliseconds(2000), milliseconds(1000)});
+    WriteFile("www/file.bin", content_);
+    WriteFile("www/empty.bin", "");
+    server_ = std::make_unique<testing::TestServer>(Path("www"));
+  }
+  void TearDown() override {
+    server_.reset();
+    platform::SetHttpTimeouts({});
+    Sandbox::TearDown();
+  }
+
+  struct Fetched {
+    bool result = false;
+    std::string error;
+    std::vector<std::string> lines;
+  };
+  Fetched Fetch(const std::string& url, const std::string& local = "out.bz2") {
+    RecordingView view;
+    Fetched fetched;
+    fetched.error = ErrorText(RunOnWorker(view, [&](ScriptedWorker& worker) {
+      fetched.result = worker.FetchToFile(url, Path(local).string());
+    }));
+    fetched.lines = view.lines;
+    return fetched;
+  }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
+
+  const std::string content_ = testing::MixedBytes(5000);
+  std::unique_ptr<testing::TestServer> server_;
+};
+
+TEST_F(Transfers, FetchToFileStoresWhatTheServerSends) {
+  server_->ErrorStatus("/missing.bz2", 404, "<html>Not here</html>");
+  server_->Chunked("/chunked.bin");
+  server_->Drip("/drip.bin", 1000, milliseconds(20));
+  server_->Redirect("/moved.bin", "/file.bin");
+  WriteFile("www/chunked.bin", content_);
+  WriteFile("www/drip.bin", content_);
+  struct Case {
+    std::string path;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"/file.bin", content_}, {"/missing.bz2", "<html>Not here</html>"},
+      {"/empty.bin", ""},      {"/chunked.bin", content_},
+      {"/drip.bin", content_}, {"/moved.bin", content_},
+  };
+  for (const Case& c : cases) {
+    const Fetched fetched = Fetch(server_->Url(c.path));
+    EXPECT_TRUE(fetched.result) << c.path;
+    EXPECT_EQ(fetched.error, "") << c.path;
+    EXPECT_TRUE(ReadFile("out.bz2") == c.stored) << c.path;
+    // Progress counts the bytes after every chunk of at most 1024, and ends back at 0.
+    ASSERT_GE(fetched.lines.size(), 2u) << c.path;
+    EXPECT_EQ(fetched.lines[fetched.lines.size() - 2],
+              "SetFileProgress " + std::to_string(c.stored.size()))
+        << c.path;
+    EXPECT_EQ(fetched.lines.back(), "SetFileProgress 0") << c.path;
+    EXPECT_GE(fetched.lines.size(), c.stored.size() / 1024 + 2) << c.path;
+  }
+  for (const testing::RecordedRequest& request : server_->Requests()) {
+    EXPECT_EQ(request.agent, "TolvaneUpdater") << request.path;
+  }
+}
+
+TEST_F(Transfers, FetchToFileFailsOnABrokenTransferAndKeepsWhatCame) {
+  server_->DeclareLength("/short.bin", content_.size() + 100);
+  server_->CutAfter("/cut.bin", 2500);
+  server_->Stall("/stall.bin", 1500, milliseconds(5000));
+  server_->Endless("/endless.bin");
+  struct Case {
+    std::string path;
+    std::size_t kept;
+  };
+  const Case cases[] = {
+      {"/short.bin", content_.size()},
+      {"/cut.bin", 2500},
+      {"/stall.bin", 1500},
+  };
+  for (const Case& c : cases) {
+    WriteFile("www" + c.path, content_);
+    const auto start = Clock::now();
+    const Fetched fetched = Fetch(server_->Url(c.path));
+    EXPECT_FALSE(fetched.result) << c.path;
+    EXPECT_TRUE(ReadFile("out.bz2") == content_.substr(0, c.kept)) << c.path;
+    EXPECT_EQ(fetched.lines.back(), "SetFileProgress 0") << c.path;
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << c.path;
+  }
+}
+
+TEST_F(Transfers, FetchToFileThatCannotOpenLeavesTheLocalFileAlone) {
+  server_->Redirect("/loop.bin", "/loop.bin");
+  SilentListener silent;
+  const std::string cases[] = {
+      ClosedPortUrl(),
+      silent.Url(),
+      server_->Url("/loop.bin"),
+      "http://127.0.0.1:notaport/x",
+  };
+  for (const std::string& url : cases) {
+    WriteFile("keep.bz2", "previous");
+    const auto start = Clock::now();
+    const Fetched fetched = Fetch(url, "keep.bz2");
+    EXPECT_FALSE(fetched.result) << url;
+    EXPECT_EQ(ReadFile("keep.bz2"), "previous") << url;
+    EXPECT_EQ(fetched.lines, std::vector<std::string>{"SetFileProgress 0"}) << url;
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << url;
+    EXPECT_FALSE(Fetch(url, "new.bz2").result) << url;
+    EXPECT_FALSE(Exists("new.bz2")) << url;
+  }
+}
+
+TEST_F(Transfers, FetchToFileRaisesWhenTheLocalFileCannotBeCreated) {
+  const Fetched fetched = Fetch(server_->Url("/file.bin"), "no/such/folder.bz2");
+  EXPECT_FALSE(fetched.result);
+  EXPECT_NE(fetched.error.find("Cannot create file"), std::string::npos) << fetched.error;
+  EXPECT_TRUE(fetched.lines.empty());  // the final reset of the gauge is skipped
+}
+
+TEST_F(Transfers, GetUrlSizeReadsTheContentLength) {
+  server_->Chunked("/chunked.bin");
+  server_->DeclareLength("/huge.bin", 3000000000u);
+  server_->DeclareLength("/enormous.bin", 18446744073709551615u);
+  for (const char* name : {"www/chunked.bin", "www/huge.bin", "www/enormous.bin"}) {
+    WriteFile(name, "x");
+  }
+  EXPECT_EQ(GetUrlSize(server_->Url("/file.bin")), static_cast<std::int32_t>(content_.size()));
+  EXPECT_EQ(GetUrlSize(server_->Url("/empty.bin")), 0);
+  EXPECT_EQ(GetUrlSize(server_->Url("/chunked.bin")), 0);
+  EXPECT_EQ(GetUrlSize(ClosedPortUrl()), 0);
+  EXPECT_EQ(GetUrlSize(server_->Url("/enormous.bin")), 0);  // does not fit the 20-byte buffer
+  try {
+    GetUrlSize(server_->Url("/huge.bin"));
+    ADD_FAILURE() << "no error";
+  } catch (const EConvertError& error) {
+    EXPECT_STREQ(error.what(), "'3000000000' is not a valid integer value");
+  }
+  const testing::RecordedRequest request = server_->Requests().front();
+  EXPECT_EQ(request.agent, "GetUrlSize");
+  EXPECT_EQ(request.cache_control, "no-cache");
+  EXPECT_EQ(request.pragma, "no-cache");
+}
+
+TEST_F(Transfers, FetchPatchFileKeepsTheWindowGoingAndStopsOnCancel) {
+  server_->Endless("/endless.rar");
+  const std::string patch = Path("full_patch.rar").string();
+  bool cancel = false;
+  int cancel_at_pump = 0;  // 0: the player never cancels
+  std::vector<std::int32_t> steps;
+  int pumped = 0;
+  const PatchDownloadHooks hooks{[&] {
+                                   if (++pumped == cancel_at_pump) cancel = true;  // the click
+                                 },
+                                 [&](std::int32_t step) { steps.push_back(step); }};
+  const auto stepped = [&] { return std::accumulate(steps.begin(), steps.end(), 0); };
+
+  EXPECT_TRUE(FetchPatchFile(server_->Url("/file.bin"), patch, "tolvane-updater", hooks, cancel));
+  EXPECT_TRUE(ReadFile("full_patch.rar") == content_);
+  EXPECT_EQ(stepped(), static_cast<int>(content_.size()));
+  EXPECT_EQ(pumped, static_cast<int>(steps.size()));
+  EXPECT_EQ(server_->Requests().back().agent, "tolvane-updater");
+
+  steps.clear();
+  pumped = 0;
+  cancel_at_pump = 5;
+  EXPECT_TRUE(
+      FetchPatchFile(server_->Url("/endless.rar"), patch, "tolvane-updater", hooks, cancel));
+  EXPECT_EQ(steps.size(), 5u);  // the chunk in progress ends, then the loop stops
+  EXPECT_EQ(std::filesystem::file_size(patch), static_cast<std::uintmax_t>(stepped()));
+
+  cancel = false;
+  cancel_at_pump = 0;
+  std::filesystem::remove(patch);
+  EXPECT_FALSE(FetchPatchFile(ClosedPortUrl(), patch, "tolvane-updater", hooks, cancel));
+  EXPECT_FALSE(Exists("full_patch.rar"));
+
+  server_->CutAfter("/cut.rar", 3000);
+  WriteFile("www/cut.rar", content_);
+  EXPECT_FALSE(FetchPatchFile(server_->Url("/cut.rar"), patch, "tolvane-updater", hooks, cancel));
+  EXPECT_TRUE(ReadFile("full_patch.rar") == content_.substr(0, 3000));
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,205 @@
+#include "support/test_server.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace tolvane::testing {
+
+struct TestServer::Behaviour {
+  enum class Kind {
+    kStatus,
+    kChunked,
+    kDeclareLength,
+    kCutAfter,
+    kStall,
+    kDrip,
+    kRedirect,
+    kEndless
+  };
+  Kind kind;
+  int status = 200;
+  std::string text{};  // error page or redirect target
+  std::size_t bytes = 0;
+  Duration pause{0};
+};
+
+namespace {
+
+constexpr auto kLongestMisbehaviour = std::chrono::seconds(60);
+
+std::string ReadWhole(const std::filesystem::path& path, bool& found) {
+  std::ifstream in(path, std::ios::binary);
+  found = in.good() && std::filesystem::is_regular_file(path);
+  return found ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
+}
+
+}  // namespace
+
+TestServer::TestServer(std::filesystem::path root)
+    : root_(std::move(root)), server_(std::make_unique<httplib::Server>()) {
+  server_->set_read_timeout(5, 0);
+  server_->set_write_timeout(5, 0);
+  server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+    Handle(&request, &response);
+  });
+  port_ = server_->bind_to_any_port("127.0.0.1");
+  // The socket already listens, so requests made before the accept loop starts just wait for it.
+  listener_ = std::thread([this] { server_->listen_after_bind(); });
+}
+
+TestServer::~TestServer() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+  }
+  stopping_.notify_all();
+  server_->stop();
+  listener_.join();
+}
+
+std::string TestServer::Url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void TestServer::Set(const std::string& path, Behaviour behaviour) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  behaviours_[path] = std::make_shared<Behaviour>(std::move(behaviour));
+}
+
+void TestServer::ErrorStatus(const std::string& path, int status, std::string page) {
+  Set(path, {.kind = Behaviour::Kind::kStatus, .status = status, .text = std::move(page)});
+}
+void TestServer::Chunked(const std::string& path) {
+  Set(path, {.kind = Behaviour::Kind::kChunked});
+}
+void TestServer::DeclareLength(const std::string& path, std::size_t declared) {
+  Set(path, {.kind = Behaviour::Kind::kDeclareLength, .bytes = declared});
+}
+void TestServer::CutAfter(const std::string& path, std::size_t bytes) {
+  Set(path, {.kind = Behaviour::Kind::kCutAfter, .bytes = bytes});
+}
+void TestServer::Stall(const std::string& path, std::size_t bytes, Duration pause) {
+  Set(path, {.kind = Behaviour::Kind::kStall, .bytes = bytes, .pause = pause});
+}
+void TestServer::Drip(const std::string& path, std::size_t bytes_per_tick, Duration tick) {
+  Set(path, {.kind = Behaviour::Kind::kDrip, .bytes = bytes_per_tick, .pause = tick});
+}
+void TestServer::Redirect(const std::string& path, std::string target) {
+  Set(path, {.kind = Behaviour::Kind::kRedirect, .status = 302, .text = std::move(target)});
+}
+void TestServer::Endless(const std::string& path) {
+  Set(path, {.kind = Behaviour::Kind::kEndless});
+}
+
+std::vector<RecordedRequest> TestServer::Requests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requests_;
+}
+
+bool TestServer::Pause(Duration pause) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return !stopping_.wait_for(lock, pause, [this] { return stopped_; });
+}
+
+void TestServer::Handle(const void* request_pointer, void* response_pointer) {
+  const auto& request = *static_cast<const httplib::Request*>(request_pointer);
+  auto& response = *static_cast<httplib::Response*>(response_pointer);
+  std::shared_ptr<Behaviour> behaviour;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    requests_.push_back({request.path, request.get_header_value("User-Agent"),
+                         request.get_header_value("Cache-Control"),
+                         request.get_header_value("Pragma")});
+    if (const auto found = behaviours_.find(request.path); found != behaviours_.end()) {
+      behaviour = found->second;
+    }
+  }
+  using Kind = Behaviour::Kind;
+  if (behaviour && behaviour->kind == Kind::kStatus) {
+    response.status = behaviour->status;
+    response.set_content(behaviour->text, "text/html");
+    return;
+  }
+  if (behaviour && behaviour->kind == Kind::kRedirect) {
+    const std::string& target = behaviour->text;
+    response.set_redirect(target.rfind("http", 0) == 0 ? target : Url(target), behaviour->status);
+    return;
+  }
+  if (behaviour && behaviour->kind == Kind::kEndless) {
+    const auto until = std::chrono::steady_clock::now() + kLongestMisbehaviour;
+    response.set_chunked_content_provider(
+        "application/octet-stream", [this, until](std::size_t, httplib::DataSink& sink) {
+          const std::string block(16384, 'e');
+          const bool go_on = std::chrono::steady_clock::now() < until && Pause(Duration(0));
+          if (go_on && sink.write(block.data(), block.size())) return true;
+          sink.done();
+          return false;
+        });
+    return;
+  }
+
+  bool found = false;
+  auto body = std::make_shared<std::string>(ReadWhole(root_ / request.path.substr(1), found));
+  if (!found) {
+    response.status = 404;
+    response.set_content("<html><body>404 Not Found</body></html>", "text/html");
+    return;
+  }
+  if (!behaviour && body->empty()) {
+    response.set_content("", "application/octet-stream");
+    return;
+  }
+  if (!behaviour) {
+    response.set_content_provider(
+        body->size(), "application/octet-stream",
+        [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          return sink.write(body->data() + offset, std::min<std::size_t>(length, 1 << 16));
+        });
+    return;
+  }
+  switch (behaviour->kind) {
+    case Kind::kChunked:
+      response.set_chunked_content_provider(
+          "application/octet-stream", [body](std::size_t offset, httplib::DataSink& sink) {
+            if (offset < body->size()) {
+              return sink.write(body->data() + offset,
+                                std::min<std::size_t>(body->size() - offset, 4096));
+            }
+            sink.done();
+            return true;
+          });
+      return;
+    case Kind::kDeclareLength:
+    case Kind::kCutAfter:
+    case Kind::kStall: {
+      const std::size_t declared =
+          behaviour->kind == Kind::kDeclareLength ? behaviour->bytes : body->size();
+      const std::size_t sent = std::min(
+          body->size(), behaviour->kind == Kind::kDeclareLength ? body->size() : behaviour->bytes);
+      response.set_content_provider(
+          declared, "application/octet-stream",
+          [this, body, sent, behaviour](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            if (offset < sent) return sink.write(body->data() + offset, sent - offset);
+            if (behaviour->kind == Kind::kStall) Pause(behaviour->pause);
+            return false;  // closes the connection short of the declared length
+          });
+      return;
+    }
+    case Kind::kDrip:
+      response.set_content_provider(
+          body->size(), "application/octet-stream",
+          [this, body, behaviour](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            if (!Pause(behaviour->pause)) return false;
+            return sink.write(body->data() + offset,
+                              std::min(behaviour->bytes, body->size() - offset));
+          });
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace tolvane::testing

@@ -1,6 +1,7 @@
 // Whole-operation measurements for scripts/bench.sh, one operation per run:
 //   tolvane-bench md5 FILE            digest of a file, as the update run takes it
 //   tolvane-bench extract SRC DST     extraction of a .bz2 on a worker, with its notifications
+//   tolvane-bench fetch URL DST       the worker's download, with a notification per 1 KiB chunk
 //   tolvane-bench roundtrip COUNT [GAP_US]
 //                                     median of COUNT notification round trips, in microseconds,
 //                                     sent back to back or GAP_US apart (the main side then sleeps)
@@ -68,7 +69,7 @@ long PeakKiB() {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: tolvane-bench md5 FILE | extract SRC DST | roundtrip COUNT [GAP_US]\n");
+               "usage: tolvane-bench md5 FILE | extract SRC DST | fetch URL DST | roundtrip COUNT [GAP_US]\n");
   return 2;
 }
 
@@ -89,6 +90,10 @@ int main(int argc, char** argv) {
         ok = false;
       }
     });
+    if (!ok) return 1;
+  } else if (command == "fetch" && argc == 4) {
+    bool ok = false;
+    RunOnWorker([&](BenchWorker& worker) { ok = worker.FetchToFile(argv[2], argv[3]); });
     if (!ok) return 1;
   } else if (command == "roundtrip") {
     const int count = std::atoi(argv[2]);

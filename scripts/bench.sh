@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 scripts/deps.sh >/dev/null
 cmake --preset default >/dev/null
-cmake --build --preset default --target tolvane_md5_bench tolvane-bench >/dev/null
+cmake --build --preset default --target tolvane_md5_bench tolvane-bench tolvane-publish >/dev/null
 tool=build/default/bench/tolvane-bench
 data=build/bench-data
 mkdir -p "$data"
@@ -79,3 +79,46 @@ rm -f "$data/x.out" "$data/y.out" "$data/z.out" "$data/x.bz2" "$data/z.bz2"
 echo "== notification round trip, plain main loop" >&2
 echo "notification_roundtrip_median_us: $("$tool" roundtrip 200000 2>/dev/null)"
 echo "notification_roundtrip_idle_main_median_us: $("$tool" roundtrip 2000 2000 2>/dev/null)"
+
+echo "== download of 1 GiB over loopback against curl -o" >&2
+cmake --build --preset default --target tolvane-publish >/dev/null
+mkdir -p "$data/www"
+ln -f "$data/1g.bin" "$data/www/1g.bin"
+build/default/tools/publish/tolvane-publish serve "$data/www" >"$data/serve.log" 2>&1 &
+server=$!
+trap 'kill $server 2>/dev/null || true' EXIT
+for _ in $(seq 1 50); do grep -q serving "$data/serve.log" && break; sleep 0.1; done
+url="$(grep -o 'http://[^ ]*' "$data/serve.log")1g.bin"
+race "$tool fetch $url $data/dl.bin" "curl -s -o $data/dl2.bin $url"
+cmp "$data/dl.bin" "$data/1g.bin"
+echo "fetch_mib_per_s: $(mib_per_s $((1 << 30)) "$ours")"
+echo "fetch_vs_curl: $(ratio "$peer" "$ours")"
+kill $server
+rm -f "$data/dl.bin" "$data/dl2.bin"
+
+echo "== tolvane-publish build of 1 GiB in 5,000 files against bzip2 -9 one file after another" >&2
+client="$data/client"
+if [[ ! -f $client/.complete ]]; then
+  rm -rf "$client" && mkdir -p "$client"
+  head -c 800M /dev/urandom | base64 -w 120 | head -c 1G >"$data/client.all"
+  (cd "$client" && split -b 214748 -a 4 -d "../client.all" part- && rm ../client.all)
+  for i in $(seq 0 49); do
+    mkdir -p "$client/folder-$i"
+    ls "$client" | grep '^part-' | head -100 | xargs -I{} mv "$client/{}" "$client/folder-$i/"
+  done
+  touch "$client/.complete"
+fi
+rm -rf "$data/tree"
+start=$(date +%s.%N)
+build/default/tools/publish/tolvane-publish build --client "$client" --out "$data/tree" --rev 1 >/dev/null
+full=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN {print e - s}')
+start=$(date +%s.%N)
+find "$client" -name 'part-*' -type f -print0 | xargs -0 bzip2 -9 -c >/dev/null
+peer=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN {print e - s}')
+echo x >>"$client/folder-7/$(ls "$client/folder-7" | head -1)"
+start=$(date +%s.%N)
+build/default/tools/publish/tolvane-publish build --client "$client" --out "$data/tree" --rev 2 >/dev/null
+again=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN {print e - s}')
+echo "publish_full_seconds: $(awk -v t="$full" 'BEGIN {printf "%.1f", t}')"
+echo "publish_vs_bzip2_sequential: $(ratio "$peer" "$full")"
+echo "publish_incremental_share_of_full: $(awk -v a="$again" -v f="$full" 'BEGIN {printf "%.3f", a / f}')"

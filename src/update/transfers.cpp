@@ -23,11 +23,12 @@ bool GFilesThread::FetchToFile(const std::string& url, const std::string& local_
   if (const auto response = platform::HttpResponse::Open(
           {.url = url, .agent = "TolvaneUpdater", .delete_cache_entry = true})) {
     TFileStream file(local_path, TFileStream::Access::kCreate);
+    TBufferedWriter writer(file);
     std::array<char, kTransferChunk> chunk;
     for (;;) {
       const std::int64_t count = response->Read(chunk.data(), chunk.size());
       if (count < 0) break;
-      file.WriteBuffer(chunk.data(), static_cast<std::int32_t>(count));
+      writer.WriteBuffer(chunk.data(), static_cast<std::int32_t>(count));
       ProgressValue += static_cast<std::int32_t>(count);
       SetFileProgress();
       if (count == 0) {
@@ -35,6 +36,7 @@ bool GFilesThread::FetchToFile(const std::string& url, const std::string& local_
         break;
       }
     }
+    writer.Flush();
   }
   ProgressValue = 0;
   SetFileProgress();
@@ -46,14 +48,21 @@ bool FetchPatchFile(const std::string& url, const std::string& local_path, const
   const auto response = platform::HttpResponse::Open({.url = url, .agent = agent});
   if (!response) return false;
   TFileStream file(local_path, TFileStream::Access::kCreate);
+  TBufferedWriter writer(file);
   std::array<char, kTransferChunk> chunk;
   for (;;) {
     const std::int64_t count = response->Read(chunk.data(), chunk.size());
-    if (count < 0) return false;
-    file.WriteBuffer(chunk.data(), static_cast<std::int32_t>(count));
+    if (count < 0) {
+      writer.Flush();
+      return false;
+    }
+    writer.WriteBuffer(chunk.data(), static_cast<std::int32_t>(count));
     hooks.process_messages();
     hooks.step_by(static_cast<std::int32_t>(count));
-    if (count == 0 || cancel) return true;
+    if (count == 0 || cancel) {
+      writer.Flush();
+      return true;
+    }
   }
 }
 

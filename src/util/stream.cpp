@@ -1,5 +1,8 @@
 #include "util/stream.h"
 
+#include <cstring>
+#include <utility>
+
 namespace tolvane {
 
 std::int32_t TStream::Seek32(std::int32_t offset, Origin origin) {
@@ -32,7 +35,8 @@ TFileStream::TFileStream(const std::string& path, Access access) {
 std::int32_t TFileStream::Read(void* buffer, std::int32_t count) {
   if (count <= 0) return 0;
   const std::int64_t done = file_.Read(buffer, static_cast<std::size_t>(count));
-  return done < 0 ? 0 : static_cast<std::int32_t>(done);
+  if (done < 0) throw EReadError();
+  return static_cast<std::int32_t>(done);
 }
 
 std::int32_t TFileStream::Write(const void* buffer, std::int32_t count) {
@@ -43,6 +47,33 @@ std::int32_t TFileStream::Write(const void* buffer, std::int32_t count) {
 
 std::int64_t TFileStream::Seek(std::int64_t offset, Origin origin) {
   return file_.Seek(offset, origin);
+}
+
+TBufferedWriter::TBufferedWriter(TStream& target, std::size_t capacity)
+    : target_(target), buffer_(capacity) {}
+
+TBufferedWriter::~TBufferedWriter() {
+  try {
+    Flush();
+  } catch (const EStreamError&) {
+    // Only reached on an error path; the error already on its way is the one that counts.
+  }
+}
+
+void TBufferedWriter::WriteBuffer(const void* buffer, std::int32_t count) {
+  const auto size = static_cast<std::size_t>(count);
+  if (used_ + size > buffer_.size()) Flush();
+  if (size >= buffer_.size()) {
+    target_.WriteBuffer(buffer, count);
+    return;
+  }
+  std::memcpy(buffer_.data() + used_, buffer, size);
+  used_ += size;
+}
+
+void TBufferedWriter::Flush() {
+  const std::size_t pending = std::exchange(used_, 0);
+  target_.WriteBuffer(buffer_.data(), static_cast<std::int32_t>(pending));
 }
 
 }  // namespace tolvane

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/file_handle.h"
 #include "util/errors.h"
@@ -67,6 +68,25 @@ class TFileStream : public TStream {
 
  private:
   platform::FileHandle file_;
+};
+
+// Gathers small writes into large ones: the transfers receive 1 KiB at a time, and a system call
+// per kilobyte would cap a download. What was written reaches the file at Flush() at the latest;
+// on an error path the destructor still writes what it holds, as far as it can.
+class TBufferedWriter {
+ public:
+  explicit TBufferedWriter(TStream& target, std::size_t capacity = 65536);
+  ~TBufferedWriter();
+  TBufferedWriter(const TBufferedWriter&) = delete;
+  TBufferedWriter& operator=(const TBufferedWriter&) = delete;
+
+  void WriteBuffer(const void* buffer, std::int32_t count);  // EWriteError when the file refuses
+  void Flush();
+
+ private:
+  TStream& target_;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
 };
 
 }  // namespace tolvane

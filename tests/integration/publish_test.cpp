@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/http.h"
+#include "publish/publisher.h"
+#include "publish/serve.h"
+#include "support/bzip2_data.h"
+#include "support/sandbox.h"
+#include "support/worker_harness.h"
+#include "update/bzip2_stream.h"
+#include "update/list_file.h"
+#include "update/md5.h"
+#include "util/cp1251.h"
+#include "util/integer.h"
+#include "util/misc.h"
+
+namespace tolvane {
+namespace {
+
+namespace fs = std::filesystem;
+using publish::BuildTree;
+using publish::PublishOptions;
+
+std::string Decompress(const fs::path& path) {
+  TFileStream source(path.string(), TFileStream::Access::kRead);
+  TBZDecompressionStream stream(source);
+  std::string out;
+  char buffer[65536];
+  for (std::int32_t n; (n = stream.Read(buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+  return out;
+}
+
+std::string Md5Of(const std::string& bytes) {
+  MD5Context context;
+  MD5Init(context);
+  MD5Update(context, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  MD5Digest digest;
+  MD5Final(digest, context);
+  return DigestToHex(digest);
+}
+
+class Publisher : public testing::Sandbox {
+ protected:
+  void SetUp() override {
+    Sandbox::SetUp();
+    files_ = {
+        {"system/l2.exe", testing::MixedBytes(70000, 1)},
+        {"system/data/big.dat", testing::MixedBytes(1500000, 2)},
+        {"Сохранения/файл.dat", testing::MixedBytes(3000, 3)},
+        {"empty.txt", ""},
+        {"tolvane-updater", "the launcher itself"},
+    };
+    for (const auto& [name, content] : files_) WriteFile("client/" + name, content);
+    options_.client = Path("client");
+    options_.out = Path("tree");
+    options_.revision = 12;
+    options_.critical = {"system/*"};
+    options_.self = "tolvane-updater";
+    options_.hosts = {{"127.0.0.1", "login.example"}};
+  }
+
+  // The manifest as the launcher reads it.
+  TListFile Manifest() {
+    WriteFile("files.lst", Decompress(Path("tree/files.lst.bz2")));
+    return TListFile(Path("files.lst").string());
+  }
+
+  // Every file line of a section, checked against the client folder and the tree.
+  std::vector<std::string> CheckSection(TListFile& manifest, const std::string& section) {
+    std::vector<std::string> names;
+    for (const std::string& line : manifest.ReadSection(section)) {
+      if (line == "FAIL") break;
+      const std::vector<std::string> fields = SplitFields(line, "|");
+      EXPECT_EQ(fields.size(), 3u) << line;
+      const std::string name = Cp1251ToUtf8(ReplaceAll(fields[2], "\\", "/"));
+      const fs::path published = Path("tree") / (ReplaceAll(fields[2], "\\", "/") + ".bz2");
+      EXPECT_TRUE(Decompress(published) == files_.at(name)) << name;
+      EXPECT_EQ(fields[1], Md5Of(files_.at(name))) << name;
+      EXPECT_EQ(StrToInt(fields[0]), static_cast<std::int32_t>(fs::file_size(published))) << name;
+      names.push_back(name);
+    }
+    return names;
+  }
+
+  std::map<std::string, std::string> files_;
+  PublishOptions options_;
+};
+
+TEST_F(Publisher, ATreeRoundTripsToTheClientFolder) {
+  const auto report = BuildTree(options_);
+  EXPECT_EQ(report.files, files_.size());
+  EXPECT_EQ(report.compressed, files_.size());
+  TListFile manifest = Manifest();
+  EXPECT_EQ(manifest.ReadValue("settings", "Rev"), "12");
+  EXPECT_EQ(manifest.ReadValue("settings", "ModHosts"), "1");
+  EXPECT_EQ(manifest.ReadSection("hosts"), std::vector<std::string>{"127.0.0.1|login.example"});
+  EXPECT_EQ(CheckSection(manifest, "self"), std::vector<std::string>{"tolvane-updater"});
+  EXPECT_EQ(CheckSection(manifest, "files_critical"), std::vector<std::string>{"system/l2.exe"});
+  EXPECT_EQ(CheckSection(manifest, "files_normal"),
+            (std::vector<std::string>{"empty.txt", "system/data/big.dat", "Сохранения/файл.dat"}));
+  EXPECT_FALSE(fs::exists(Path("tree/files.lst")));
+  EXPECT_FALSE(fs::exists(Path("tree/files.lst.bz2.tmp")));
+}
+
+TEST_F(Publisher, ARepublishCompressesOnlyWhatChanged) {
+  BuildTree(options_);
+  const auto untouched = fs::last_write_time(Path("tree/system/data/big.dat.bz2"));
+  EXPECT_EQ(BuildTree(options_).compressed, 0u);
+
+  files_["system/l2.exe"] = "a new client";
+  WriteFile("client/system/l2.exe", files_["system/l2.exe"]);
+  fs::remove(Path("client/empty.txt"));
+  files_.erase("empty.txt");
+  options_.revision = 13;
+  const auto report = BuildTree(options_);
+  EXPECT_EQ(report.compressed, 1u);
+  EXPECT_EQ(report.reused, files_.size() - 1);
+  EXPECT_EQ(fs::last_write_time(Path("tree/system/data/big.dat.bz2")), untouched);
+  EXPECT_FALSE(fs::exists(Path("tree/empty.txt.bz2")));
+  TListFile manifest = Manifest();
+  EXPECT_EQ(manifest.ReadValue("settings", "Rev"), "13");
+  EXPECT_EQ(CheckSection(manifest, "files_critical"), std::vector<std::string>{"system/l2.exe"});
+  EXPECT_EQ(CheckSection(manifest, "files_normal").size(), 2u);
+}
+
+TEST_F(Publisher, RefusesFilesTheLauncherCouldNotUseAndNamesThem) {
+  struct Case {
+    std::string name;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"bad|name.dat", "bad|name.dat: \"|\" in the name"},
+      {"sub/c:d.dat", "sub/c:d.dat: \":\" in the name"},
+      {"日本.dat", "日本.dat: name has characters that Windows-1251 cannot hold"},
+  };
+  for (const Case& c : cases) {
+    WriteFile("client/" + c.name, "x");
+    try {
+      BuildTree(options_);
+      ADD_FAILURE() << "no refusal for " << c.name;
+    } catch (const publish::PublishError& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+    EXPECT_FALSE(fs::exists(Path("tree/files.lst.bz2"))) << c.name;
+    fs::remove(Path("client/" + c.name));
+  }
+  {
+    std::ofstream huge(Path("client/huge.bin"));
+  }
+  fs::resize_file(Path("client/huge.bin"), std::uintmax_t{1} << 31);  // sparse: nothing is written
+  EXPECT_THROW(BuildTree(options_), publish::PublishError);
+}
+
+TEST_F(Publisher, ServeHandsTheTreeToTheLaunchersDownload) {
+  BuildTree(options_);
+  publish::TreeServer server(Path("tree"), 0);
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.Port()) + "/";
+  // The launcher asks for the manifest path's Windows-1251 bytes, percent-encoded.
+  const std::string cases[] = {
+      "files.lst.bz2",
+      "system/l2.exe.bz2",
+      "%D1%EE%F5%F0%E0%ED%E5%ED%E8%FF/%F4%E0%E9%EB.dat.bz2",
+  };
+  for (const std::string& path : cases) {
+    bool fetched = false;
+    testing::RecordingView view;
+    testing::RunOnWorker(view, [&](testing::ScriptedWorker& worker) {
+      fetched = worker.FetchToFile(base + path, Path("got.bz2").string());
+    });
+    EXPECT_TRUE(fetched) << path;
+  }
+  EXPECT_EQ(Decompress(Path("got.bz2")), files_.at("Сохранения/файл.dat"));
+  bool outside = true;
+  testing::RecordingView view;
+  testing::RunOnWorker(view, [&](testing::ScriptedWorker& worker) {
+    outside = worker.FetchToFile(base + "../client/empty.txt", Path("escape").string());
+  });
+  EXPECT_TRUE(outside);
+  EXPECT_EQ(ReadFile("escape"), "Not found\n");  // never a file outside the tree
+}
+
+}  // namespace
+}  // namespace tolvane

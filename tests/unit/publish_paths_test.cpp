@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "publish/glob.h"
+#include "publish/manifest_path.h"
+
+namespace tolvane::publish {
+namespace {
+
+TEST(GlobMatch, StarStaysInAFolderAndDoubleStarCrossesFolders) {
+  struct Case {
+    std::string pattern;
+    std::string path;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"system/*", "system/l2.exe", true},
+      {"system/*", "system/sub/l2.exe", false},
+      {"system/**", "system/sub/l2.exe", true},
+      {"**/*.dll", "a/b/c.dll", true},
+      {"**/*.dll", "c.dll", true},
+      {"*.dll", "a/c.dll", false},
+      {"l?.exe", "l2.exe", true},
+      {"l?.exe", "l/.exe", false},
+      {"system/l2.exe", "system/l2.exe", true},
+      {"system/l2.exe", "system/l2.exe2", false},
+      {"*", "", true},
+      {"", "x", false},
+      {"**", "any/thing/at/all", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GlobMatch(c.pattern, c.path), c.matches) << c.pattern << " ~ " << c.path;
+  }
+}
+
+TEST(ManifestPath, NamesFilesInWindows1251WithBackslashes) {
+  std::string reason;
+  const auto path = ToManifestPath("Сохранения/файл 1.dat", reason);
+  ASSERT_TRUE(path) << reason;
+  EXPECT_EQ(path->manifest, "\xd1\xee\xf5\xf0\xe0\xed\xe5\xed\xe8\xff\\\xf4\xe0\xe9\xeb 1.dat");
+  EXPECT_EQ(path->served, "\xd1\xee\xf5\xf0\xe0\xed\xe5\xed\xe8\xff/\xf4\xe0\xe9\xeb 1.dat");
+}
+
+TEST(ManifestPath, RefusesWhatTheLauncherWouldPassOverOrMisread) {
+  struct Case {
+    std::string relative;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a|b.dat", "\"|\" in the name"},
+      {"c:d.dat", "\":\" in the name"},
+      {"a\\b.dat", "\"\\\" in the name"},
+      {"a/../b.dat", "\"..\" in the path"},
+      {"/etc/hosts", "absolute path"},
+      {" lead.dat", "name begins with a blank"},
+      {"tab\there.dat", "control character in the name"},
+      {"日本.dat", "name has characters that Windows-1251 cannot hold"},
+  };
+  for (const Case& c : cases) {
+    std::string reason;
+    EXPECT_FALSE(ToManifestPath(c.relative, reason)) << c.relative;
+    EXPECT_EQ(reason, c.reason) << c.relative;
+  }
+}
+
+}  // namespace
+}  // namespace tolvane::publish

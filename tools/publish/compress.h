@@ -1,0 +1,19 @@
+#pragma once
+// Compresses one file into one bzip2 stream (level 9, the size the launcher downloads), taking the
+// MD5 of the original in the same pass. Any thread; memory does not grow with the file.
+
+#include <cstdint>
+#include <string>
+
+namespace tolvane::publish {
+
+struct Compressed {
+  std::string digest;  // MD5 of the original, 32 lowercase digits
+  std::uint64_t original_size = 0;
+  std::uint64_t compressed_size = 0;
+};
+
+// Writes `target` (created or replaced). Throws std::runtime_error naming the file on failure.
+Compressed CompressFile(const std::string& source, const std::string& target);
+
+}  // namespace tolvane::publish

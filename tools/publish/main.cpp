@@ -1,0 +1,139 @@
+// tolvane-publish: makes and serves the tree that the launcher updates a game client from.
+
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "publish/publisher.h"
+#include "publish/serve.h"
+#include "util/integer.h"
+
+namespace {
+
+using tolvane::publish::PublishOptions;
+
+constexpr const char* kHelp = R"(tolvane-publish: publishes a game client for the Tolvane launcher
+
+Usage:
+  tolvane-publish build --client DIR --out DIR --rev N [options]
+  tolvane-publish serve DIR [--port N]
+
+build: writes DIR/files.lst.bz2 and a .bz2 of every file of the client folder. A second build
+into the same folder compresses only the files that changed since the first. The manifest is
+written last, so a server that serves the folder never serves a half-made tree.
+  --client DIR         the game client folder to publish
+  --out DIR            the published tree (outside the client folder)
+  --rev N              the revision of this publication; raise it when files_normal changes
+  --critical PATTERN   files checked on every start of the launcher (files_critical); the
+                       others are checked when the revision changes. Paths use "/"; "*" and
+                       "?" stay in one folder, "**" crosses folders. May be repeated.
+  --self NAME          the launcher's own executable in the client root (the self entry)
+  --host ADDRESS=NAME  a hosts-file entry the launcher adds on the players' machines;
+                       may be repeated (ModHosts is 1 when there is any)
+  --threads N          compression threads (default: one per core)
+
+serve: serves a published tree on 127.0.0.1 for local trials until interrupted. In production,
+serve the tree with any static web server or CDN (for example nginx with its root at the
+folder); the launcher needs nothing else from the server.
+  --port N             the port (default: a free one, printed at start)
+)";
+
+int Fail(const std::string& message) {
+  std::cerr << "tolvane-publish: " << message << "\n";
+  return 2;
+}
+
+void ShowProgress(const tolvane::publish::PublishProgress& progress) {
+  if (!::isatty(STDERR_FILENO)) return;
+  const double part =
+      progress.bytes_total ? static_cast<double>(progress.bytes_done) / progress.bytes_total : 1.0;
+  const int filled = static_cast<int>(part * 30);
+  std::fprintf(stderr, "\r[%-30s] %3d%%  %zu/%zu files", std::string(filled, '#').c_str(),
+               static_cast<int>(part * 100), progress.files_done, progress.files_total);
+  std::fflush(stderr);
+}
+
+int Build(const std::vector<std::string>& args) {
+  PublishOptions options;
+  bool have_rev = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& flag = args[i];
+    if (i + 1 >= args.size()) return Fail("missing value after " + flag);
+    const std::string& value = args[++i];
+    if (flag == "--client") {
+      options.client = value;
+    } else if (flag == "--out") {
+      options.out = value;
+    } else if (flag == "--rev") {
+      const auto revision = tolvane::ParseInteger(value);
+      if (!revision) return Fail("--rev: '" + value + "' is not a 32-bit integer");
+      options.revision = *revision;
+      have_rev = true;
+    } else if (flag == "--critical") {
+      options.critical.push_back(value);
+    } else if (flag == "--self") {
+      options.self = value;
+    } else if (flag == "--host") {
+      const std::size_t equals = value.find('=');
+      if (equals == std::string::npos) return Fail("--host wants ADDRESS=NAME, not " + value);
+      options.hosts.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+    } else if (flag == "--threads") {
+      options.threads = static_cast<unsigned>(std::max(0, std::atoi(value.c_str())));
+    } else {
+      return Fail("unknown option " + flag + " (see --help)");
+    }
+  }
+  if (options.client.empty() || options.out.empty() || !have_rev) {
+    return Fail("build needs --client, --out and --rev (see --help)");
+  }
+  try {
+    const auto report = tolvane::publish::BuildTree(options, ShowProgress);
+    if (::isatty(STDERR_FILENO)) std::fputc('\n', stderr);
+    std::printf("published revision %d: %zu files (%zu compressed, %zu unchanged), %.1f MB -> %.1f MB\n",
+                options.revision, report.files, report.compressed, report.reused,
+                report.original_bytes / 1e6, report.published_bytes / 1e6);
+    return 0;
+  } catch (const std::exception& error) {
+    if (::isatty(STDERR_FILENO)) std::fputc('\n', stderr);
+    return Fail(error.what());
+  }
+}
+
+std::atomic<bool> interrupted{false};
+
+int Serve(const std::vector<std::string>& args) {
+  if (args.empty()) return Fail("serve needs the tree's folder (see --help)");
+  int port = 0;
+  if (args.size() == 3 && args[1] == "--port") port = std::atoi(args[2].c_str());
+  try {
+    tolvane::publish::TreeServer server(args[0], port);
+    std::printf("serving %s at http://127.0.0.1:%d/ (Ctrl-C stops)\n", args[0].c_str(),
+                server.Port());
+    std::fflush(stdout);
+    std::signal(SIGINT, [](int) { interrupted = true; });
+    std::signal(SIGTERM, [](int) { interrupted = true; });
+    while (!interrupted) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return 0;
+  } catch (const std::exception& error) {
+    return Fail(error.what());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
+  const std::string command = argc > 1 ? argv[1] : "--help";
+  if (command == "build") return Build(args);
+  if (command == "serve") return Serve(args);
+  std::fputs(kHelp, stdout);
+  return command == "--help" || command == "-h" ? 0 : 2;
+}

@@ -1,0 +1,262 @@
+#include "publish/publisher.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "publish/compress.h"
+#include "publish/glob.h"
+#include "publish/manifest_path.h"
+#include "util/file_io.h"
+
+namespace tolvane::publish {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr const char* kStateFile = ".tolvane-publish.state";
+constexpr std::uint64_t kLargestFile = (std::uint64_t{1} << 31) - 1;
+
+struct Entry {
+  std::string relative;  // UTF-8, "/" between folders
+  ManifestPath path;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  bool critical = false;
+  bool self = false;
+  Compressed result;
+  bool reused = false;
+};
+
+// What the last build published, so unchanged files keep their .bz2.
+struct Remembered {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  Compressed result;
+};
+using State = std::map<std::string, Remembered>;  // by served path
+
+State LoadState(const fs::path& out) {
+  State state;
+  std::ifstream in(out / kStateFile, std::ios::binary);
+  std::string served;
+  Remembered remembered;
+  while (std::getline(in, served, '\t') && in >> remembered.size >> remembered.modified >>
+                                                  remembered.result.digest >>
+                                                  remembered.result.original_size >>
+                                                  remembered.result.compressed_size) {
+    in.ignore(1);
+    state[served] = remembered;
+  }
+  return state;
+}
+
+void SaveState(const fs::path& out, const std::vector<Entry>& entries) {
+  std::ostringstream text;
+  for (const Entry& entry : entries) {
+    text << entry.path.served << '\t' << entry.size << ' ' << entry.modified << ' '
+         << entry.result.digest << ' ' << entry.result.original_size << ' '
+         << entry.result.compressed_size << '\n';
+  }
+  if (!ReplaceFileContent((out / kStateFile).string(), text.str())) {
+    throw PublishError("cannot write " + (out / kStateFile).string());
+  }
+}
+
+fs::path Published(const fs::path& out, const std::string& served) {
+  return out / fs::path(served + ".bz2");
+}
+
+std::vector<Entry> CollectFiles(const PublishOptions& options) {
+  std::vector<Entry> entries;
+  const fs::path out = fs::weakly_canonical(options.out);
+  for (auto it = fs::recursive_directory_iterator(options.client);
+       it != fs::recursive_directory_iterator(); ++it) {
+    if (it->is_directory() && fs::weakly_canonical(it->path()) == out) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (!it->is_regular_file()) continue;
+    Entry entry;
+    entry.relative = fs::relative(it->path(), options.client).generic_string();
+    std::string reason;
+    const auto path = ToManifestPath(entry.relative, reason);
+    if (!path) throw PublishError(entry.relative + ": " + reason);
+    entry.path = *path;
+    entry.size = it->file_size();
+    if (entry.size > kLargestFile) {
+      throw PublishError(entry.relative + ": 2 GiB or larger; the launcher's sizes are 32-bit");
+    }
+    entry.modified = it->last_write_time().time_since_epoch().count();
+    entry.self = !options.self.empty() && entry.relative == options.self;
+    entry.critical = std::any_of(options.critical.begin(), options.critical.end(),
+                                 [&](const std::string& p) { return GlobMatch(p, entry.relative); });
+    entries.push_back(std::move(entry));
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.path.manifest < b.path.manifest; });
+  return entries;
+}
+
+// Compresses every entry that needs it, `threads` at a time, reporting from the calling thread.
+void CompressAll(const PublishOptions& options, std::vector<Entry*>& jobs,
+                 const std::function<void(const PublishProgress&)>& progress, std::size_t total) {
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> done{0};
+  std::atomic<std::uint64_t> bytes{0};
+  std::atomic<bool> failed{false};
+  std::exception_ptr error;
+  std::mutex error_mutex;
+  PublishProgress shown{total - jobs.size(), total, 0, 0};
+  for (const Entry* job : jobs) shown.bytes_total += job->size;
+
+  const auto work = [&] {
+    for (std::size_t i; !failed && (i = next++) < jobs.size();) {
+      Entry& entry = *jobs[i];
+      const fs::path target = Published(options.out, entry.path.served);
+      const fs::path temporary = target.string() + ".tmp";
+      try {
+        fs::create_directories(target.parent_path());
+        entry.result = CompressFile((options.client / entry.relative).string(), temporary.string());
+        fs::rename(temporary, target);
+      } catch (const std::exception& e) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        std::lock_guard<std::mutex> lock(error_mutex);
+        if (!error) {
+          error = std::make_exception_ptr(PublishError(entry.relative + ": " + e.what()));
+        }
+        failed = true;
+      }
+      bytes += entry.size;
+      ++done;
+    }
+  };
+  const unsigned count = options.threads ? options.threads
+                                         : std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::jthread> workers;
+  for (unsigned t = 0; t < std::min<std::size_t>(count, jobs.size()); ++t) workers.emplace_back(work);
+  while (progress && done < jobs.size() && !failed) {
+    shown.files_done = total - jobs.size() + done;
+    shown.bytes_done = bytes;
+    progress(shown);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  workers.clear();  // joins
+  if (error) std::rethrow_exception(error);
+  shown.files_done = total;
+  shown.bytes_done = shown.bytes_total;
+  if (progress) progress(shown);
+}
+
+std::string FileLine(const Entry& entry) {
+  return entry.path.manifest + "|" + entry.result.digest + "|" +
+         std::to_string(entry.result.compressed_size) + "\r\n";
+}
+
+std::string ManifestText(const PublishOptions& options, const std::vector<Entry>& entries) {
+  std::string text = "[settings]\r\nRev|" + std::to_string(options.revision) + "\r\nModHosts|" +
+                     (options.hosts.empty() ? "0" : "1") + "\r\n[/settings]\r\n[hosts]\r\n";
+  for (const auto& [address, host] : options.hosts) text += address + "|" + host + "\r\n";
+  text += "[/hosts]\r\n[self]\r\n";
+  for (const Entry& entry : entries) {
+    if (entry.self) text += FileLine(entry);
+  }
+  text += "[/self]\r\n";
+  for (const bool critical : {true, false}) {
+    const std::string name = critical ? "files_critical" : "files_normal";
+    text += "[" + name + "]\r\n";
+    for (const Entry& entry : entries) {
+      if (!entry.self && entry.critical == critical) text += FileLine(entry);
+    }
+    text += "[/" + name + "]\r\n";
+  }
+  return text;
+}
+
+void CheckOptions(const PublishOptions& options) {
+  if (!fs::is_directory(options.client)) {
+    throw PublishError(options.client.string() + ": not a folder");
+  }
+  const fs::path client = fs::weakly_canonical(options.client);
+  const fs::path out = fs::weakly_canonical(options.out);
+  if (client == out) throw PublishError("the output folder may not be the client folder");
+  if (!options.self.empty() && !fs::is_regular_file(options.client / options.self)) {
+    throw PublishError(options.self + ": the updater's file is not in the client folder");
+  }
+  if (options.self.find('/') != std::string::npos) {
+    throw PublishError(options.self + ": the updater must lie in the client folder itself");
+  }
+  for (const auto& [address, host] : options.hosts) {
+    const std::string line = address + host;
+    if (address.empty() || host.empty() || line.find_first_of("|\r\n\t ") != std::string::npos) {
+      throw PublishError("hosts entry \"" + address + " " + host + "\": blank or unusable");
+    }
+  }
+}
+
+}  // namespace
+
+PublishReport BuildTree(const PublishOptions& options,
+                        const std::function<void(const PublishProgress&)>& progress) {
+  CheckOptions(options);
+  fs::create_directories(options.out);
+  std::vector<Entry> entries = CollectFiles(options);
+  const State previous = LoadState(options.out);
+
+  std::vector<Entry*> jobs;
+  for (Entry& entry : entries) {
+    const auto found = previous.find(entry.path.served);
+    std::error_code missing;
+    if (found != previous.end() && found->second.size == entry.size &&
+        found->second.modified == entry.modified &&
+        fs::file_size(Published(options.out, entry.path.served), missing) ==
+            found->second.result.compressed_size &&
+        !missing) {
+      entry.result = found->second.result;
+      entry.reused = true;
+    } else {
+      jobs.push_back(&entry);
+    }
+  }
+  CompressAll(options, jobs, progress, entries.size());
+
+  // The manifest goes last and in one step: until then a server goes on serving the previous one.
+  const fs::path manifest_text = options.out / "files.lst";
+  const std::string text = ManifestText(options, entries);
+  if (!ReplaceFileContent(manifest_text.string(), text)) {
+    throw PublishError("cannot write " + manifest_text.string());
+  }
+  const fs::path manifest = options.out / "files.lst.bz2";
+  const fs::path temporary = manifest.string() + ".tmp";
+  CompressFile(manifest_text.string(), temporary.string());
+  fs::rename(temporary, manifest);
+  fs::remove(manifest_text);
+  SaveState(options.out, entries);
+
+  // Files the new manifest no longer lists are removed last.
+  std::set<std::string> listed;
+  for (const Entry& entry : entries) listed.insert(entry.path.served);
+  for (const auto& [served, remembered] : previous) {
+    std::error_code ignored;
+    if (!listed.contains(served)) fs::remove(Published(options.out, served), ignored);
+  }
+
+  PublishReport report;
+  report.files = entries.size();
+  report.compressed = jobs.size();
+  report.reused = entries.size() - jobs.size();
+  for (const Entry& entry : entries) {
+    report.original_bytes += entry.size;
+    report.published_bytes += entry.result.compressed_size;
+  }
+  return report;
+}
+
+}  // namespace tolvane::publish

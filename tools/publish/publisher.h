@@ -1,0 +1,51 @@
+#pragma once
+// Turns a game client folder into the tree the launcher reads: `files.lst.bz2` and a `.bz2` of
+// every file. Compresses on all cores, reuses the `.bz2` of files unchanged since the last build,
+// and renames the manifest into place last, so a server never serves a half-written tree.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tolvane::publish {
+
+struct PublishOptions {
+  std::filesystem::path client;
+  std::filesystem::path out;
+  std::int32_t revision = 0;
+  std::vector<std::string> critical;  // patterns of the paths checked on every start
+  std::string self;                   // the updater's own file name in the client root, if any
+  std::vector<std::pair<std::string, std::string>> hosts;  // address, host name
+  unsigned threads = 0;                                     // 0: one per core
+};
+
+struct PublishProgress {
+  std::size_t files_done = 0;
+  std::size_t files_total = 0;
+  std::uint64_t bytes_done = 0;
+  std::uint64_t bytes_total = 0;
+};
+
+struct PublishReport {
+  std::size_t files = 0;
+  std::size_t compressed = 0;  // files compressed in this build
+  std::size_t reused = 0;      // files whose .bz2 of an earlier build was kept
+  std::uint64_t original_bytes = 0;
+  std::uint64_t published_bytes = 0;
+};
+
+// An input the launcher could not use, named with the file it concerns.
+class PublishError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// `progress` is called from the calling thread now and then while the files are compressed.
+PublishReport BuildTree(const PublishOptions& options,
+                        const std::function<void(const PublishProgress&)>& progress = {});
+
+}  // namespace tolvane::publish

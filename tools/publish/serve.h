@@ -1,0 +1,32 @@
+#pragma once
+// Serves a published tree on 127.0.0.1 for local trials: every file by the exact bytes of its
+// request path. Not for production, where any static web server or CDN serves the tree.
+
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace tolvane::publish {
+
+class TreeServer {
+ public:
+  // Listens on `port` (0: any free port) and serves until destroyed.
+  TreeServer(std::filesystem::path root, int port);
+  ~TreeServer();
+  TreeServer(const TreeServer&) = delete;
+  TreeServer& operator=(const TreeServer&) = delete;
+
+  int Port() const { return port_; }
+
+ private:
+  std::filesystem::path root_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread listener_;
+  int port_ = 0;
+};
+
+}  // namespace tolvane::publish

@@ -69,7 +69,8 @@ long PeakKiB() {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: tolvane-bench md5 FILE | extract SRC DST | fetch URL DST | roundtrip COUNT [GAP_US]\n");
+               "usage: tolvane-bench md5 FILE | extract SRC DST | fetch URL DST | roundtrip COUNT "
+               "[GAP_US]\n");
   return 2;
 }
 

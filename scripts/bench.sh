@@ -100,7 +100,7 @@ echo "== tolvane-publish build of 1 GiB in 5,000 files against bzip2 -9 one file
 client="$data/client"
 if [[ ! -f $client/.complete ]]; then
   rm -rf "$client" && mkdir -p "$client"
-  head -c 800M /dev/urandom | base64 -w 120 | head -c 1G >"$data/client.all"
+  (set +o pipefail; head -c 800M /dev/urandom | base64 -w 120 | head -c 1G >"$data/client.all")
   (cd "$client" && split -b 214748 -a 4 -d "../client.all" part- && rm ../client.all)
   for i in $(seq 0 49); do
     mkdir -p "$client/folder-$i"

@@ -11,6 +11,9 @@ namespace tolvane::platform {
 // The separator that `BaseDir` ends with and that joins local paths.
 extern const char kPathSeparator;
 
+// True where file names are UTF-8 (manifest paths are Windows-1251 and are converted for them).
+extern const bool kUtf8FileNames;
+
 // The path with every folder separator spelled the platform's way.
 std::string WithNativeSeparators(std::string_view path);
 

@@ -4,6 +4,7 @@
 // carried them out on the `UpdateView`.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@
 #include "util/stream.h"
 
 namespace tolvane {
+
+// Only a plain file name (no folder, blank, control character or shell character) may name the
+// updater in the self entry.
+bool IsPlainFileName(const std::string& name);
 
 class GFilesThread : public WorkerThread {
  public:
@@ -38,6 +43,20 @@ class GFilesThread : public WorkerThread {
   std::string SelfEntry;
   TStream* ExtractSource = nullptr;  // the compressed file an extraction is reading; not owned
 
+  // The folder of the hosts file; nothing: the system's own. Tests point it elsewhere.
+  std::optional<std::string> HostsFolder;
+
+  // The whole update run.
+  void Execute() override;
+  // Queues the lines of one file section whose local file is missing or differs.
+  void CheckFileList(const std::vector<std::string>& lines);
+  // Downloads, backs up and installs the queued files one after the other.
+  void DownloadQueue();
+  // Brings the manifest's host names into the hosts file.
+  void PatchHostsFile(const std::vector<std::string>& entries);
+  // Replaces the updater's own executable when the manifest's self entry differs from it.
+  void CheckSelf(const std::string& entry);
+
   // Downloads `url` into `local_path` with file-gauge progress after every 1024-byte chunk. True
   // when the whole body was stored (whatever its HTTP status); false when the URL could not be
   // opened (the file is not touched) or the transfer broke (the file keeps what came).
@@ -58,6 +77,8 @@ class GFilesThread : public WorkerThread {
   void UnlockButtons();
 
  private:
+  void UpdateFromManifest(const std::string& manifest_path);
+  bool InstallFile(const std::string& path, const std::string& digest, const std::string& target);
   void CopyDecompressed(TStream& source, TStream& target);
   void EndFileProgress();
 

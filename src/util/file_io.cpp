@@ -30,11 +30,14 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
   return std::ferror(file.get()) == 0;
 }
 
+bool WriteWholeFile(const std::string& path, std::string_view content) {
+  FileHandle file(std::fopen(path.c_str(), "wb"));
+  return file && WriteAndClose(std::move(file), content);
+}
+
 bool ReplaceFileContent(const std::string& path, std::string_view content) {
   const std::string temporary = path + ".tmp";
-  FileHandle file(std::fopen(temporary.c_str(), "wb"));
-  if (!file) return false;
-  if (WriteAndClose(std::move(file), content) && platform::RenameOnto(temporary, path)) return true;
+  if (WriteWholeFile(temporary, content) && platform::RenameOnto(temporary, path)) return true;
   platform::RemoveFile(temporary);
   return false;
 }

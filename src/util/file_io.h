@@ -10,6 +10,9 @@ namespace tolvane {
 // Reads the file's bytes into `out`; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& out);
 
+// Creates or empties the file and writes `content`; false when any step fails.
+bool WriteWholeFile(const std::string& path, std::string_view content);
+
 // Writes `content` to a file beside `path` and then moves it over `path`, so that a crash leaves
 // either the old file or the new one. False (and no file left behind) when any step fails.
 bool ReplaceFileContent(const std::string& path, std::string_view content);

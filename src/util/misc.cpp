@@ -22,6 +22,11 @@ std::vector<std::string> SplitFields(std::string_view line, std::string_view del
   return fields;
 }
 
+const std::string& FieldAt(const std::vector<std::string>& fields, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= fields.size()) throw EListError(index);
+  return fields[static_cast<std::size_t>(index)];
+}
+
 std::size_t SearchText(std::size_t start, std::string_view text, std::string_view pattern) {
   const std::size_t m = pattern.size();
   const std::size_t n = text.size();

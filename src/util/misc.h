@@ -13,6 +13,9 @@ namespace tolvane {
 // Empty fields take no entry; blanks are not trimmed.
 std::vector<std::string> SplitFields(std::string_view line, std::string_view delimiters);
 
+// Entry `index` of a field list; EListError "List index out of bounds (%d)" when there is none.
+const std::string& FieldAt(const std::vector<std::string>& fields, int index);
+
 // 1-based position of the leftmost `pattern` in `text` that begins at or after `start`, or 0.
 // Boyer-Moore-Horspool over unsigned bytes. An empty pattern gives 0.
 std::size_t SearchText(std::size_t start, std::string_view text, std::string_view pattern);

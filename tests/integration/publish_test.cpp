@@ -149,9 +149,7 @@ TEST_F(Publisher, RefusesFilesTheLauncherCouldNotUseAndNamesThem) {
     EXPECT_FALSE(fs::exists(Path("tree/files.lst.bz2"))) << c.name;
     fs::remove(Path("client/" + c.name));
   }
-  {
-    std::ofstream huge(Path("client/huge.bin"));
-  }
+  { std::ofstream huge(Path("client/huge.bin")); }
   fs::resize_file(Path("client/huge.bin"), std::uintmax_t{1} << 31);  // sparse: nothing is written
   EXPECT_THROW(BuildTree(options_), publish::PublishError);
 }

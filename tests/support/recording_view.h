@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "update/update_view.h"
+#include "util/cp1251.h"
 
 namespace tolvane::testing {
 
 class RecordingView : public UpdateView {
  public:
-  void ShowStatus(const std::string& text) override { Record("ShowStatus " + text); }
+  // Status texts are Windows-1251 bytes; they are written down in UTF-8 to read like the source.
+  void ShowStatus(const std::string& text) override { Record("ShowStatus " + Cp1251ToUtf8(text)); }
   void SetGaugeMax(std::int32_t gauge, std::int32_t maximum) override {
     Record("SetGaugeMax " + std::to_string(gauge) + " " + std::to_string(maximum));
   }

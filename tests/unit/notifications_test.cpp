@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/worker_harness.h"
+#include "util/cp1251.h"
 #include "util/errors.h"
 
 namespace tolvane {
@@ -23,7 +24,7 @@ TEST(Notifications, RunOnTheMainThreadInTheOrderSentWithTheFieldsOfTheMoment) {
   RecordingView view;
   RunOnWorker(view, [](ScriptedWorker& worker) {
     worker.LockButtons();
-    worker.StatusText = "Проверяю файлы...";
+    worker.StatusText = Utf8ToCp1251("Проверяю файлы...");
     worker.ShowStatus();
     worker.ShowStatus();  // sent again without a change: shown again
     worker.GaugeSelector = 1;

@@ -97,9 +97,10 @@ int Build(const std::vector<std::string>& args) {
   try {
     const auto report = tolvane::publish::BuildTree(options, ShowProgress);
     if (::isatty(STDERR_FILENO)) std::fputc('\n', stderr);
-    std::printf("published revision %d: %zu files (%zu compressed, %zu unchanged), %.1f MB -> %.1f MB\n",
-                options.revision, report.files, report.compressed, report.reused,
-                report.original_bytes / 1e6, report.published_bytes / 1e6);
+    std::printf(
+        "published revision %d: %zu files (%zu compressed, %zu unchanged), %.1f MB -> %.1f MB\n",
+        options.revision, report.files, report.compressed, report.reused,
+        report.original_bytes / 1e6, report.published_bytes / 1e6);
     return 0;
   } catch (const std::exception& error) {
     if (::isatty(STDERR_FILENO)) std::fputc('\n', stderr);

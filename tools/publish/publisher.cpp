@@ -47,10 +47,9 @@ State LoadState(const fs::path& out) {
   std::ifstream in(out / kStateFile, std::ios::binary);
   std::string served;
   Remembered remembered;
-  while (std::getline(in, served, '\t') && in >> remembered.size >> remembered.modified >>
-                                                  remembered.result.digest >>
-                                                  remembered.result.original_size >>
-                                                  remembered.result.compressed_size) {
+  while (std::getline(in, served, '\t') &&
+         in >> remembered.size >> remembered.modified >> remembered.result.digest >>
+             remembered.result.original_size >> remembered.result.compressed_size) {
     in.ignore(1);
     state[served] = remembered;
   }
@@ -95,8 +94,9 @@ std::vector<Entry> CollectFiles(const PublishOptions& options) {
     }
     entry.modified = it->last_write_time().time_since_epoch().count();
     entry.self = !options.self.empty() && entry.relative == options.self;
-    entry.critical = std::any_of(options.critical.begin(), options.critical.end(),
-                                 [&](const std::string& p) { return GlobMatch(p, entry.relative); });
+    entry.critical =
+        std::any_of(options.critical.begin(), options.critical.end(),
+                    [&](const std::string& p) { return GlobMatch(p, entry.relative); });
     entries.push_back(std::move(entry));
   }
   std::sort(entries.begin(), entries.end(),
@@ -138,10 +138,11 @@ void CompressAll(const PublishOptions& options, std::vector<Entry*>& jobs,
       ++done;
     }
   };
-  const unsigned count = options.threads ? options.threads
-                                         : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned count =
+      options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::jthread> workers;
-  for (unsigned t = 0; t < std::min<std::size_t>(count, jobs.size()); ++t) workers.emplace_back(work);
+  for (unsigned t = 0; t < std::min<std::size_t>(count, jobs.size()); ++t)
+    workers.emplace_back(work);
   while (progress && done < jobs.size() && !failed) {
     shown.files_done = total - jobs.size() + done;
     shown.bytes_done = bytes;

@@ -20,7 +20,7 @@ struct PublishOptions {
   std::vector<std::string> critical;  // patterns of the paths checked on every start
   std::string self;                   // the updater's own file name in the client root, if any
   std::vector<std::pair<std::string, std::string>> hosts;  // address, host name
-  unsigned threads = 0;                                     // 0: one per core
+  unsigned threads = 0;                                    // 0: one per core
 };
 
 struct PublishProgress {

@@ -50,7 +50,8 @@ TreeServer::TreeServer(std::filesystem::path root, int port)
         [handle](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
           char buffer[1 << 16];
           if (std::fseek(handle.get(), static_cast<long>(offset), SEEK_SET) != 0) return false;
-          const std::size_t got = std::fread(buffer, 1, std::min(length, sizeof buffer), handle.get());
+          const std::size_t got =
+              std::fread(buffer, 1, std::min(length, sizeof buffer), handle.get());
           return got > 0 && sink.write(buffer, got);
         });
   });

@@ -5,6 +5,7 @@
 
 namespace tolvane::platform {
 
+const bool kUtf8FileNames = true;
 const char kPathSeparator = '/';
 
 std::string WithNativeSeparators(std::string_view path) {

@@ -4,6 +4,7 @@
 
 namespace tolvane::platform {
 
+const bool kUtf8FileNames = false;
 const char kPathSeparator = '\\';
 
 std::string WithNativeSeparators(std::string_view path) { return std::string(path); }

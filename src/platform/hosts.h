@@ -1,0 +1,12 @@
+#pragma once
+// Where the system's hosts file lies. Any thread.
+
+#include <optional>
+#include <string>
+
+namespace tolvane::platform {
+
+// The folder of the hosts file, without a trailing separator; nothing when the system cannot say.
+std::optional<std::string> HostsFolder();
+
+}  // namespace tolvane::platform

@@ -1,0 +1,14 @@
+#include <windows.h>
+
+#include "platform/hosts.h"
+
+namespace tolvane::platform {
+
+std::optional<std::string> HostsFolder() {
+  char windows[MAX_PATH] = {};
+  const UINT length = ::GetWindowsDirectoryA(windows, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return std::nullopt;
+  return std::string(windows, length) + "\\system32\\drivers\\etc";
+}
+
+}  // namespace tolvane::platform

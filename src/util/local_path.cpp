@@ -1,0 +1,33 @@
+#include "util/local_path.h"
+
+#include "platform/path.h"
+#include "util/cp1251.h"
+
+namespace tolvane {
+
+std::string LocalName(std::string_view manifest_path) {
+  if (!platform::kUtf8FileNames) return std::string(manifest_path);
+  return platform::WithNativeSeparators(Cp1251ToUtf8(manifest_path));
+}
+
+std::string PercentEncode(std::string_view path) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string url;
+  url.reserve(path.size());
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                       (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' ||
+                       c == '~' || c == '/';
+    if (plain) {
+      url += c;
+    } else {
+      url += '%';
+      url += kDigits[byte >> 4];
+      url += kDigits[byte & 0x0F];
+    }
+  }
+  return url;
+}
+
+}  // namespace tolvane

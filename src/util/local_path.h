@@ -1,0 +1,17 @@
+#pragma once
+// Manifest and settings paths (Windows-1251, "\" between folders) as local file names and as URLs.
+
+#include <string>
+#include <string_view>
+
+namespace tolvane {
+
+// The local name of a relative manifest path: on a platform that names files in UTF-8 the bytes
+// are converted and "\" becomes "/"; elsewhere the path stands as it is.
+std::string LocalName(std::string_view manifest_path);
+
+// A URL path made of the bytes of `path`: letters, digits, "-._~/" stay, every other byte is
+// written as %XX.
+std::string PercentEncode(std::string_view path);
+
+}  // namespace tolvane

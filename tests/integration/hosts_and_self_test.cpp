@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/http.h"
+#include "support/bzip2_data.h"
+#include "support/sandbox.h"
+#include "support/test_server.h"
+#include "support/worker_harness.h"
+#include "update/md5.h"
+#include "util/cp1251.h"
+#include "util/update_script.h"
+
+namespace tolvane {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+const std::string kOpen = "#-------- Added by Tolvane Updater --------\r\n";
+const std::string kClose = "#-----------------\r\n";
+const Lines kRewritten = {"ShowStatus Вношу изменения в Хост-файл",
+                          "ShowStatus Хост-файл изменен!"};
+
+class HostsFile : public testing::Sandbox {
+ protected:
+  std::string Patch(const Lines& entries, Lines* shown = nullptr) {
+    testing::RecordingView view;
+    const std::string error =
+        testing::ErrorText(testing::RunOnWorker(view, [&](testing::ScriptedWorker& worker) {
+          worker.HostsFolder = Path("etc").string();
+          worker.PatchHostsFile(entries);
+        }));
+    if (shown) *shown = view.lines;
+    return error;
+  }
+};
+
+TEST_F(HostsFile, MergesTheEntriesTheWayTheRulesSay) {
+  const Lines one = {"10.0.0.1|login.example"};
+  struct Case {
+    std::string name;
+    std::string before;
+    Lines entries;
+    std::string after;  // empty: the file is not rewritten
+  };
+  const Case cases[] = {
+      {"empty file", "", one, kOpen + "10.0.0.1\tlogin.example\r\n" + kClose},
+      {"mapped with a tab", "10.0.0.1\tlogin.example\n", one, ""},
+      {"mapped with a blank", "10.0.0.1 login.example\n", one, ""},
+      {"mapped elsewhere", "  192.168.1.1   login.example  \r\n", one,
+       "#192.168.1.1   login.example\r\n" + kOpen + "10.0.0.1\tlogin.example\r\n" + kClose},
+      {"indented comment", "   # 1.1.1.1 login.example\nlocal\n", one,
+       "# 1.1.1.1 login.example\r\nlocal\r\n" + kOpen + "10.0.0.1\tlogin.example\r\n" + kClose},
+      {"wrong then right, nothing else to add", "1.1.1.1 login.example\n10.0.0.1 login.example\n",
+       one, ""},
+      {"wrong then right, another entry to add",
+       "1.1.1.1 login.example\n10.0.0.1 login.example\n",
+       {"10.0.0.1|login.example", "10.0.0.2|game.example"},
+       "#1.1.1.1 login.example\r\n10.0.0.1 login.example\r\n" + kOpen +
+           "10.0.0.2\tgame.example\r\n" + kClose},
+      {"right then wrong", "10.0.0.1 login.example\n1.1.1.1 login.example\n", one,
+       "10.0.0.1 login.example\r\n#1.1.1.1 login.example\r\n" + kOpen +
+           "10.0.0.1\tlogin.example\r\n" + kClose},
+      {"other letter case", "10.0.0.1 LOGIN.example\n", one,
+       "10.0.0.1 LOGIN.example\r\n" + kOpen + "10.0.0.1\tlogin.example\r\n" + kClose},
+      {"host inside a longer name", "1.1.1.1 xlogin.example\n", one,
+       "#1.1.1.1 xlogin.example\r\n" + kOpen + "10.0.0.1\tlogin.example\r\n" + kClose},
+      {"fields in front are ignored",
+       "",
+       {"x|10.0.0.1|login.example"},
+       kOpen + "10.0.0.1\tlogin.example\r\n" + kClose},
+  };
+  for (const Case& c : cases) {
+    WriteFile("etc/hosts", c.before);
+    Lines shown;
+    EXPECT_EQ(Patch(c.entries, &shown), "") << c.name;
+    EXPECT_EQ(ReadFile("etc/hosts"), c.after.empty() ? c.before : c.after) << c.name;
+    EXPECT_EQ(shown, c.after.empty() ? Lines{} : kRewritten) << c.name;
+    EXPECT_FALSE(fs::exists(Path("etc/hosts.tmp"))) << c.name;
+  }
+}
+
+TEST_F(HostsFile, ASecondRunWithTheSameEntriesChangesNothing) {
+  WriteFile("etc/hosts", "127.0.0.1 localhost\n");
+  Patch({"10.0.0.1|login.example", "10.0.0.2|game.example"});
+  const std::string once = ReadFile("etc/hosts");
+  Lines shown;
+  Patch({"10.0.0.1|login.example", "10.0.0.2|game.example"}, &shown);
+  EXPECT_EQ(ReadFile("etc/hosts"), once);
+  EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(HostsFile, HostsMsnTakesThePlaceOfHostsWhenItExists) {
+  WriteFile("etc/hosts", "untouched\n");
+  WriteFile("etc/hosts.msn", "");
+  Patch({"10.0.0.1|login.example"});
+  EXPECT_EQ(ReadFile("etc/hosts"), "untouched\n");
+  EXPECT_EQ(ReadFile("etc/hosts.msn"), kOpen + "10.0.0.1\tlogin.example\r\n" + kClose);
+}
+
+TEST_F(HostsFile, FailuresLeaveTheFileAsItWas) {
+  WriteFile("etc/hosts", "1.1.1.1 login.example\n");
+  EXPECT_EQ(Patch({"FAIL"}), "List index out of bounds (1)");
+  EXPECT_EQ(ReadFile("etc/hosts"), "1.1.1.1 login.example\n");
+  fs::permissions(Path("etc/hosts"), fs::perms::owner_read);
+  Lines shown;
+  EXPECT_EQ(Patch({"10.0.0.1|login.example"}, &shown), "I/O error 13");
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(ReadFile("etc/hosts"), "1.1.1.1 login.example\n");
+  fs::remove(Path("etc/hosts"));
+  EXPECT_NE(Patch({"10.0.0.1|login.example"}).find("Cannot open file"), std::string::npos);
+}
+
+class SelfReplacement : public testing::Sandbox {
+ protected:
+  void SetUp() override {
+    Sandbox::SetUp();
+    platform::SetHttpTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(1000)});
+    WriteFile("game/U.exe", "running updater");
+    server_ = std::make_unique<testing::TestServer>(Path("www"));
+  }
+  void TearDown() override {
+    server_.reset();
+    platform::SetHttpTimeouts({});
+    Sandbox::TearDown();
+  }
+  std::string Check(const std::string& entry, Lines* shown = nullptr) {
+    testing::RecordingView view;
+    const std::string error =
+        testing::ErrorText(testing::RunOnWorker(view, [&](testing::ScriptedWorker& worker) {
+          worker.BaseDir = Path("game").string() + "/";
+          worker.UpdatesUrl = server_->Url("/");
+          worker.CheckSelf(entry);
+        }));
+    if (shown) *shown = view.lines;
+    return error;
+  }
+  static std::string Md5Of(const std::string& bytes) {
+    MD5Context context;
+    MD5Init(context);
+    MD5Update(context, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    MD5Digest digest;
+    MD5Final(digest, context);
+    return DigestToHex(digest);
+  }
+  static std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  }
+  std::unique_ptr<testing::TestServer> server_;
+};
+
+TEST_F(SelfReplacement, EntriesThatNeedNothingOrMayNotBeUsedFetchNothing) {
+  const std::string digest = Md5Of("new updater");
+  const Lines entries = {
+      "U.exe|" + Md5Of("running updater") + "|10",  // current
+      "..\\x.exe|" + digest + "|10",
+      "C:x.exe|" + digest + "|10",
+      "a b.exe|" + digest + "|10",
+      "a&b.exe|" + digest + "|10",
+      "a%b.exe|" + digest + "|10",
+      "",
+  };
+  for (const std::string& entry : entries) {
+    Lines shown;
+    EXPECT_EQ(Check(entry, &shown), "") << entry;
+    EXPECT_TRUE(shown.empty()) << entry;
+  }
+  EXPECT_TRUE(server_->Requests().empty());
+  EXPECT_EQ(Check("U.exe|10"), "List index out of bounds (2)");
+}
+
+TEST_F(SelfReplacement, ACopyThatDoesNotCheckOutIsRejected) {
+  struct Case {
+    std::string name;
+    std::string served;  // what the server has under U.exe.bz2
+    std::string digest;
+  };
+  const Case cases[] = {
+      {"digest in capitals", testing::Bzip2Compress("new updater"), Upper(Md5Of("new updater"))},
+      {"wrong content", testing::Bzip2Compress("something else"), Md5Of("new updater")},
+      {"error page", "<html>502 Bad Gateway</html>", Md5Of("new updater")},
+  };
+  for (const Case& c : cases) {
+    WriteFile("www/U.exe.bz2", c.served);
+    Lines shown;
+    EXPECT_EQ(Check("U.exe|" + c.digest + "|99", &shown), "") << c.name;
+    EXPECT_EQ(shown.back(), "ShowStatus Обновление не удалось!") << c.name;
+    EXPECT_EQ(ReadFile("game/U.exe"), "running updater") << c.name;
+    for (const char* left : {"game/U.exe.New", "game/U.exe.bz2", "game/Update.sh"}) {
+      EXPECT_FALSE(fs::exists(Path(left))) << c.name << ": " << left;
+    }
+  }
+}
+
+TEST_F(SelfReplacement, TheScriptEndsThisProcessSwapsTheFilesAndStartsTheNewCopy) {
+  EnterSandbox();
+  WriteFile("U.exe.New", "new");
+  WriteUpdateScript("U.exe");
+  const std::string pid = std::to_string(::getpid());
+  const std::string folder = "'" + Root() + "'";
+  const std::string file = "'" + Root() + "/U.exe'";
+  EXPECT_EQ(ReadFile("Update.sh"),
+            "#!/bin/sh\ncd " + folder + " || exit 1\nkill -9 " + pid +
+                " 2>/dev/null\nsleep 2\nrm -f '" + Root() + "/files.lst'\nmv -f '" + Root() +
+                "/U.exe.New' " + file + "\nchmod +x " + file + "\nsetsid " + file +
+                " >/dev/null 2>&1 </dev/null &\nrm -f '" + Root() + "/Update.sh'\n");
+  fs::remove(Path("U.exe.New"));
+  WriteUpdateScript("it's.exe");
+  EXPECT_EQ(ReadFile("Update.sh"), "#!/bin/sh\ncd " + folder + " || exit 1\nkill -9 " + pid +
+                                       " 2>/dev/null\nsleep 2\nsetsid '" + Root() +
+                                       "/it'\\''s.exe' >/dev/null 2>&1 </dev/null &\nrm -f '" +
+                                       Root() + "/Update.sh'\n");
+}
+
+}  // namespace
+}  // namespace tolvane

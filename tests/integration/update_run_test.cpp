@@ -1,0 +1,406 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/http.h"
+#include "support/bzip2_data.h"
+#include "support/sandbox.h"
+#include "support/test_server.h"
+#include "support/worker_harness.h"
+#include "update/md5.h"
+#include "util/cp1251.h"
+
+namespace tolvane {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+using std::chrono::milliseconds;
+
+std::string Md5Of(const std::string& bytes) {
+  MD5Context context;
+  MD5Init(context);
+  MD5Update(context, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  MD5Digest digest;
+  MD5Final(digest, context);
+  return DigestToHex(digest);
+}
+
+// The notifications a run is expected to send, written with the steps they come from. Bodies in
+// these tests are below 1 KiB, so a download is one chunk, and an extraction one library call.
+class Expected {
+ public:
+  Expected& Then(const std::string& line) {
+    lines.push_back(line);
+    return *this;
+  }
+  Expected& Status(const std::string& text) { return Then("ShowStatus " + text); }
+  Expected& Fetch(std::size_t size) {
+    if (size > 0) Then("SetFileProgress " + std::to_string(size));
+    return Then("SetFileProgress " + std::to_string(size)).Then("SetFileProgress 0");
+  }
+  Expected& Extract(std::size_t size) {
+    return Then("SetGaugeMax 0 " + std::to_string(size))
+        .Then("SetFileProgress " + std::to_string(size))
+        .Then("SetFileProgress 0");
+  }
+  Expected& Start(std::size_t manifest) {
+    return Then("LockButtons")
+        .Status("Загружаю список обновлений...")
+        .Fetch(manifest)
+        .Status("")
+        .Extract(manifest);
+  }
+  // A scan of a section; an empty path stands for a line that is passed over.
+  Expected& Scan(const Lines& paths) {
+    Status("Проверяю файлы...").Then("SetGaugeMax 1 " + std::to_string(paths.size() - 1));
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      Then("SetTotalProgress " + std::to_string(i));
+      if (!paths[i].empty()) Status("Проверяю " + paths[i]);
+    }
+    return Then("SetTotalProgress 0").Status("");
+  }
+  Expected& Install(std::size_t i, const std::string& path, std::size_t size) {
+    return Status("Скачиваю " + path)
+        .Then("SetGaugeMax 0 " + std::to_string(size))
+        .Fetch(size)
+        .Status("Извлекаю " + path)
+        .Extract(size)
+        .Then("SetTotalProgress " + std::to_string(i + 1));
+  }
+  Expected& End(const std::string& status) { return Status(status).Then("UnlockButtons"); }
+
+  Lines lines;
+};
+
+class UpdateRun : public testing::Sandbox {
+ protected:
+  void SetUp() override {
+    Sandbox::SetUp();
+    platform::SetHttpTimeouts({milliseconds(2000), milliseconds(1000)});
+    fs::create_directories(Path("www"));
+    fs::create_directories(Path("game"));
+    WriteFile("etc/hosts", "127.0.0.1\tlocalhost\n");
+    server_ = std::make_unique<testing::TestServer>(Path("www"));
+    std::filesystem::current_path(Path("game"));
+  }
+  void TearDown() override {
+    std::filesystem::current_path(Root());
+    server_.reset();
+    platform::SetHttpTimeouts({});
+    Sandbox::TearDown();
+  }
+
+  // Publishes a file (its path written in UTF-8 here) under the Windows-1251 name the launcher
+  // asks for, and returns its manifest line.
+  std::string Offer(const std::string& path, const std::string& content) {
+    const std::string compressed = testing::Bzip2Compress(content);
+    std::string served = Utf8ToCp1251(path);
+    std::replace(served.begin(), served.end(), '\\', '/');
+    WriteFile("www/" + served + ".bz2", compressed);
+    sizes_[path] = compressed.size();
+    return path + "|" + Md5Of(content) + "|" + std::to_string(compressed.size());
+  }
+  // Publishes the manifest (written in UTF-8 here) and returns its compressed size.
+  std::size_t PublishManifest(const std::string& text) {
+    const std::string compressed = testing::Bzip2Compress(Utf8ToCp1251(text));
+    WriteFile("www/files.lst.bz2", compressed);
+    return compressed.size();
+  }
+  static std::string Manifest(int revision, const Lines& critical, const Lines& normal,
+                              const std::string& extra = "") {
+    std::string text = "[settings]\r\nRev|" + std::to_string(revision) + "\r\nModHosts|0\r\n" +
+                       "[/settings]\r\n" + extra + "[files_critical]\r\n";
+    for (const std::string& line : critical) text += line + "\r\n";
+    text += "[/files_critical]\r\n[files_normal]\r\n";
+    for (const std::string& line : normal) text += line + "\r\n";
+    return text + "[/files_normal]\r\n";
+  }
+
+  struct Start {
+    bool full_check = false;
+    std::int32_t at_revision = 0;
+    std::int32_t backup = 0;
+    std::string url{};  // empty: the test server
+  };
+  Lines Run(const Start& start, std::string* escaped = nullptr) {
+    testing::RecordingView view;
+    const std::string error =
+        testing::ErrorText(testing::RunOnWorker(view, [&](testing::ScriptedWorker& worker) {
+          worker.UpdatesUrl = start.url.empty() ? server_->Url("") : start.url;
+          worker.FullCheck = start.full_check;
+          worker.AtRevision = start.at_revision;
+          worker.CreateBackup = start.backup;
+          worker.HostsFolder = Path("etc").string();
+          worker.GFilesThread::Execute();
+        }));
+    if (escaped) *escaped = error;
+    EXPECT_TRUE(view.all_on_main_thread);
+    return view.lines;
+  }
+  std::string Game(const std::string& relative) const { return ReadFile("game/" + relative); }
+  bool InGame(const std::string& relative) const { return fs::exists(Path("game/" + relative)); }
+  // Nothing of a run's own files is left behind in the game folder.
+  void ExpectNoLeftovers() const {
+    for (const auto& entry : fs::recursive_directory_iterator(Path("game"))) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_FALSE(name == "files.lst" || entry.path().extension() == ".bz2" ||
+                   entry.path().extension() == ".tolvane-new")
+          << entry.path();
+    }
+  }
+
+  std::unique_ptr<testing::TestServer> server_;
+  std::map<std::string, std::size_t> sizes_;
+};
+
+TEST_F(UpdateRun, AFirstRunInstallsBothSectionsAndStoresTheRevision) {
+  const std::string exe = Offer("system\\l2.exe", "client executable");
+  const std::string map = Offer("data\\maps\\a.dat", "a map");
+  const std::size_t manifest = PublishManifest(Manifest(5, {exe}, {map}));
+  const Lines lines = Run({});
+  Expected expected;
+  expected.Start(manifest)
+      .Scan({"system\\l2.exe"})
+      .Scan({"data\\maps\\a.dat"})
+      .Then("SetGaugeMax 1 1")
+      .Install(0, "system\\l2.exe", sizes_["system\\l2.exe"])
+      .Install(1, "data\\maps\\a.dat", sizes_["data\\maps\\a.dat"])
+      .Then("SetTotalProgress 0")
+      .Then("StoreRevision 5")
+      .End("Все файлы были успешно обновлены!");
+  EXPECT_EQ(lines, expected.lines);
+  EXPECT_EQ(Game("system/l2.exe"), "client executable");
+  EXPECT_EQ(Game("data/maps/a.dat"), "a map");
+  EXPECT_FALSE(InGame("backup"));
+  ExpectNoLeftovers();
+  const Lines requested = {"/files.lst.bz2", "/system/l2.exe.bz2", "/data/maps/a.dat.bz2"};
+  Lines paths;
+  for (const auto& request : server_->Requests()) paths.push_back(request.path);
+  EXPECT_EQ(paths, requested);
+}
+
+TEST_F(UpdateRun, TheRevisionDecidesWhichSectionsAreScanned) {
+  const std::string exe = Offer("system\\l2.exe", "client executable");
+  const std::string map = Offer("a.dat", "a map");
+  const std::size_t manifest = PublishManifest(Manifest(5, {exe}, {map}));
+  WriteFile("game/system/l2.exe", "client executable");
+  WriteFile("game/a.dat", "a map");
+  WriteFile("game/backup/old.dat", "from an earlier run");
+  struct Case {
+    std::string name;
+    Start start;
+    bool scans_normal;
+  };
+  const Case cases[] = {
+      {"same revision at start-up", {.at_revision = 5, .backup = 1}, false},
+      {"lower manifest revision", {.at_revision = 9, .backup = 1}, false},
+      {"full check, same revision", {.full_check = true, .at_revision = 5}, true},
+      {"higher manifest revision", {.at_revision = 4}, true},
+  };
+  for (const Case& c : cases) {
+    Expected expected;
+    expected.Start(manifest).Scan({"system\\l2.exe"});
+    if (c.scans_normal) expected.Scan({"a.dat"});
+    if (c.start.at_revision < 5) expected.Then("StoreRevision 5");
+    expected.End("");  // nothing to download: the status line is emptied
+    EXPECT_EQ(Run(c.start), expected.lines) << c.name;
+    EXPECT_TRUE(InGame("backup/old.dat")) << c.name;
+  }
+  // A full check with backups on empties the backup folder even when nothing differs.
+  Run({.full_check = true, .at_revision = 5, .backup = 1});
+  EXPECT_TRUE(fs::is_directory(Path("game/backup")));
+  EXPECT_FALSE(InGame("backup/old.dat"));
+}
+
+TEST_F(UpdateRun, AManifestThatCannotBeHadFailsTheRunButUnlocksTheButtons) {
+  const std::string page = "<html><body>404 Not Found</body></html>";
+  struct Case {
+    std::string name;
+    std::string url;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"error page instead of the manifest", server_->Url("/"),
+       Expected()
+           .Then("LockButtons")
+           .Status("Загружаю список обновлений...")
+           .Fetch(page.size())
+           .Status("")
+           .Then("SetGaugeMax 0 " + std::to_string(page.size()))
+           .Then("SetFileProgress 0")
+           .Status("Обновление не удалось!")
+           .End("Обновление не удалось!")
+           .lines},
+      {"server down", "http://127.0.0.1:1/",
+       Expected()
+           .Then("LockButtons")
+           .Status("Загружаю список обновлений...")
+           .Then("SetFileProgress 0")
+           .End("Обновление не удалось!")
+           .lines},
+      {"empty UpdatesUrl", "/",
+       Expected()
+           .Then("LockButtons")
+           .Status("Загружаю список обновлений...")
+           .Then("SetFileProgress 0")
+           .End("Обновление не удалось!")
+           .lines},
+  };
+  for (const Case& c : cases) {
+    WriteFile("game/files.lst", "left by an earlier run");
+    EXPECT_EQ(Run({.url = c.url}), c.expected) << c.name;
+    EXPECT_FALSE(InGame("files.lst")) << c.name;
+  }
+}
+
+TEST_F(UpdateRun, AManifestWithoutModHostsEndsTheRunWithTheButtonsLocked) {
+  const std::size_t manifest = PublishManifest("[settings]\r\nRev|5\r\n[/settings]\r\n");
+  std::string escaped;
+  EXPECT_EQ(Run({}, &escaped), Expected().Start(manifest).lines);
+  EXPECT_EQ(escaped, "'' is not a valid integer value");
+  EXPECT_TRUE(InGame("files.lst"));
+}
+
+TEST_F(UpdateRun, AFailedInstallKeepsTheInstalledFileAndTheOthersGoOn) {
+  const std::string good = Offer("good.dat", "new good");
+  std::string bad = Offer("bad.dat", "new bad");
+  WriteFile("www/bad.dat.bz2", "<html>not bzip2</html>");  // what the server really has
+  bad = "bad.dat|" + Md5Of("new bad") + "|22";
+  std::string wrong = Offer("wrong.dat", "not what the manifest says");
+  wrong = "wrong.dat|" + Md5Of("something else") + "|" + std::to_string(sizes_["wrong.dat"]);
+  const std::size_t manifest = PublishManifest(Manifest(7, {bad, wrong, good}, {}));
+  WriteFile("game/bad.dat", "installed bad");
+  WriteFile("game/wrong.dat", "installed wrong");
+  Expected expected;
+  expected.Start(manifest)
+      .Scan({"bad.dat", "wrong.dat", "good.dat"})
+      .Then("SetGaugeMax 1 2")
+      .Status("Скачиваю bad.dat")
+      .Then("SetGaugeMax 0 22")
+      .Fetch(22)
+      .Status("Извлекаю bad.dat")
+      .Then("SetGaugeMax 0 22")
+      .Then("SetFileProgress 0")
+      .Then("SetTotalProgress 1")
+      .Install(1, "wrong.dat", sizes_["wrong.dat"])
+      .Install(2, "good.dat", sizes_["good.dat"])
+      .Then("SetTotalProgress 0")
+      .Then("StoreRevision 7")
+      .End("Обновление не удалось!");
+  EXPECT_EQ(Run({}), expected.lines);
+  EXPECT_EQ(Game("bad.dat"), "installed bad");
+  EXPECT_EQ(Game("wrong.dat"), "installed wrong");
+  EXPECT_EQ(Game("good.dat"), "new good");
+  ExpectNoLeftovers();
+}
+
+TEST_F(UpdateRun, ABrokenDownloadStopsTheQueueAndKeepsTheRevisionStore) {
+  const Lines queued = {Offer("one.dat", std::string(600, '1') + testing::MixedBytes(300)),
+                        Offer("two.dat", "2"), Offer("three.dat", "3")};
+  server_->CutAfter("/one.dat.bz2", 100);
+  const std::size_t manifest = PublishManifest(Manifest(3, queued, {}));
+  WriteFile("game/one.dat", "installed one");
+  Expected expected;
+  expected.Start(manifest)
+      .Scan({"one.dat", "two.dat", "three.dat"})
+      .Then("SetGaugeMax 1 2")
+      .Status("Скачиваю one.dat")
+      .Then("SetGaugeMax 0 " + std::to_string(sizes_["one.dat"]))
+      .Then("SetFileProgress 100")
+      .Then("SetFileProgress 0")
+      .Then("SetTotalProgress 0")
+      .Then("StoreRevision 3")
+      .End("Обновление не удалось!");
+  EXPECT_EQ(Run({}), expected.lines);
+  EXPECT_EQ(Game("one.dat"), "installed one");
+  EXPECT_FALSE(InGame("two.dat"));
+}
+
+TEST_F(UpdateRun, OddLinesArePassedOverQueuedEveryTimeOrTwice) {
+  const std::string twice = Offer("twice.dat", "twice");
+  const std::string upper = Offer("upper.dat", "upper");
+  std::string upper_line = upper;
+  for (char& c : upper_line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  upper_line = "upper.dat" + upper_line.substr(9);
+  const std::string digest = "|" + Md5Of("x") + "|10";
+  const std::size_t manifest = PublishManifest(Manifest(
+      1, {"..\\evil.dat" + digest, "\\abs.dat" + digest, "c:x.dat" + digest, twice, upper_line},
+      {twice}));
+  Expected expected;
+  expected.Start(manifest)
+      .Scan({"", "", "", "twice.dat", "upper.dat"})
+      .Scan({"twice.dat"})
+      .Then("SetGaugeMax 1 2")
+      .Install(0, "twice.dat", sizes_["twice.dat"])
+      .Status("Скачиваю upper.dat")
+      .Then("SetGaugeMax 0 " + std::to_string(sizes_["upper.dat"]))
+      .Fetch(sizes_["upper.dat"])
+      .Status("Извлекаю upper.dat")
+      .Extract(sizes_["upper.dat"])
+      .Then("SetTotalProgress 2")
+      .Install(2, "twice.dat", sizes_["twice.dat"])
+      .Then("SetTotalProgress 0")
+      .Then("StoreRevision 1")
+      .End("Обновление не удалось!");
+  EXPECT_EQ(Run({}), expected.lines);
+  EXPECT_EQ(Game("twice.dat"), "twice");
+  EXPECT_FALSE(InGame("upper.dat"));  // its digest can never match
+  EXPECT_FALSE(fs::exists(Path("evil.dat")));
+}
+
+TEST_F(UpdateRun, BackupsKeepTheReplacedFilesUnderTheirPaths) {
+  const std::string map = Offer("data\\maps\\a.dat", "new map");
+  const std::size_t manifest = PublishManifest(Manifest(2, {}, {map}));
+  WriteFile("game/data/maps/a.dat", "old map");
+  Expected expected;
+  expected.Start(manifest)
+      .Scan({"data\\maps\\a.dat"})
+      .Then("SetGaugeMax 1 0")
+      .Install(0, "data\\maps\\a.dat", sizes_["data\\maps\\a.dat"])
+      .Then("SetTotalProgress 0")
+      .Then("StoreRevision 2")
+      .End("Все файлы были успешно обновлены!");
+  EXPECT_EQ(Run({.backup = 1}), expected.lines);
+  EXPECT_EQ(Game("data/maps/a.dat"), "new map");
+  EXPECT_EQ(Game("backup/data/maps/a.dat"), "old map");
+}
+
+TEST_F(UpdateRun, CyrillicPathsBecomeLocalNamesAndEncodedUrls) {
+  const std::string line = Offer("Сохранения\\файл 1.dat", "данные");
+  const std::size_t manifest = PublishManifest(Manifest(1, {}, {line}));
+  Expected expected;
+  expected.Start(manifest)
+      .Scan({"Сохранения\\файл 1.dat"})
+      .Then("SetGaugeMax 1 0")
+      .Install(0, "Сохранения\\файл 1.dat", sizes_["Сохранения\\файл 1.dat"])
+      .Then("SetTotalProgress 0")
+      .Then("StoreRevision 1")
+      .End("Все файлы были успешно обновлены!");
+  EXPECT_EQ(Run({}), expected.lines);
+  EXPECT_EQ(Game("Сохранения/файл 1.dat"), "данные");
+  EXPECT_EQ(Cp1251ToUtf8(server_->Requests().back().path), "/Сохранения/файл 1.dat.bz2");
+}
+
+TEST_F(UpdateRun, HostsEntriesReachTheHostsFile) {
+  const std::size_t manifest = PublishManifest(
+      "[settings]\r\nRev|1\r\nModHosts|1\r\n[/settings]\r\n[hosts]\r\n10.0.0.1|login.example\r\n"
+      "[/hosts]\r\n");
+  Expected expected;
+  expected.Start(manifest)
+      .Status("Вношу изменения в Хост-файл")
+      .Status("Хост-файл изменен!")
+      .Then("StoreRevision 1")
+      .End("");
+  EXPECT_EQ(Run({}), expected.lines);
+  EXPECT_EQ(ReadFile("etc/hosts"),
+            "127.0.0.1\tlocalhost\r\n#-------- Added by Tolvane Updater --------\r\n"
+            "10.0.0.1\tlogin.example\r\n#-----------------\r\n");
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,79 @@
+// tolvane-sync: one update run of a game folder without a window, reading _settings.ini exactly
+// as the launcher does and storing the reached revision the same way.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/settings_table.h"
+#include "platform/files.h"
+#include "sync/terminal_view.h"
+#include "update/files_thread.h"
+#include "update/plain_main_loop.h"
+#include "update/status_texts.h"
+#include "util/integer.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    R"(tolvane-sync: brings a game folder up to what its update server publishes
+
+Usage: tolvane-sync [--dir FOLDER] [--full-check]
+
+  --dir FOLDER   the game folder (default: the current directory); it holds _settings.ini
+  --full-check   check every published file, not only the critical ones
+
+Exit status: 0 when every file was updated or nothing had to be, 1 otherwise.
+)";
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool full_check = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--full-check") {
+      full_check = true;
+    } else if (arg == "--dir" && i + 1 < argc) {
+      if (tolvane::platform::ChangeDirectory(argv[++i]) != 0) {
+        return Fail(std::string("cannot enter ") + argv[i]);
+      }
+    } else {
+      std::fputs(kHelp, arg == "--help" || arg == "-h" ? stdout : stderr);
+      return arg == "--help" || arg == "-h" ? 0 : 2;
+    }
+  }
+
+  tolvane::SettingsTable settings;
+  if (!tolvane::LoadSettings(settings)) return Fail("ERROR: _settings.ini Not Found !");
+
+  tolvane::PlainMainLoop loop;
+  tolvane::sync::TerminalView view(stdout, ::isatty(STDOUT_FILENO) != 0,
+                                   [&settings](std::int32_t revision) {
+                                     tolvane::StoreRevision(settings, std::to_string(revision));
+                                   });
+  try {
+    auto worker = std::make_shared<tolvane::GFilesThread>(loop, view);
+    worker->UpdatesUrl = settings[tolvane::siUpdatesUrl];
+    worker->FullCheck = full_check;
+    worker->CreateBackup = tolvane::StrToInt(settings[tolvane::siCreateBackup]);
+    worker->AtRevision = tolvane::StrToInt(settings[tolvane::siAtRevision]);
+    worker->OnEnded([&loop] { loop.Quit(); });
+    worker->Start();
+  } catch (const std::exception& error) {
+    return Fail(error.what());
+  }
+  loop.Run();
+
+  const std::string& status = view.FinalStatus();
+  const bool success = view.Unlocked() && (status.empty() || status == tolvane::texts::kAllUpdated);
+  if (!view.Unlocked()) std::fprintf(stderr, "the update run stopped on an error\n");
+  return success ? 0 : 1;
+}

@@ -1,0 +1,121 @@
+#include "sync/terminal_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "util/cp1251.h"
+
+namespace tolvane::sync {
+namespace {
+
+constexpr int kBarWidth = 30;
+
+std::string Bar(std::int32_t value, std::int32_t maximum) {
+  const double part = maximum > 0 ? std::clamp(static_cast<double>(value) / maximum, 0.0, 1.0)
+                                  : (value > 0 ? 1.0 : 0.0);
+  const int filled = static_cast<int>(part * kBarWidth);
+  char percent[8];
+  std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(part * 100));
+  return "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] " + percent;
+}
+
+std::string Bytes(double bytes) {
+  char text[32];
+  if (bytes >= 1e6) {
+    std::snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
+  } else {
+    std::snprintf(text, sizeof text, "%.0f KB", bytes / 1e3);
+  }
+  return text;
+}
+
+}  // namespace
+
+TerminalView::TerminalView(std::FILE* out, bool interactive, StoreRevisionFunction store_revision)
+    : out_(out), interactive_(interactive), store_revision_(std::move(store_revision)) {}
+
+void TerminalView::ShowStatus(const std::string& text) {
+  const bool changed = text != status_;
+  status_ = text;
+  if (!interactive_) {
+    if (changed && !text.empty()) std::fprintf(out_, "%s\n", Cp1251ToUtf8(text).c_str());
+    return;
+  }
+  Redraw(true);
+}
+
+void TerminalView::SetGaugeMax(std::int32_t gauge, std::int32_t maximum) {
+  if (gauge == 0) {
+    file_ = {maximum, 0};
+    speed_since_ = Clock::now();
+    speed_base_ = 0;
+    bytes_per_second_ = 0;
+  } else if (gauge == 1) {
+    total_.maximum = maximum;
+  }
+  Redraw(false);
+}
+
+void TerminalView::SetFileProgress(std::int32_t value) {
+  if (value < file_.value) {
+    speed_since_ = Clock::now();
+    speed_base_ = value;
+  }
+  file_.value = value;
+  const double seconds = std::chrono::duration<double>(Clock::now() - speed_since_).count();
+  if (seconds >= 0.5) {
+    bytes_per_second_ = (value - speed_base_) / seconds;
+    speed_since_ = Clock::now();
+    speed_base_ = value;
+  }
+  Redraw(false);
+}
+
+void TerminalView::SetTotalProgress(std::int32_t value) {
+  total_.value = value;
+  Redraw(false);
+}
+
+void TerminalView::StoreRevision(std::int32_t revision) { store_revision_(revision); }
+
+void TerminalView::UnlockButtons() {
+  unlocked_ = true;
+  if (interactive_) {
+    Redraw(true);
+    std::fputc('\n', out_);
+  }
+  std::fflush(out_);
+}
+
+std::string TerminalView::FileLine() const {
+  std::string line = "Файл   " + Bar(file_.value, file_.maximum) + "  " + Bytes(file_.value) +
+                     " / " + Bytes(file_.maximum);
+  if (bytes_per_second_ > 0 && file_.value < file_.maximum) {
+    const int left = static_cast<int>(std::ceil((file_.maximum - file_.value) / bytes_per_second_));
+    char speed[64];
+    std::snprintf(speed, sizeof speed, "  %s/s  %d:%02d", Bytes(bytes_per_second_).c_str(),
+                  left / 60, left % 60);
+    line += speed;
+  }
+  return line;
+}
+
+std::string TerminalView::TotalLine() const {
+  return "Всего  " + Bar(total_.value, total_.maximum) + "  " + std::to_string(total_.value) +
+         " / " + std::to_string(total_.maximum);
+}
+
+// Progress comes once per kilobyte; the screen is redrawn at most ten times a second.
+void TerminalView::Redraw(bool force) {
+  if (!interactive_) return;
+  const auto now = Clock::now();
+  if (!force && now - last_draw_ < std::chrono::milliseconds(100)) return;
+  last_draw_ = now;
+  if (drawn_) std::fputs("\033[2F", out_);
+  drawn_ = true;
+  std::fprintf(out_, "\033[K%s\n\033[K%s\n\033[K%s", Cp1251ToUtf8(status_).c_str(),
+               FileLine().c_str(), TotalLine().c_str());
+  std::fflush(out_);
+}
+
+}  // namespace tolvane::sync

@@ -1,0 +1,60 @@
+#pragma once
+// The update run on a terminal: the status line in Russian and the two gauges as progress bars
+// with bytes, speed and time left, redrawn in place. Without a terminal, one line per status.
+// Main thread only, like every UpdateView.
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "update/update_view.h"
+
+namespace tolvane::sync {
+
+class TerminalView : public UpdateView {
+ public:
+  using StoreRevisionFunction = std::function<void(std::int32_t)>;
+
+  TerminalView(std::FILE* out, bool interactive, StoreRevisionFunction store_revision);
+
+  void ShowStatus(const std::string& text) override;
+  void SetGaugeMax(std::int32_t gauge, std::int32_t maximum) override;
+  void SetFileProgress(std::int32_t value) override;
+  void SetTotalProgress(std::int32_t value) override;
+  void StoreRevision(std::int32_t revision) override;
+  void LockButtons() override {}
+  void UnlockButtons() override;
+
+  // The status text the run ended with (Windows-1251), and whether it ended normally.
+  const std::string& FinalStatus() const { return status_; }
+  bool Unlocked() const { return unlocked_; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Gauge {
+    std::int32_t maximum = 100;
+    std::int32_t value = 0;
+  };
+
+  void Redraw(bool force);
+  std::string FileLine() const;
+  std::string TotalLine() const;
+
+  std::FILE* out_;
+  bool interactive_;
+  StoreRevisionFunction store_revision_;
+  std::string status_;
+  Gauge file_;
+  Gauge total_;
+  bool drawn_ = false;
+  bool unlocked_ = false;
+  Clock::time_point last_draw_{};
+  // Speed of the file gauge, measured over the last second or so.
+  Clock::time_point speed_since_ = Clock::now();
+  std::int32_t speed_base_ = 0;
+  double bytes_per_second_ = 0;
+};
+
+}  // namespace tolvane::sync

@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <chrono>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -48,6 +50,8 @@ TestServer::TestServer(std::filesystem::path root)
   port_ = server_->bind_to_any_port("127.0.0.1");
   // The socket already listens, so requests made before the accept loop starts just wait for it.
   listener_ = std::thread([this] { server_->listen_after_bind(); });
+  // stop() only reaches a server that is already running, so wait for it to run.
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TestServer::~TestServer() {

@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <chrono>
+
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -59,6 +61,8 @@ TreeServer::TreeServer(std::filesystem::path root, int port)
   if (port != 0 && !server_->bind_to_port("127.0.0.1", port)) port_ = -1;
   if (port_ <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
   listener_ = std::thread([this] { server_->listen_after_bind(); });
+  // stop() only reaches a server that is already running, so wait for it to run.
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TreeServer::~TreeServer() {

@@ -57,8 +57,10 @@ void RunOnWorker(const BenchWorker::Job& job) {
   auto worker = std::make_shared<BenchWorker>(loop, view, job);
   worker->OnEnded([&loop] { loop.Quit(); });
   worker->Start();
+  const std::weak_ptr<tolvane::WorkerThread> running = worker;
   worker.reset();
   loop.Run();
+  tolvane::WorkerThread::AwaitGone(running);
 }
 
 long PeakKiB() {

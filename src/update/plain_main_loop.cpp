@@ -49,7 +49,11 @@ void PlainMainLoop::Run() {
       replies_.notify_one();
       continue;
     }
-    if (quit_.load(std::memory_order_acquire)) return;
+    if (quit_.load(std::memory_order_acquire)) {
+      // The loop may be destroyed once Run() returns, so Quit() must be done with it first.
+      while (!quit_sent_.load(std::memory_order_acquire)) std::this_thread::yield();
+      return;
+    }
     WaitForChange(requests_, seen);
   }
 }
@@ -58,6 +62,7 @@ void PlainMainLoop::Quit() {
   quit_.store(true, std::memory_order_release);
   requests_.fetch_add(1, std::memory_order_release);
   requests_.notify_one();
+  quit_sent_.store(true, std::memory_order_release);
 }
 
 }  // namespace tolvane

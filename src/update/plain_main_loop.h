@@ -29,6 +29,7 @@ class PlainMainLoop : public MainThread {
   std::atomic<std::uint32_t> requests_{0};
   std::atomic<std::uint32_t> replies_{0};
   std::atomic<bool> quit_{false};
+  std::atomic<bool> quit_sent_{false};  // Quit() touches nothing of the loop any more
 };
 
 }  // namespace tolvane

@@ -1,11 +1,16 @@
 #include "update/worker_thread.h"
 
+#include <chrono>
 #include <thread>
 
 namespace tolvane {
 
 void WorkerThread::Start() {
   std::thread([self = shared_from_this()] { self->RunAndRelease(); }).detach();
+}
+
+void WorkerThread::AwaitGone(const std::weak_ptr<WorkerThread>& worker) {
+  while (!worker.expired()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void WorkerThread::RunAndRelease() {

@@ -1,7 +1,8 @@
 #pragma once
 // A worker that serves exactly one run on a thread of its own: created suspended, started, and
-// freed by itself when its run returns, also after an error. Nothing waits for it or stops it; the
-// owner may keep a weak_ptr, or ask to be told on the worker thread when the run has ended.
+// freed by itself when its run returns, also after an error. Nothing stops it; the owner may ask to
+// be told on the worker thread when the run has ended, and may keep a weak_ptr, which expires once
+// the worker is gone (a program that ends waits for that, so that no run outlives what it uses).
 
 #include <functional>
 #include <memory>
@@ -18,6 +19,9 @@ class WorkerThread : public std::enable_shared_from_this<WorkerThread> {
 
   // Main thread: starts the run. The worker holds itself alive until the run has returned.
   void Start();
+
+  // Waits until the worker watched by `worker` has freed itself.
+  static void AwaitGone(const std::weak_ptr<WorkerThread>& worker);
 
  protected:
   WorkerThread() = default;

@@ -2,9 +2,8 @@
 
 #include <httplib.h>
 
-#include <chrono>
-
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 

@@ -46,8 +46,10 @@ inline std::exception_ptr RunOnWorker(RecordingView& view, const ScriptedWorker:
   });
   worker->OnEnded([&loop] { loop.Quit(); });
   worker->Start();
+  const std::weak_ptr<WorkerThread> running = worker;
   worker.reset();
   loop.Run();
+  WorkerThread::AwaitGone(running);
   return error;
 }
 

@@ -3,7 +3,6 @@
 #include <httplib.h>
 
 #include <chrono>
-
 #include <cstdio>
 #include <memory>
 #include <stdexcept>

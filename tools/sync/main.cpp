@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
                                    [&settings](std::int32_t revision) {
                                      tolvane::StoreRevision(settings, std::to_string(revision));
                                    });
+  std::weak_ptr<tolvane::WorkerThread> running;
   try {
     auto worker = std::make_shared<tolvane::GFilesThread>(loop, view);
     worker->UpdatesUrl = settings[tolvane::siUpdatesUrl];
@@ -66,11 +67,13 @@ int main(int argc, char** argv) {
     worker->CreateBackup = tolvane::StrToInt(settings[tolvane::siCreateBackup]);
     worker->AtRevision = tolvane::StrToInt(settings[tolvane::siAtRevision]);
     worker->OnEnded([&loop] { loop.Quit(); });
+    running = worker;
     worker->Start();
   } catch (const std::exception& error) {
     return Fail(error.what());
   }
   loop.Run();
+  tolvane::WorkerThread::AwaitGone(running);
 
   const std::string& status = view.FinalStatus();
   const bool success = view.Unlocked() && (status.empty() || status == tolvane::texts::kAllUpdated);

@@ -1,0 +1,158 @@
+// tolvane-sync as a player's machine runs it: a separate process in a game folder, talking to a
+// loopback server; also killed at random moments, and replaced by its own new copy.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "publish/publisher.h"
+#include "support/bzip2_data.h"
+#include "support/sandbox.h"
+#include "support/test_server.h"
+#include "util/ini_file.h"
+
+extern char** environ;
+
+namespace tolvane {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+class SyncProcess : public testing::Sandbox {
+ protected:
+  void SetUp() override {
+    Sandbox::SetUp();
+    server_ = std::make_unique<testing::TestServer>(Path("tree"));
+    WriteFile("game/_settings.ini", "[main]\r\nUpdatesUrl=" + server_->Url("/") + "\r\n");
+    WriteFile("etc/hosts", "");
+  }
+
+  void Publish(const std::map<std::string, std::string>& files, int revision,
+               const std::string& self = "") {
+    fs::remove_all(Path("client"));
+    for (const auto& [name, content] : files) WriteFile("client/" + name, content);
+    publish::PublishOptions options;
+    options.client = Path("client");
+    options.out = Path("tree");
+    options.revision = revision;
+    options.critical = {"*.exe"};
+    options.self = self;
+    publish::BuildTree(options);
+  }
+
+  // Starts tolvane-sync in the game folder; its output goes to a file.
+  pid_t Start(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {TOLVANE_SYNC_PATH, "--dir", Path("game").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string log = Path("sync.log").string();
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
+  // Waits (at most a minute) for the process to end; its exit code, or -signal.
+  static int Wait(pid_t pid) {
+    const auto until = Clock::now() + std::chrono::minutes(1);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      if (Clock::now() > until) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        ADD_FAILURE() << "tolvane-sync did not end";
+        return -999;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  }
+
+  std::unique_ptr<testing::TestServer> server_;
+};
+
+TEST_F(SyncProcess, ExitStatusSaysWhetherTheGameFolderIsUpToDate) {
+  Publish({{"l2.exe", "client"}}, 1);
+  EXPECT_EQ(Wait(Start()), 0);
+  EXPECT_EQ(ReadFile("game/l2.exe"), "client");
+  EXPECT_EQ(IniDocument::Load(Path("game/_settings.ini").string())->Value("main", "AtRevision"),
+            "1");
+  EXPECT_EQ(Wait(Start({"--full-check"})), 0);  // nothing to download is success too
+
+  fs::remove(Path("tree/l2.exe.bz2"));
+  fs::remove(Path("game/l2.exe"));
+  EXPECT_EQ(Wait(Start()), 1);
+  EXPECT_NE(ReadFile("sync.log").find("Обновление не удалось!"), std::string::npos);
+
+  fs::remove(Path("game/_settings.ini"));
+  EXPECT_EQ(Wait(Start()), 1);
+  EXPECT_EQ(ReadFile("sync.log"), "ERROR: _settings.ini Not Found !\n");
+}
+
+TEST_F(SyncProcess, ANewUpdaterEndsTheOldOneAndTakesItsPlace) {
+  const std::string new_updater = "#!/bin/sh\necho started >started.txt\n";
+  Publish({{"tolvane-updater", new_updater}, {"l2.exe", "client"}}, 1, "tolvane-updater");
+  WriteFile("game/tolvane-updater", "the old updater");
+  EXPECT_EQ(Wait(Start()), -SIGKILL);  // ended by the script, by its own process id
+  const auto until = Clock::now() + std::chrono::seconds(15);
+  while (!fs::exists(Path("game/started.txt")) && Clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(fs::exists(Path("game/started.txt")));
+  EXPECT_EQ(ReadFile("game/tolvane-updater"), new_updater);
+  EXPECT_NE(fs::status(Path("game/tolvane-updater")).permissions() & fs::perms::owner_exec,
+            fs::perms::none);
+  for (const char* gone : {"game/Update.sh", "game/tolvane-updater.New", "game/files.lst"}) {
+    EXPECT_FALSE(fs::exists(Path(gone))) << gone;
+  }
+}
+
+// A run killed anywhere leaves nothing half-written; the next run brings the folder in line.
+TEST_F(SyncProcess, RunsKilledAtRandomMomentsLeaveNothingDamaged) {
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < 6; ++i) {
+    files["data/file" + std::to_string(i) + ".dat"] = testing::MixedBytes(400000, i + 1);
+  }
+  files["l2.exe"] = "client";
+  Publish(files, 2);
+  std::mt19937 random(20261214);
+  for (int kill = 0; kill < 5; ++kill) {
+    const pid_t pid = Start({"--full-check"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 400));
+    ::kill(pid, SIGKILL);
+    Wait(pid);
+    // Whatever a file holds after a kill, it is one published version or absent, never a mix.
+    for (const auto& [name, content] : files) {
+      if (fs::exists(Path("game/" + name))) {
+        EXPECT_TRUE(ReadFile("game/" + name) == content) << name;
+      }
+    }
+    EXPECT_TRUE(IniDocument::Load(Path("game/_settings.ini").string())
+                    ->Value("main", "UpdatesUrl")
+                    .has_value());
+  }
+  EXPECT_EQ(Wait(Start({"--full-check"})), 0);
+  for (const auto& [name, content] : files) {
+    EXPECT_TRUE(ReadFile("game/" + name) == content) << name;
+  }
+}
+
+}  // namespace
+}  // namespace tolvane

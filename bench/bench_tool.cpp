@@ -2,6 +2,8 @@
 //   tolvane-bench md5 FILE            digest of a file, as the update run takes it
 //   tolvane-bench extract SRC DST     extraction of a .bz2 on a worker, with its notifications
 //   tolvane-bench fetch URL DST       the worker's download, with a notification per 1 KiB chunk
+//   tolvane-bench scan MANIFEST        the start-up scan of the manifest's files_critical, in the
+//                                     manifest's folder; prints the lines queued and bytes read
 //   tolvane-bench roundtrip COUNT [GAP_US]
 //                                     median of COUNT notification round trips, in microseconds,
 //                                     sent back to back or GAP_US apart (the main side then sleeps)
@@ -13,12 +15,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "update/files_thread.h"
+#include "update/list_file.h"
 #include "update/md5.h"
 #include "update/plain_main_loop.h"
 
@@ -42,6 +46,7 @@ class BenchWorker : public GFilesThread {
   using Job = std::function<void(BenchWorker&)>;
   BenchWorker(tolvane::MainThread& main_thread, tolvane::UpdateView& view, Job job)
       : GFilesThread(main_thread, view), job_(std::move(job)) {}
+  using GFilesThread::CheckFileList;
   using GFilesThread::SetFileProgress;
 
  protected:
@@ -63,6 +68,18 @@ void RunOnWorker(const BenchWorker::Job& job) {
   tolvane::WorkerThread::AwaitGone(running);
 }
 
+// Bytes this process has read through system calls so far.
+long long ReadBytes() {
+  std::FILE* io = std::fopen("/proc/self/io", "r");
+  if (io == nullptr) return -1;
+  char key[32];
+  long long value = -1;
+  while (std::fscanf(io, "%31s %lld", key, &value) == 2 && std::string(key) != "rchar:") {
+  }
+  std::fclose(io);
+  return value;
+}
+
 long PeakKiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -71,8 +88,8 @@ long PeakKiB() {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: tolvane-bench md5 FILE | extract SRC DST | fetch URL DST | roundtrip COUNT "
-               "[GAP_US]\n");
+               "usage: tolvane-bench md5 FILE | extract SRC DST | fetch URL DST | scan MANIFEST | "
+               "roundtrip COUNT [GAP_US]\n");
   return 2;
 }
 
@@ -98,6 +115,16 @@ int main(int argc, char** argv) {
     bool ok = false;
     RunOnWorker([&](BenchWorker& worker) { ok = worker.FetchToFile(argv[2], argv[3]); });
     if (!ok) return 1;
+  } else if (command == "scan") {
+    const std::filesystem::path manifest = std::filesystem::absolute(argv[2]);
+    std::size_t queued = 0;
+    RunOnWorker([&](BenchWorker& worker) {
+      worker.BaseDir = manifest.parent_path().string() + "/";
+      tolvane::TListFile list(manifest.string());
+      worker.CheckFileList(list.ReadSection("files_critical"));
+      queued = worker.Queue.size();
+    });
+    std::printf("queued: %zu\nbytes_read: %lld\n", queued, ReadBytes());
   } else if (command == "roundtrip") {
     const int count = std::atoi(argv[2]);
     const auto gap = std::chrono::microseconds(argc > 3 ? std::atoi(argv[3]) : 0);

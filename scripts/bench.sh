@@ -122,3 +122,55 @@ again=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN {print e - s}')
 echo "publish_full_seconds: $(awk -v t="$full" 'BEGIN {printf "%.1f", t}')"
 echo "publish_vs_bzip2_sequential: $(ratio "$peer" "$full")"
 echo "publish_incremental_share_of_full: $(awk -v a="$again" -v f="$full" 'BEGIN {printf "%.3f", a / f}')"
+
+echo "== start-up scan of 20,000 files / 2 GiB against md5sum one file after another" >&2
+tree2g="$data/scan"
+if [[ ! -f $tree2g/.complete ]]; then
+  rm -rf "$tree2g" && mkdir -p "$tree2g"
+  (cd "$tree2g" && head -c 2G /dev/urandom | split -b 107374 -a 5 -d - file-)
+  for i in $(seq 0 99); do
+    mkdir -p "$tree2g/d$i"
+    ls "$tree2g" | grep '^file-' | head -200 | xargs -I{} mv "$tree2g/{}" "$tree2g/d$i/"
+  done
+  touch "$tree2g/.complete"
+fi
+(cd "$tree2g" && find . -name 'file-*' -type f | sort | xargs cat >/dev/null)
+start=$(date +%s.%N)
+(cd "$tree2g" && find . -name 'file-*' -type f | sort | xargs md5sum >"$data/scan.md5")
+peer=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN {print e - s}')
+{
+  printf '[files_critical]\r\n'
+  awk '{sub(/^\.\//, "", $2); gsub(/\//, "\\", $2); printf "%s|%s|1\r\n", $2, $1}' "$data/scan.md5"
+  printf '[/files_critical]\r\n'
+} >"$tree2g/files.lst"
+race "$tool scan $tree2g/files.lst" "true"
+"$tool" scan "$tree2g/files.lst" >"$data/scan.out" 2>/dev/null
+bytes=$(du -sb --exclude=files.lst --exclude=.complete "$tree2g" | cut -f1)
+echo "scan_seconds: $(awk -v t="$ours" 'BEGIN {printf "%.2f", t}')"
+echo "scan_vs_md5sum_sequential: $(ratio "$peer" "$ours")"
+echo "scan_lines_queued: $(awk '/queued/ {print $2}' "$data/scan.out")"
+echo "scan_bytes_read_per_tree_byte: $(awk -v b="$bytes" '/bytes_read/ {printf "%.3f", $2 / b}' "$data/scan.out")"
+
+echo "== whole update run of the 1 GiB client against curl + bzip2 -dc + md5sum per file" >&2
+build/default/tools/publish/tolvane-publish serve "$data/tree" >"$data/serve.log" 2>&1 &
+server=$!
+for _ in $(seq 1 50); do grep -q serving "$data/serve.log" && break; sleep 0.1; done
+url=$(grep -o 'http://[^ ]*' "$data/serve.log")
+rm -rf "$data/game" && mkdir -p "$data/game"
+printf '[main]\r\nUpdatesUrl=%s\r\n' "$url" >"$data/game/_settings.ini"
+cmake --build --preset default --target tolvane-sync >/dev/null
+start=$(date +%s.%N)
+build/default/tools/sync/tolvane-sync --dir "$data/game" >/dev/null
+ours=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN {print e - s}')
+rm -rf "$data/peer" && mkdir -p "$data/peer"
+start=$(date +%s.%N)
+(cd "$client" && find . -name 'part-*' -type f | sed 's|^\./||') | while IFS= read -r file; do
+  curl -s -o "$data/peer/x.bz2" "$url$file.bz2"
+  bzip2 -dc "$data/peer/x.bz2" >"$data/peer/x"
+  md5sum "$data/peer/x" >/dev/null
+done
+peer=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN {print e - s}')
+kill $server
+echo "update_run_seconds: $(awk -v t="$ours" 'BEGIN {printf "%.1f", t}')"
+echo "update_run_vs_curl_bzip2_md5sum: $(ratio "$peer" "$ours")"
+rm -rf "$data/peer" "$data/game"

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/settings_table.h"
@@ -20,10 +21,12 @@ namespace {
 constexpr const char* kHelp =
     R"(tolvane-sync: brings a game folder up to what its update server publishes
 
-Usage: tolvane-sync [--dir FOLDER] [--full-check]
+Usage: tolvane-sync [--dir FOLDER] [--full-check] [--hosts-dir FOLDER]
 
-  --dir FOLDER   the game folder (default: the current directory); it holds _settings.ini
-  --full-check   check every published file, not only the critical ones
+  --dir FOLDER        the game folder (default: the current directory); it holds _settings.ini
+  --full-check        check every published file, not only the critical ones
+  --hosts-dir FOLDER  the folder of the hosts file to change (default: the system's, /etc);
+                      for containers and trials
 
 Exit status: 0 when every file was updated or nothing had to be, 1 otherwise.
 )";
@@ -37,10 +40,13 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
   bool full_check = false;
+  std::optional<std::string> hosts_folder;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--full-check") {
       full_check = true;
+    } else if (arg == "--hosts-dir" && i + 1 < argc) {
+      hosts_folder = argv[++i];
     } else if (arg == "--dir" && i + 1 < argc) {
       if (tolvane::platform::ChangeDirectory(argv[++i]) != 0) {
         return Fail(std::string("cannot enter ") + argv[i]);
@@ -64,6 +70,7 @@ int main(int argc, char** argv) {
     auto worker = std::make_shared<tolvane::GFilesThread>(loop, view);
     worker->UpdatesUrl = settings[tolvane::siUpdatesUrl];
     worker->FullCheck = full_check;
+    worker->HostsFolder = hosts_folder;
     worker->CreateBackup = tolvane::StrToInt(settings[tolvane::siCreateBackup]);
     worker->AtRevision = tolvane::StrToInt(settings[tolvane::siAtRevision]);
     worker->OnEnded([&loop] { loop.Quit(); });

@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and prints one line per figure ("name: value"). Inputs are generated once
 # under build/bench-data and reused. Ratios above 1 mean Tolvane is faster than its peer.
+#   scripts/bench.sh [SECTION...]   sections: md5 file-md5 extract roundtrip fetch publish scan run
+#                                   (default: all; "run" needs the tree that "publish" makes)
 set -euo pipefail
+sections=" ${*:-md5 file-md5 extract roundtrip fetch publish scan run} "
+want() { [[ $sections == *" $1 "* ]]; }
+server=""
+trap 'if [[ -n $server ]]; then kill "$server" 2>/dev/null || true; fi' EXIT
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh >/dev/null
 cmake --preset default >/dev/null
-cmake --build --preset default --target tolvane_md5_bench tolvane-bench tolvane-publish >/dev/null
+cmake --build --preset default --target tolvane_md5_bench tolvane-bench tolvane-publish tolvane-sync \
+  >/dev/null
 tool=build/default/bench/tolvane-bench
 data=build/bench-data
+client="$data/client"
 mkdir -p "$data"
 
 # Runs two commands alternately five times each (this machine is shared and noisy) and sets
@@ -34,10 +42,10 @@ mib_per_s() { awk -v bytes="$1" -v s="$2" 'BEGIN {printf "%.0f", bytes / 1048576
 peak_mib() { "$@" 2>&1 >/dev/null | awk -F': ' '/peak_rss_kib/ {printf "%.1f", $2 / 1024}'; }
 
 echo "== inputs (made once)" >&2
-if [[ ! -f $data/1g.bin ]]; then
+if (want file-md5 || want fetch) && [[ ! -f $data/1g.bin ]]; then
   head -c 1G /dev/urandom >"$data/1g.bin.part" && mv "$data/1g.bin.part" "$data/1g.bin"
 fi
-if [[ ! -f $data/mixed.bz2 ]]; then
+if want extract && [[ ! -f $data/mixed.bz2 ]]; then
   {
     head -c 40M /dev/urandom
     head -c 60M /dev/urandom | base64
@@ -46,24 +54,29 @@ if [[ ! -f $data/mixed.bz2 ]]; then
   mv "$data/mixed.bin.part" "$data/mixed.bin"
   bzip2 -9 -c "$data/mixed.bin" >"$data/mixed.bz2.part" && mv "$data/mixed.bz2.part" "$data/mixed.bz2"
 fi
-if [[ ! -f $data/zeros-1g.bz2 ]]; then
+if want extract && [[ ! -f $data/zeros-1g.bz2 ]]; then
   head -c 1G /dev/zero | bzip2 -1 >"$data/zeros-1g.bz2.part" && mv "$data/zeros-1g.bz2.part" "$data/zeros-1g.bz2"
 fi
 
+if want md5; then
 echo "== MD5 against OpenSSL, 64 MiB buffer, one core" >&2
 build/default/bench/tolvane_md5_bench --benchmark_format=csv 2>/dev/null >"$data/md5.csv"
 ours=$(awk -F, '/BM_TolvaneMD5/ {print $6}' "$data/md5.csv")
 openssl=$(awk -F, '/BM_OpenSslMD5/ {print $6}' "$data/md5.csv")
 echo "md5_mib_per_s: $(awk -v b="$ours" 'BEGIN {printf "%.0f", b / 1048576}')"
 echo "md5_vs_openssl: $(ratio "$ours" "$openssl")"
+fi
 
+if want file-md5; then
 echo "== FileMD5 against md5sum, 1 GiB in page cache" >&2
 cat "$data/1g.bin" >/dev/null
 race "$tool md5 $data/1g.bin" "md5sum $data/1g.bin"
 echo "file_md5_mib_per_s: $(mib_per_s $((1 << 30)) "$ours")"
 echo "file_md5_vs_md5sum: $(ratio "$peer" "$ours")"
 echo "file_md5_peak_rss_mib_1g: $(peak_mib "$tool" md5 "$data/1g.bin")"
+fi
 
+if want extract; then
 echo "== extraction against bzip2 -dc" >&2
 size=$(stat -c %s "$data/mixed.bin")
 # The extraction deletes its source, so it gets a hard link of its own each time.
@@ -75,18 +88,20 @@ echo "extract_vs_bzip2: $(ratio "$peer" "$ours")"
 ln -f "$data/zeros-1g.bz2" "$data/z.bz2"
 echo "extract_peak_rss_mib_1g: $(peak_mib "$tool" extract "$data/z.bz2" "$data/z.out")"
 rm -f "$data/x.out" "$data/y.out" "$data/z.out" "$data/x.bz2" "$data/z.bz2"
+fi
 
+if want roundtrip; then
 echo "== notification round trip, plain main loop" >&2
 echo "notification_roundtrip_median_us: $("$tool" roundtrip 200000 2>/dev/null)"
 echo "notification_roundtrip_idle_main_median_us: $("$tool" roundtrip 2000 2000 2>/dev/null)"
+fi
 
+if want fetch; then
 echo "== download of 1 GiB over loopback against curl -o" >&2
-cmake --build --preset default --target tolvane-publish >/dev/null
 mkdir -p "$data/www"
 ln -f "$data/1g.bin" "$data/www/1g.bin"
 build/default/tools/publish/tolvane-publish serve "$data/www" >"$data/serve.log" 2>&1 &
 server=$!
-trap 'kill $server 2>/dev/null || true' EXIT
 for _ in $(seq 1 50); do grep -q serving "$data/serve.log" && break; sleep 0.1; done
 url="$(grep -o 'http://[^ ]*' "$data/serve.log")1g.bin"
 race "$tool fetch $url $data/dl.bin" "curl -s -o $data/dl2.bin $url"
@@ -95,9 +110,10 @@ echo "fetch_mib_per_s: $(mib_per_s $((1 << 30)) "$ours")"
 echo "fetch_vs_curl: $(ratio "$peer" "$ours")"
 kill $server
 rm -f "$data/dl.bin" "$data/dl2.bin"
+fi
 
+if want publish; then
 echo "== tolvane-publish build of 1 GiB in 5,000 files against bzip2 -9 one file after another" >&2
-client="$data/client"
 if [[ ! -f $client/.complete ]]; then
   rm -rf "$client" && mkdir -p "$client"
   (set +o pipefail; head -c 800M /dev/urandom | base64 -w 120 | head -c 1G >"$data/client.all")
@@ -122,7 +138,9 @@ again=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN {print e - s}')
 echo "publish_full_seconds: $(awk -v t="$full" 'BEGIN {printf "%.1f", t}')"
 echo "publish_vs_bzip2_sequential: $(ratio "$peer" "$full")"
 echo "publish_incremental_share_of_full: $(awk -v a="$again" -v f="$full" 'BEGIN {printf "%.3f", a / f}')"
+fi
 
+if want scan; then
 echo "== start-up scan of 20,000 files / 2 GiB against md5sum one file after another" >&2
 tree2g="$data/scan"
 if [[ ! -f $tree2g/.complete ]]; then
@@ -150,7 +168,10 @@ echo "scan_seconds: $(awk -v t="$ours" 'BEGIN {printf "%.2f", t}')"
 echo "scan_vs_md5sum_sequential: $(ratio "$peer" "$ours")"
 echo "scan_lines_queued: $(awk '/queued/ {print $2}' "$data/scan.out")"
 echo "scan_bytes_read_per_tree_byte: $(awk -v b="$bytes" '/bytes_read/ {printf "%.3f", $2 / b}' "$data/scan.out")"
+fi
 
+if want run; then
+[[ -f $data/tree/files.lst.bz2 ]] || { echo "run: make the tree first: scripts/bench.sh publish" >&2; exit 2; }
 echo "== whole update run of the 1 GiB client against curl + bzip2 -dc + md5sum per file" >&2
 build/default/tools/publish/tolvane-publish serve "$data/tree" >"$data/serve.log" 2>&1 &
 server=$!
@@ -158,7 +179,6 @@ for _ in $(seq 1 50); do grep -q serving "$data/serve.log" && break; sleep 0.1; 
 url=$(grep -o 'http://[^ ]*' "$data/serve.log")
 rm -rf "$data/game" && mkdir -p "$data/game"
 printf '[main]\r\nUpdatesUrl=%s\r\n' "$url" >"$data/game/_settings.ini"
-cmake --build --preset default --target tolvane-sync >/dev/null
 start=$(date +%s.%N)
 build/default/tools/sync/tolvane-sync --dir "$data/game" >/dev/null
 ours=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN {print e - s}')
@@ -174,3 +194,5 @@ kill $server
 echo "update_run_seconds: $(awk -v t="$ours" 'BEGIN {printf "%.1f", t}')"
 echo "update_run_vs_curl_bzip2_md5sum: $(ratio "$peer" "$ours")"
 rm -rf "$data/peer" "$data/game"
+fi
+

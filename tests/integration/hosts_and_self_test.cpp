@@ -7,6 +7,7 @@
 
 #include "platform/http.h"
 #include "support/bzip2_data.h"
+#include "support/digest.h"
 #include "support/sandbox.h"
 #include "support/test_server.h"
 #include "support/worker_harness.h"
@@ -18,6 +19,7 @@ namespace tolvane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Md5Of;
 using Lines = std::vector<std::string>;
 
 const std::string kOpen = "#-------- Added by Tolvane Updater --------\r\n";
@@ -138,14 +140,6 @@ class SelfReplacement : public testing::Sandbox {
         }));
     if (shown) *shown = view.lines;
     return error;
-  }
-  static std::string Md5Of(const std::string& bytes) {
-    MD5Context context;
-    MD5Init(context);
-    MD5Update(context, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    MD5Digest digest;
-    MD5Final(digest, context);
-    return DigestToHex(digest);
   }
   static std::string Upper(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

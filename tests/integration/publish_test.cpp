@@ -10,6 +10,7 @@
 #include "publish/publisher.h"
 #include "publish/serve.h"
 #include "support/bzip2_data.h"
+#include "support/digest.h"
 #include "support/sandbox.h"
 #include "support/worker_harness.h"
 #include "update/bzip2_stream.h"
@@ -35,14 +36,7 @@ std::string Decompress(const fs::path& path) {
   return out;
 }
 
-std::string Md5Of(const std::string& bytes) {
-  MD5Context context;
-  MD5Init(context);
-  MD5Update(context, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-  MD5Digest digest;
-  MD5Final(digest, context);
-  return DigestToHex(digest);
-}
+using testing::Md5Of;
 
 class Publisher : public testing::Sandbox {
  protected:

@@ -8,6 +8,7 @@
 
 #include "platform/http.h"
 #include "support/bzip2_data.h"
+#include "support/digest.h"
 #include "support/sandbox.h"
 #include "support/test_server.h"
 #include "support/worker_harness.h"
@@ -21,14 +22,7 @@ namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 using std::chrono::milliseconds;
 
-std::string Md5Of(const std::string& bytes) {
-  MD5Context context;
-  MD5Init(context);
-  MD5Update(context, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-  MD5Digest digest;
-  MD5Final(digest, context);
-  return DigestToHex(digest);
-}
+using testing::Md5Of;
 
 // The notifications a run is expected to send, written with the steps they come from. Bodies in
 // these tests are below 1 KiB, so a download is one chunk, and an extraction one library call.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/bzip2_data.h"
+#include "support/digest.h"
 #include "support/sandbox.h"
 
 namespace tolvane {
@@ -14,14 +15,7 @@ namespace {
 
 constexpr const char* kEmptyDigest = "d41d8cd98f00b204e9800998ecf8427e";
 
-std::string DigestOf(std::string_view data) {
-  MD5Context context;
-  MD5Init(context);
-  MD5Update(context, data.data(), static_cast<std::uint32_t>(data.size()));
-  MD5Digest digest;
-  MD5Final(digest, context);
-  return DigestToHex(digest);
-}
+std::string DigestOf(const std::string& data) { return testing::Md5Of(data); }
 
 class FileDigest : public testing::Sandbox {};
 

@@ -23,18 +23,6 @@ std::int64_t RetryOnSignal(const std::function<std::int64_t()>& call) {
 
 }  // namespace
 
-FileHandle::FileHandle(FileHandle&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-FileHandle::~FileHandle() { Close(); }
-
 void FileHandle::Close() {
   if (handle_ >= 0) ::close(Descriptor(handle_));
   handle_ = -1;
@@ -48,8 +36,6 @@ int FileHandle::Open(const std::string& path, Access access) {
   handle_ = descriptor;
   return 0;
 }
-
-bool FileHandle::IsOpen() const { return handle_ >= 0; }
 
 std::int64_t FileHandle::Read(void* buffer, std::size_t count) {
   return RetryOnSignal([&] { return ::read(Descriptor(handle_), buffer, count); });

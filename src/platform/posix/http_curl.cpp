@@ -18,9 +18,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr long kMaxRedirects = 5;
 
-std::atomic<std::int64_t> connect_timeout_ms{HttpTimeouts{}.connect.count()};
-std::atomic<std::int64_t> stall_timeout_ms{HttpTimeouts{}.stall.count()};
-
 void InitialiseCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -94,7 +91,7 @@ class CurlResponse : public HttpResponse {
     curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(connect_timeout_ms.load()));
+                     static_cast<long>(GetHttpTimeouts().connect.count()));
     if (request.reload) {
       headers_ = curl_slist_append(headers_, "Cache-Control: no-cache");
       headers_ = curl_slist_append(headers_, "Pragma: no-cache");
@@ -112,7 +109,7 @@ class CurlResponse : public HttpResponse {
   template <typename Ready>
   void PumpUntil(const Ready& ready) {
     const auto waiting_since = Clock::now();
-    const auto stall = std::chrono::milliseconds(stall_timeout_ms.load());
+    const auto stall = GetHttpTimeouts().stall;
     while (!ready() && !done_) {
       Pump();
       if (!ready() && !done_ && Clock::now() - std::max(waiting_since, last_byte_) > stall) {
@@ -180,16 +177,6 @@ class CurlResponse : public HttpResponse {
 };
 
 }  // namespace
-
-void SetHttpTimeouts(const HttpTimeouts& timeouts) {
-  connect_timeout_ms = timeouts.connect.count();
-  stall_timeout_ms = timeouts.stall.count();
-}
-
-HttpTimeouts GetHttpTimeouts() {
-  return {std::chrono::milliseconds(connect_timeout_ms.load()),
-          std::chrono::milliseconds(stall_timeout_ms.load())};
-}
 
 std::unique_ptr<HttpResponse> HttpResponse::Open(const HttpRequest& request) {
   auto response = std::make_unique<CurlResponse>(request);

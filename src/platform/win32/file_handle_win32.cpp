@@ -20,18 +20,6 @@ struct ScopedHandle {
 
 }  // namespace
 
-FileHandle::FileHandle(FileHandle&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-FileHandle::~FileHandle() { Close(); }
-
 void FileHandle::Close() {
   if (handle_ != -1) ::CloseHandle(AsHandle(handle_));
   handle_ = -1;
@@ -47,8 +35,6 @@ int FileHandle::Open(const std::string& path, Access access) {
   handle_ = reinterpret_cast<std::intptr_t>(file);
   return 0;
 }
-
-bool FileHandle::IsOpen() const { return handle_ != -1; }
 
 std::int64_t FileHandle::Read(void* buffer, std::size_t count) {
   DWORD done = 0;

@@ -13,9 +13,6 @@
 namespace tolvane::platform {
 namespace {
 
-std::atomic<std::int64_t> connect_timeout_ms{HttpTimeouts{}.connect.count()};
-std::atomic<std::int64_t> stall_timeout_ms{HttpTimeouts{}.stall.count()};
-
 // Closes a WinINet handle when it goes out of scope.
 class InternetHandle {
  public:
@@ -59,24 +56,14 @@ class WinInetResponse : public HttpResponse {
 };
 
 void ApplyTimeouts(HINTERNET session) {
-  DWORD connect = static_cast<DWORD>(connect_timeout_ms.load());
-  DWORD stall = static_cast<DWORD>(stall_timeout_ms.load());
+  DWORD connect = static_cast<DWORD>(GetHttpTimeouts().connect.count());
+  DWORD stall = static_cast<DWORD>(GetHttpTimeouts().stall.count());
   ::InternetSetOptionA(session, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
   ::InternetSetOptionA(session, INTERNET_OPTION_RECEIVE_TIMEOUT, &stall, sizeof stall);
   ::InternetSetOptionA(session, INTERNET_OPTION_SEND_TIMEOUT, &stall, sizeof stall);
 }
 
 }  // namespace
-
-void SetHttpTimeouts(const HttpTimeouts& timeouts) {
-  connect_timeout_ms = timeouts.connect.count();
-  stall_timeout_ms = timeouts.stall.count();
-}
-
-HttpTimeouts GetHttpTimeouts() {
-  return {std::chrono::milliseconds(connect_timeout_ms.load()),
-          std::chrono::milliseconds(stall_timeout_ms.load())};
-}
 
 std::unique_ptr<HttpResponse> HttpResponse::Open(const HttpRequest& request) {
   InternetHandle session(

@@ -15,7 +15,7 @@ cmake --preset default >/dev/null
 cmake --build --preset default --target tolvane_md5_bench tolvane-bench tolvane-publish tolvane-sync \
   >/dev/null
 tool=build/default/bench/tolvane-bench
-data=build/bench-data
+data="$(pwd)/build/bench-data"
 client="$data/client"
 mkdir -p "$data"
 
@@ -118,9 +118,10 @@ if [[ ! -f $client/.complete ]]; then
   rm -rf "$client" && mkdir -p "$client"
   (set +o pipefail; head -c 800M /dev/urandom | base64 -w 120 | head -c 1G >"$data/client.all")
   (cd "$client" && split -b 214748 -a 4 -d "../client.all" part- && rm ../client.all)
+  parts=("$client"/part-*)
   for i in $(seq 0 49); do
     mkdir -p "$client/folder-$i"
-    ls "$client" | grep '^part-' | head -100 | xargs -I{} mv "$client/{}" "$client/folder-$i/"
+    mv "${parts[@]:$((i * 100)):100}" "$client/folder-$i/"
   done
   touch "$client/.complete"
 fi
@@ -146,16 +147,17 @@ tree2g="$data/scan"
 if [[ ! -f $tree2g/.complete ]]; then
   rm -rf "$tree2g" && mkdir -p "$tree2g"
   (cd "$tree2g" && head -c 2G /dev/urandom | split -b 107374 -a 5 -d - file-)
+  parts=("$tree2g"/file-*)
   for i in $(seq 0 99); do
     mkdir -p "$tree2g/d$i"
-    ls "$tree2g" | grep '^file-' | head -200 | xargs -I{} mv "$tree2g/{}" "$tree2g/d$i/"
+    mv "${parts[@]:$((i * 200)):200}" "$tree2g/d$i/"
   done
   touch "$tree2g/.complete"
 fi
 (cd "$tree2g" && find . -name 'file-*' -type f | sort | xargs cat >/dev/null)
 start=$(date +%s.%N)
 (cd "$tree2g" && find . -name 'file-*' -type f | sort | xargs md5sum >"$data/scan.md5")
-peer=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN {print e - s}')
+md5sum_seconds=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN {print e - s}')
 {
   printf '[files_critical]\r\n'
   awk '{sub(/^\.\//, "", $2); gsub(/\//, "\\", $2); printf "%s|%s|1\r\n", $2, $1}' "$data/scan.md5"
@@ -165,7 +167,7 @@ race "$tool scan $tree2g/files.lst" "true"
 "$tool" scan "$tree2g/files.lst" >"$data/scan.out" 2>/dev/null
 bytes=$(du -sb --exclude=files.lst --exclude=.complete "$tree2g" | cut -f1)
 echo "scan_seconds: $(awk -v t="$ours" 'BEGIN {printf "%.2f", t}')"
-echo "scan_vs_md5sum_sequential: $(ratio "$peer" "$ours")"
+echo "scan_vs_md5sum_sequential: $(ratio "$md5sum_seconds" "$ours")"
 echo "scan_lines_queued: $(awk '/queued/ {print $2}' "$data/scan.out")"
 echo "scan_bytes_read_per_tree_byte: $(awk -v b="$bytes" '/bytes_read/ {printf "%.3f", $2 / b}' "$data/scan.out")"
 fi

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libbz2-dev bzip2
   libcurl4-openssl-dev ca-certificates libcpp-httplib-dev curl
+  libwxgtk3.2-dev libwxgtk-webview3.2-dev xvfb xauth xdotool imagemagick fonts-dejavu-core
   g++-mingw-w64-x86-64 dpkg-dev
   libssl-dev
 )

@@ -42,6 +42,9 @@ class HttpResponse {
 
   // The Content-Length header's text as the server sent it, if it sent one.
   virtual std::optional<std::string> ContentLength() const = 0;
+
+  // The HTTP status of the answer (200 for a plain answer).
+  virtual int Status() const = 0;
 };
 
 }  // namespace tolvane::platform

@@ -3,11 +3,9 @@
 // send until Quit(). Used by tolvane-sync and the tests.
 
 #include <atomic>
-#include <cstdint>
-#include <exception>
 #include <functional>
-#include <mutex>
 
+#include "update/hand_off.h"
 #include "update/main_thread.h"
 
 namespace tolvane {
@@ -15,7 +13,7 @@ namespace tolvane {
 class PlainMainLoop : public MainThread {
  public:
   // Any thread except the main thread.
-  void RunOnMainThread(const std::function<void()>& call) override;
+  void RunOnMainThread(const std::function<void()>& call) override { hand_off_.Send(call, {}); }
 
   // Main thread: runs sent calls, in order, until Quit().
   void Run();
@@ -23,11 +21,7 @@ class PlainMainLoop : public MainThread {
   void Quit();
 
  private:
-  std::mutex senders_;  // one call in flight at a time
-  std::atomic<const std::function<void()>*> call_{nullptr};
-  std::exception_ptr error_;
-  std::atomic<std::uint32_t> requests_{0};
-  std::atomic<std::uint32_t> replies_{0};
+  HandOff hand_off_;
   std::atomic<bool> quit_{false};
   std::atomic<bool> quit_sent_{false};  // Quit() touches nothing of the loop any more
 };

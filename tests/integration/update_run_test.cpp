@@ -245,11 +245,21 @@ TEST_F(UpdateRun, AManifestThatCannotBeHadFailsTheRunButUnlocksTheButtons) {
            .End("Обновление не удалось!")
            .lines},
   };
+  server_->Stall("/files.lst.bz2", 0, milliseconds(3000));
+  const Lines stalled = Expected()
+                            .Then("LockButtons")
+                            .Status("Загружаю список обновлений...")
+                            .Then("SetFileProgress 0")
+                            .End("Обновление не удалось!")
+                            .lines;
   for (const Case& c : cases) {
     WriteFile("game/files.lst", "left by an earlier run");
     EXPECT_EQ(Run({.url = c.url}), c.expected) << c.name;
     EXPECT_FALSE(InGame("files.lst")) << c.name;
   }
+  // A server that answers and then sends nothing is given up after the stall time-out.
+  WriteFile("www/files.lst.bz2", testing::Bzip2Compress("[settings]\r\n"));
+  EXPECT_EQ(Run({}), stalled);
 }
 
 TEST_F(UpdateRun, AManifestWithoutModHostsEndsTheRunWithTheButtonsLocked) {
@@ -313,6 +323,11 @@ TEST_F(UpdateRun, ABrokenDownloadStopsTheQueueAndKeepsTheRevisionStore) {
   EXPECT_EQ(Run({}), expected.lines);
   EXPECT_EQ(Game("one.dat"), "installed one");
   EXPECT_FALSE(InGame("two.dat"));
+
+  // The same with a server that stops sending in the middle of the file.
+  server_->Stall("/one.dat.bz2", 100, milliseconds(3000));
+  EXPECT_EQ(Run({}), expected.lines);
+  EXPECT_EQ(Game("one.dat"), "installed one");
 }
 
 TEST_F(UpdateRun, OddLinesArePassedOverQueuedEveryTimeOrTwice) {

@@ -76,6 +76,12 @@ class CurlResponse : public HttpResponse {
 
   std::optional<std::string> ContentLength() const override { return content_length_; }
 
+  int Status() const override {
+    long status = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    return static_cast<int>(status);
+  }
+
  private:
   void Configure(const HttpRequest& request) {
     curl_easy_setopt(easy_, CURLOPT_URL, request.url.c_str());

@@ -39,6 +39,15 @@ class WinInetResponse : public HttpResponse {
     return done;
   }
 
+  int Status() const override {
+    DWORD status = 0;
+    DWORD length = sizeof status;
+    DWORD index = 0;
+    ::HttpQueryInfoA(request_.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status,
+                     &length, &index);
+    return static_cast<int>(status);
+  }
+
   std::optional<std::string> ContentLength() const override {
     char text[20] = {};
     DWORD length = sizeof text;

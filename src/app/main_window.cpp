@@ -1,0 +1,293 @@
+#include "app/main_window.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/region.h>
+#include <wx/webview.h>
+
+#include "app/startup.h"
+#include "platform/desktop.h"
+#include "ui/skin_region.h"
+#include "util/cp1251.h"
+#include "util/local_path.h"
+
+namespace tolvane {
+namespace {
+
+constexpr const char* kTitle = "Tolvane Updater";
+constexpr const char* kUpdaterVersionUrl = TOLVANE_UPDATER_VERSION_URL;
+
+struct ButtonPlace {
+  wxRect rect;
+  const char* text;
+  ButtonLook look;
+};
+// ImgBtn1 to ImgBtn8, in creation order: a later one lies over an earlier one.
+const std::array<ButtonPlace, 8> kButtons = {{
+    {{686, 485, 96, 99}, "ИГРАТЬ", ButtonLook::kPlay},
+    {{575, 506, 101, 27}, "Проверить", ButtonLook::kWide},
+    {{575, 535, 101, 27}, "Отмена", ButtonLook::kWide},
+    {{768, 15, 20, 20}, "×", ButtonLook::kCross},
+    {{715, 18, 52, 15}, "Опции", ButtonLook::kLink},
+    {{555, 18, 150, 15}, "Обновить апдейтер", ButtonLook::kLink},
+    {{10, 18, 150, 15}, "Скачать полный патч", ButtonLook::kLink},
+    {{575, 535, 101, 27}, "Отмена", ButtonLook::kWide},
+}};
+
+const wxPoint kPanel1Place(12, 42);
+const wxPoint kParked(-4000, -4000);
+
+wxString Shown(const std::string& cp1251) { return wxString::FromUTF8(Cp1251ToUtf8(cp1251)); }
+
+void PlainMessage(wxWindow* parent, const wxString& text) {
+  wxMessageBox(text, kTitle, wxOK | wxICON_NONE, parent);
+}
+
+void DrawLabel(wxDC& dc, const wxRect& box, const wxString& text, const wxColour& colour,
+               bool centred) {
+  dc.SetTextForeground(colour);
+  dc.DrawLabel(text, box, (centred ? wxALIGN_CENTRE_HORIZONTAL : wxALIGN_LEFT) | wxALIGN_TOP);
+}
+
+void DrawGauge(wxDC& dc, const wxRect& box, const GaugeState& gauge, const wxColour& fill) {
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(*wxBLACK_BRUSH);
+  dc.DrawRectangle(box);
+  dc.SetBrush(wxBrush(fill));
+  dc.DrawRectangle(box.x, box.y, box.width * gauge.Percent() / 100, box.height);
+}
+
+}  // namespace
+
+void ShowErrorBox(wxWindow* parent, const std::string& text_cp1251) {
+  wxString text = Shown(text_cp1251);
+  if (!text.EndsWith(".")) text += ".";
+  wxMessageBox(text, kTitle, wxOK | wxICON_ERROR, parent);
+}
+
+TFMain::TFMain()
+    : wxFrame(nullptr, wxID_ANY, "FormMain", wxDefaultPosition, wxSize(800, 599),
+              wxFRAME_SHAPED | wxBORDER_NONE),
+      state_(main_thread_),
+      timer1_(this) {
+  SetClientSize(800, 599);
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
+  skin_ = DrawMainSkin();
+  CreateControls();
+  state_.OnChange = [this] {
+    if (hovered_button_ != 0 && !state_.ImgBtn(hovered_button_).Visible) UpdateHover(0);
+    Refresh(false);
+  };
+  Bind(wxEVT_PAINT, &TFMain::OnPaint, this);
+  Bind(wxEVT_TIMER, &TFMain::Timer1Timer, this);
+  Bind(wxEVT_CLOSE_WINDOW, &TFMain::OnClose, this);
+  for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP,
+                          wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP, wxEVT_MOTION, wxEVT_LEAVE_WINDOW}) {
+    Bind(type, &TFMain::OnMouse, this);
+  }
+  Centre();
+  FormCreate();
+  if (started_up_) timer1_.StartOnce(1000);
+}
+
+void TFMain::FitToSkin() {
+  SetClientSize(800, 599);
+  const wxPoint place = state_.NewsPanelVisible() ? kPanel1Place : kParked;
+  panel1_->SetSize(place.x, place.y, 774, 439);
+  web_browser1_->SetSize(-2, -2, 778, 443);
+}
+
+void TFMain::CreateControls() {
+  for (std::size_t i = 0; i < kButtons.size(); ++i) {
+    pictures_[i] = DrawButton(skin_.GetSubBitmap(kButtons[i].rect),
+                              wxString::FromUTF8(kButtons[i].text), kButtons[i].look);
+  }
+  state_.ImgBtn(1).OnClick = [this] { Guarded([this] { ImgBtn1Click(); }); };
+  state_.ImgBtn(2).OnClick = [this] { Guarded([this] { ImgBtn2Click(); }); };
+  state_.ImgBtn(3).OnClick = [this] { Close(); };
+  state_.ImgBtn(4).OnClick = [this] { Close(); };
+  state_.ImgBtn(5).OnClick = [this] {
+    Disable();
+    if (ShowOptionsDialog) ShowOptionsDialog();
+  };
+  state_.ImgBtn(6).OnClick = [this] { Guarded([this] { ImgBtn6Click(); }); };
+
+  // The embedded browser draws itself even inside a hidden panel, so until the first page has
+  // come the panel waits outside the window instead of hidden.
+  panel1_ = new wxPanel(this, wxID_ANY, kParked, wxSize(774, 439), wxBORDER_NONE);
+  web_browser1_ = wxWebView::New(panel1_, wxID_ANY, wxString(), wxPoint(-2, -2), wxSize(778, 443));
+  web_browser1_->Bind(wxEVT_WEBVIEW_NAVIGATED, &TFMain::WebBrowser1NavigateComplete2, this);
+}
+
+void TFMain::FormCreate() {
+  SettingsTable& settings = state_.Settings();
+  bool loaded = false;
+  try {
+    loaded = LoadSettings(settings);
+    state_.SetVersionText(VersionLabel(ReadVersionLines()));
+    if (loaded && settings[siInstalled] == "0") {
+      WriteSetting(settings, "Installed", "1");
+      platform::CreateDesktopShortcut(LocalName(settings[siLinkName]), settings[siBaseDir],
+                                      "Tolvane Interlude");
+    }
+  } catch (const std::exception& error) {
+    ShowErrorBox(this, error.what());
+    return;
+  }
+  if (!loaded) {
+    PlainMessage(this, "ERROR: _settings.ini Not Found !");
+    started_up_ = false;
+    return;
+  }
+  ApplySkinRegion();
+  Guarded([this] { CheckUpdaterVersion(); });
+}
+
+void TFMain::CheckUpdaterVersion() {
+  const std::string remote = FetchUpdaterVersion(kUpdaterVersionUrl);
+  if (UpdaterIsCurrent(remote, LocalVersionText(ReadVersionLines()))) return;
+  PlainMessage(this, wxString::FromUTF8("Обнаружено обновление. Нажмите \"ОК\", чтобы начать "
+                                        "загрузку новой версии апдейтера."));
+  StartUpdaterUpdate(state_.Settings(), remote);
+  started_up_ = false;
+}
+
+void TFMain::ApplySkinRegion() {
+  const wxImage image = skin_.ConvertToImage();
+  wxRegion region;
+  for (const PixelRun& run : KeptRuns(image.GetData(), image.GetWidth(), image.GetHeight())) {
+    region.Union(run.x, run.y, run.width, 1);
+  }
+  SetShape(region);
+}
+
+void TFMain::OnPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(this);
+  dc.DrawBitmap(skin_, 0, 0);
+  dc.SetFont(GetFont());
+  DrawGauge(dc, {127, 531, 430, 5}, state_.Gauge1(), wxColour(62, 91, 150));
+  DrawGauge(dc, {127, 546, 430, 5}, state_.Gauge2(), wxColour(142, 65, 73));
+  const wxColour caption(133, 157, 179);
+  DrawLabel(dc, {36, 526, 83, 13}, wxString::FromUTF8("Загружаю файл:"), caption, false);
+  DrawLabel(dc, {31, 540, 88, 13}, wxString::FromUTF8("Общий прогресс:"), caption, false);
+  DrawLabel(dc, {128, 512, 429, 13}, Shown(state_.StatusText()), wxColour(94, 127, 143), true);
+  for (int number = 1; number <= 8; ++number) {
+    const TImgBtn& button = state_.ImgBtn(number);
+    if (!button.Visible) continue;
+    const ButtonPictures& pictures = pictures_[static_cast<std::size_t>(number - 1)];
+    const wxBitmap& picture = button.Shown() == TImgBtn::Picture::kPic       ? pictures.pic
+                              : button.Shown() == TImgBtn::Picture::kPicDown ? pictures.pic_down
+                                                                             : pictures.pic_up;
+    dc.DrawBitmap(picture, kButtons[static_cast<std::size_t>(number - 1)].rect.GetTopLeft());
+    if (number == 4 && state_.NewsPanelVisible()) {
+      // The frame around the news page (Image2, Image3, Image4) comes with the first page.
+      dc.SetPen(wxPen(wxColour(201, 170, 106), 2));
+      dc.SetBrush(*wxTRANSPARENT_BRUSH);
+      dc.DrawRectangle(9, 38, 780, 446);
+    }
+  }
+  dc.SetFont(GetFont().Bold());
+  DrawLabel(dc, {17, 577, 300, 13}, Shown(state_.VersionText()), wxColour(228, 220, 207), false);
+}
+
+int TFMain::ButtonAt(const wxPoint& point) const {
+  for (int number = 8; number >= 1; --number) {
+    if (const_cast<TFMain*>(this)->state_.ImgBtn(number).Visible &&
+        kButtons[static_cast<std::size_t>(number - 1)].rect.Contains(point)) {
+      return number;
+    }
+  }
+  return 0;
+}
+
+void TFMain::UpdateHover(int button) {
+  if (button == hovered_button_) return;
+  if (hovered_button_ != 0) state_.ImgBtn(hovered_button_).MouseLeave();
+  hovered_button_ = button;
+  if (button != 0) state_.ImgBtn(button).MouseEnter();
+  Refresh(false);
+}
+
+void TFMain::OnMouse(wxMouseEvent& event) {
+  const wxPoint point = event.GetPosition();
+  if (event.ButtonDown()) {
+    const int button = ButtonAt(point);
+    if (button != 0) {
+      if (event.LeftDown() && state_.ImgBtn(button).Enabled) {
+        captured_button_ = button;
+        CaptureMouse();
+        state_.ImgBtn(button).LeftButtonDown();
+        Refresh(false);
+      }
+    } else {
+      dragging_ = true;  // any mouse button moves the window
+      drag_start_ = point;
+      if (!HasCapture()) CaptureMouse();
+    }
+  } else if (event.ButtonUp()) {
+    if (captured_button_ != 0 && event.LeftUp()) {
+      const int button = std::exchange(captured_button_, 0);
+      if (HasCapture()) ReleaseMouse();
+      state_.ImgBtn(button).LeftButtonUp(ButtonAt(point) == button);
+      Refresh(false);
+    } else if (dragging_) {
+      dragging_ = false;
+      if (HasCapture()) ReleaseMouse();
+    }
+  } else if (event.Dragging() && dragging_) {
+    SetPosition(GetPosition() + point - drag_start_);
+  } else if (event.Leaving()) {
+    if (captured_button_ == 0) UpdateHover(0);
+  } else if (event.Moving() || event.Dragging()) {
+    const int under = ButtonAt(point);
+    UpdateHover(captured_button_ == 0 || under == captured_button_ ? under : 0);
+  }
+}
+
+void TFMain::Timer1Timer(wxTimerEvent&) {
+  Guarded([this] {
+    web_browser1_->LoadURL(Shown(state_.Settings()[siNewsUrl]));
+    state_.StartUpdateWorker(false);
+  });
+}
+
+void TFMain::WebBrowser1NavigateComplete2(wxWebViewEvent& event) {
+  panel1_->Move(kPanel1Place);
+  state_.NewsNavigationCompleted();
+  event.Skip();
+}
+
+void TFMain::ImgBtn1Click() {
+  Disable();
+  Hide();
+  if (ShowClientChooser) ShowClientChooser();
+}
+
+void TFMain::ImgBtn2Click() { state_.StartUpdateWorker(true); }
+
+void TFMain::ImgBtn6Click() {
+  const std::string remote = FetchUpdaterVersion(kUpdaterVersionUrl);
+  if (!UpdaterIsCurrent(remote, LocalVersionText(ReadVersionLines()))) return;
+  const wxString question =
+      wxString::FromUTF8("Нажмите \"Да\", чтобы принудительно скачать последнюю версию апдейтера.");
+  if (wxMessageBox(question, "Confirm", wxYES_NO | wxICON_QUESTION, this) != wxYES) return;
+  StartUpdaterUpdate(state_.Settings(), remote);
+  Close();
+}
+
+void TFMain::Guarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    ShowErrorBox(this, error.what());
+  }
+}
+
+void TFMain::OnClose(wxCloseEvent& event) {
+  timer1_.Stop();
+  event.Skip();  // the frame is destroyed, and with it the settings table
+}
+
+}  // namespace tolvane

@@ -1,0 +1,78 @@
+#pragma once
+// TFMain: the launcher's borderless, skinned main window. It draws MainWindowState, forwards the
+// pointer to the image buttons or drags itself, shows the news page, and runs start-up.
+
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "app/main_window_state.h"
+#include "app/wx_main_thread.h"
+#include "ui/skin.h"
+
+class wxPanel;
+class wxWebView;
+class wxWebViewEvent;
+
+namespace tolvane {
+
+class TFMain : public wxFrame {
+ public:
+  TFMain();
+
+  // False when start-up ended the program (no settings, or a newer updater was started).
+  bool StartedUp() const { return started_up_; }
+
+  // Client-side handlers of the other windows.
+  std::function<void()> ShowClientChooser;
+  std::function<void()> ShowOptionsDialog;
+
+  MainWindowState& State() { return state_; }
+
+  // Gives the shown window the skin's size and its children their places again: without a
+  // window manager, GTK shows a borderless frame at its smallest size first.
+  void FitToSkin();
+
+ private:
+  void FormCreate();
+  void CheckUpdaterVersion();
+  void ApplySkinRegion();
+  void CreateControls();
+
+  void OnPaint(wxPaintEvent& event);
+  void OnMouse(wxMouseEvent& event);
+  void Timer1Timer(wxTimerEvent& event);
+  void WebBrowser1NavigateComplete2(wxWebViewEvent& event);
+  void OnClose(wxCloseEvent& event);
+
+  void ImgBtn1Click();
+  void ImgBtn2Click();
+  void ImgBtn6Click();
+  // Runs a handler; an error that escapes it is shown in the error box and the program goes on.
+  void Guarded(const std::function<void()>& handler);
+
+  int ButtonAt(const wxPoint& point) const;  // 1..8, or 0
+  void UpdateHover(int button);
+
+  WxMainThread main_thread_;
+  MainWindowState state_;
+  wxBitmap skin_;
+  std::array<ButtonPictures, 8> pictures_;
+  wxPanel* panel1_ = nullptr;
+  wxWebView* web_browser1_ = nullptr;
+  wxTimer timer1_;
+  bool started_up_ = true;
+
+  bool dragging_ = false;
+  wxPoint drag_start_;
+  int hovered_button_ = 0;
+  int captured_button_ = 0;
+};
+
+// The error box: the application title, an error icon, the text with a final full stop.
+void ShowErrorBox(wxWindow* parent, const std::string& text_cp1251);
+
+}  // namespace tolvane

@@ -1,0 +1,65 @@
+// The Linux form of the shortcut: a .desktop file in the desktop folder (XDG_DESKTOP_DIR, else
+// ~/Desktop), marked executable so that desktops start it without asking.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/desktop.h"
+
+namespace tolvane::platform {
+namespace {
+
+std::filesystem::path DesktopFolder() {
+  if (const char* desktop = std::getenv("XDG_DESKTOP_DIR"); desktop && *desktop) return desktop;
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home ? home : "/") / "Desktop";
+}
+
+std::string OwnExecutable() {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error).string();
+}
+
+// Values of a desktop entry escape backslashes and line ends; Exec needs its own quoting.
+std::string EntryValue(const std::string& text) {
+  std::string value;
+  for (const char c : text) {
+    if (c == '\\')
+      value += "\\\\";
+    else if (c == '\n')
+      value += "\\n";
+    else if (c != '\r')
+      value += c;
+  }
+  return value;
+}
+
+std::string ExecArgument(const std::string& path) {
+  std::string quoted = "\"";
+  for (const char c : path) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += "\\\\";
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+}  // namespace
+
+void CreateDesktopShortcut(const std::string& link_name, const std::string& working_folder,
+                           const std::string& description) {
+  if (link_name.empty()) return;
+  const std::filesystem::path file = DesktopFolder() / (link_name + ".desktop");
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << "[Desktop Entry]\nType=Application\nName=" << EntryValue(link_name)
+      << "\nComment=" << EntryValue(description) << "\nExec=" << ExecArgument(OwnExecutable())
+      << "\nPath=" << EntryValue(working_folder) << "\nTerminal=false\n";
+  out.close();
+  if (out) ::chmod(file.c_str(), 0755);
+}
+
+}  // namespace tolvane::platform

@@ -1,0 +1,51 @@
+#include <windows.h>
+// The shell headers need the types of windows.h first.
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <string>
+
+#include "platform/desktop.h"
+
+namespace tolvane::platform {
+namespace {
+
+template <typename Interface>
+struct Released {
+  Interface* pointer = nullptr;
+  ~Released() {
+    if (pointer != nullptr) pointer->Release();
+  }
+};
+
+}  // namespace
+
+void CreateDesktopShortcut(const std::string& link_name, const std::string& working_folder,
+                           const std::string& description) {
+  if (link_name.empty()) return;
+  char desktop[261] = {};
+  ::SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE);
+  const std::string file = std::string(desktop).substr(0, 255) + "\\" + link_name + ".lnk";
+  char program[MAX_PATH] = {};
+  ::GetModuleFileNameA(nullptr, program, MAX_PATH);
+
+  Released<IShellLinkA> link;
+  if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&link.pointer)))) {
+    return;
+  }
+  link.pointer->SetDescription(description.c_str());
+  link.pointer->SetPath(program);
+  link.pointer->SetWorkingDirectory(working_folder.c_str());
+  Released<IPersistFile> persist;
+  if (FAILED(link.pointer->QueryInterface(IID_IPersistFile,
+                                          reinterpret_cast<void**>(&persist.pointer)))) {
+    return;
+  }
+  const int length = ::MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide.data(), length);
+  persist.pointer->Save(wide.c_str(), FALSE);
+}
+
+}  // namespace tolvane::platform

@@ -1,0 +1,26 @@
+#pragma once
+// The launcher's default skin, drawn at start-up: the 800 x 599 background of the main window (its
+// white surround is the cut-out colour) and the three pictures of every image button. Drawn in
+// code rather than shipped as files, so that no image decoder is needed on any platform.
+
+#include <wx/bitmap.h>
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+#include <array>
+
+namespace tolvane {
+
+struct ButtonPictures {
+  wxBitmap pic;       // the pointer away
+  wxBitmap pic_up;    // the pointer over it
+  wxBitmap pic_down;  // pressed
+};
+
+enum class ButtonLook { kPlay, kWide, kCross, kLink };
+
+wxBitmap DrawMainSkin();
+// `background` is the part of the skin under the button, which a link-like button keeps.
+ButtonPictures DrawButton(const wxBitmap& background, const wxString& text, ButtonLook look);
+
+}  // namespace tolvane

@@ -1,0 +1,101 @@
+#include "app/main_window_state.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/http.h"
+#include "support/bzip2_data.h"
+#include "support/digest.h"
+#include "support/sandbox.h"
+#include "support/test_server.h"
+#include "update/plain_main_loop.h"
+#include "util/cp1251.h"
+#include "util/errors.h"
+
+namespace tolvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MainWindow : public testing::Sandbox {
+ protected:
+  void SetUp() override {
+    Sandbox::SetUp();
+    platform::SetHttpTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(1000)});
+    server_ = std::make_unique<testing::TestServer>(Path("www"));
+    const std::string content = "client";
+    WriteFile("www/l2.exe.bz2", testing::Bzip2Compress(content));
+    WriteFile("www/files.lst.bz2",
+              testing::Bzip2Compress("[settings]\r\nRev|4\r\nModHosts|0\r\n[/settings]\r\n"
+                                     "[files_critical]\r\nl2.exe|" +
+                                     testing::Md5Of(content) + "|60\r\n[/files_critical]\r\n"));
+    WriteFile("game/_settings.ini", "[main]\r\nUpdatesUrl=" + server_->Url("/") +
+                                        "\r\nAtRevision=2\r\nCreateBackup=0\r\n");
+    fs::current_path(Path("game"));
+    state_ = std::make_unique<MainWindowState>(loop_);
+    state_->OnWorkerEnded = [this] { loop_.Quit(); };
+    ASSERT_TRUE(LoadSettings(state_->Settings()));
+  }
+  void TearDown() override {
+    fs::current_path(Root());
+    state_.reset();
+    server_.reset();
+    platform::SetHttpTimeouts({});
+    Sandbox::TearDown();
+  }
+
+  PlainMainLoop loop_;
+  std::unique_ptr<testing::TestServer> server_;
+  std::unique_ptr<MainWindowState> state_;
+};
+
+TEST_F(MainWindow, ARunLocksTheButtonsShowsItsProgressAndStoresTheRevision) {
+  bool locked_during_run = false;
+  state_->OnChange = [&] { locked_during_run |= !state_->ImgBtn(1).Visible; };
+  state_->StartUpdateWorker(false);
+  EXPECT_TRUE(state_->WorkerRunning());
+  state_->StartUpdateWorker(true);  // a second start while one runs does nothing
+  loop_.Run();
+  while (state_->WorkerRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(locked_during_run);
+  EXPECT_TRUE(state_->ImgBtn(1).Visible);
+  EXPECT_TRUE(state_->ImgBtn(2).Visible);
+  EXPECT_TRUE(state_->ImgBtn(5).Enabled);
+  EXPECT_EQ(Cp1251ToUtf8(state_->StatusText()), "Все файлы были успешно обновлены!");
+  EXPECT_EQ(state_->Gauge2().Progress(), 0);
+  EXPECT_EQ(ReadFile("game/l2.exe"), "client");
+  EXPECT_EQ(state_->Settings()[siAtRevision], "2");  // the table keeps the value of start-up
+  EXPECT_NE(ReadFile("game/_settings.ini").find("AtRevision=4"), std::string::npos);
+  int manifests = 0;
+  for (const auto& request : server_->Requests()) manifests += request.path == "/files.lst.bz2";
+  EXPECT_EQ(manifests, 1);
+}
+
+TEST_F(MainWindow, ASettingThatIsNoIntegerStartsNoRun) {
+  state_->Settings().Set(siCreateBackup, "x");
+  try {
+    state_->StartUpdateWorker(false);
+    ADD_FAILURE() << "no error";
+  } catch (const EConvertError& error) {
+    EXPECT_STREQ(error.what(), "'x' is not a valid integer value");
+  }
+  EXPECT_FALSE(state_->WorkerRunning());
+  EXPECT_EQ(state_->StatusText(), "");
+  EXPECT_TRUE(server_->Requests().empty());
+}
+
+TEST_F(MainWindow, GaugesFollowTheNotificationsAndRefuseANegativeMaximum) {
+  state_->SetGaugeMax(0, 200);
+  state_->SetFileProgress(50);
+  state_->SetGaugeMax(2, 7);  // no such gauge: nothing changes
+  EXPECT_EQ(state_->Gauge1().Percent(), 25);
+  EXPECT_EQ(state_->Gauge2().Maximum(), 100);
+  EXPECT_THROW(state_->SetGaugeMax(1, -3), Exception);
+  EXPECT_EQ(state_->Gauge2().Maximum(), 100);
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -3,8 +3,6 @@
 
 #include <wx/app.h>
 
-#include <cstdlib>
-
 #include "app/main_window.h"
 #include "ui/client_chooser.h"
 #include "ui/options_dialog.h"
@@ -30,16 +28,6 @@ class LauncherApp : public wxApp {
     main_window_->FitToSkin();
     return true;
   }
-
-  int OnExit() override {
-    // Closing the window ends the program; a run still under way ends with the process, and a
-    // later run takes up its work.
-    if (running_worker_) std::quick_exit(0);
-    return wxApp::OnExit();
-  }
-
-  // Remembered when the main window goes, for OnExit.
-  bool running_worker_ = false;
 
  private:
   TFMain* main_window_ = nullptr;

@@ -6,6 +6,8 @@
 #include <wx/region.h>
 #include <wx/webview.h>
 
+#include <cstdlib>
+
 #include "app/startup.h"
 #include "platform/desktop.h"
 #include "ui/skin_region.h"
@@ -287,6 +289,9 @@ void TFMain::Guarded(const std::function<void()>& handler) {
 
 void TFMain::OnClose(wxCloseEvent& event) {
   timer1_.Stop();
+  // Closing the window ends the program; a run still under way ends with the process at once,
+  // and a later run takes up its work.
+  if (state_.WorkerRunning()) std::quick_exit(0);
   event.Skip();  // the frame is destroyed, and with it the settings table
 }
 

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The real launcher window under Xvfb against loopback servers: it updates the game folder, shows
+# its skinned shape, moves when dragged, and closes with its close cross. Then, without settings,
+# it says so in its message box and ends.
+#   launcher_window_test.sh TOLVANE_UPDATER TOLVANE_PUBLISH VERSION_PORT
+set -euo pipefail
+updater=$(realpath "$1") publish=$(realpath "$2") version_port=$3
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+[[ -n ${KEEP:-} ]] && trap - EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  tail -5 "$work"/*.log >&2 2>/dev/null || true
+  exit 1
+}
+# Waits up to $1 seconds for the command that follows to succeed.
+wait_for() {
+  local seconds=$1
+  shift
+  for _ in $(seq 1 $((seconds * 10))); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+# The servers: the operator's version file, and a published client.
+mkdir -p "$work/version/test" "$work/client/system" "$work/game"
+printf '1.0.0\r\n' >"$work/version/test/version.txt"
+"$publish" serve "$work/version" --port "$version_port" >"$work/version.log" 2>&1 &
+pids+=($!)
+head -c 200000 /dev/urandom >"$work/client/system/l2.exe"
+echo "карта" >"$work/client/карта.dat"
+"$publish" build --client "$work/client" --out "$work/tree" --rev 3 --critical 'system/*' >/dev/null
+"$publish" serve "$work/tree" >"$work/tree.log" 2>&1 &
+pids+=($!)
+wait_for 5 grep -q serving "$work/tree.log" || fail "no tree server"
+wait_for 5 grep -q serving "$work/version.log" || fail "no version server"
+url=$(grep -o 'http://[^ ]*' "$work/tree.log")
+
+# The display.
+exec 3<> <(:)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+read -r -t 10 display <&3 || fail "Xvfb did not start"
+export DISPLAY=":$display"
+
+printf '[main]\r\nUpdatesUrl=%s\r\nInstalled=1\r\n' "$url" >"$work/game/_settings.ini"
+printf '1.0.0\r\n' >"$work/game/version.txt"
+(cd "$work/game" && exec "$updater") >"$work/updater.log" 2>&1 &
+launcher=$!
+pids+=($launcher)
+
+wait_for 20 grep -q 'AtRevision=3' "$work/game/_settings.ini" || fail "the update run did not finish"
+cmp -s "$work/game/system/l2.exe" "$work/client/system/l2.exe" || fail "l2.exe not installed"
+[[ $(cat "$work/game/карта.dat") == "карта" ]] || fail "карта.dat not installed"
+
+window=$(xdotool search --name '^FormMain$' | head -1)
+[[ -n $window ]] || fail "no main window"
+read -r x y < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/^X=|^Y=/ {printf "%s ", $2} END {print ""}')
+pixel() { import -window root -crop "1x1+$1+$2" txt:- | grep -o '#[0-9A-F]\{6\}' | head -1; }
+# The white surround of the skin is cut away: the root window's black shows at the corner.
+[[ $(pixel "$x" "$y") == "#000000" ]] || fail "the skin's corner is not cut out: $(pixel "$x" "$y")"
+# The body of the skin is there, and so is the play button.
+[[ $(pixel $((x + 400)) $((y + 300))) != "#000000" ]] || fail "no skin"
+[[ $(pixel $((x + 734)) $((y + 534))) != "#000000" ]] || fail "no play button"
+import -window root "$work/shot.png"
+mkdir -p "${SCREENSHOT_DIR:-/tmp}" && cp "$work/shot.png" "${SCREENSHOT_DIR:-/tmp}/launcher-window.png"
+
+# Dragging the surface with the right button moves the window by as much.
+xdotool mousemove $((x + 300)) $((y + 590)) mousedown 3
+sleep 0.2
+xdotool mousemove $((x + 320)) $((y + 600))
+sleep 0.2
+xdotool mousemove $((x + 340)) $((y + 610))
+sleep 0.2
+xdotool mouseup 3
+sleep 0.5
+read -r x2 y2 < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/^X=|^Y=/ {printf "%s ", $2} END {print ""}')
+[[ $x2 -eq $((x + 40)) && $y2 -eq $((y + 20)) ]] || fail "drag moved the window to $x2,$y2"
+
+# The close cross ends the program.
+xdotool mousemove $((x2 + 778)) $((y2 + 25)) click 1
+wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "the close cross did not end the program"
+wait "$launcher" || fail "the launcher ended with an error"
+
+# Without settings: the message box, and the end.
+rm "$work/game/_settings.ini"
+(cd "$work/game" && exec "$updater") >"$work/updater2.log" 2>&1 &
+launcher=$!
+pids+=($launcher)
+wait_for 10 bash -c "xdotool search --name '^Tolvane Updater$' >/dev/null" || fail "no message box"
+box=$(xdotool search --name '^Tolvane Updater$' | head -1)
+xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
+xdotool key --window "$box" Return
+wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "the launcher did not end after the message"
+xdotool search --name '^FormMain$' >/dev/null 2>&1 && fail "a main window appeared without settings"
+echo "launcher window: 1 passed, 0 failed"

@@ -196,7 +196,7 @@ void TFMain::OnPaint(wxPaintEvent&) {
 
 int TFMain::ButtonAt(const wxPoint& point) const {
   for (int number = 8; number >= 1; --number) {
-    if (const_cast<TFMain*>(this)->state_.ImgBtn(number).Visible &&
+    if (state_.ImgBtn(number).Visible &&
         kButtons[static_cast<std::size_t>(number - 1)].rect.Contains(point)) {
       return number;
     }

@@ -30,8 +30,6 @@ class TFMain : public wxFrame {
   std::function<void()> ShowClientChooser;
   std::function<void()> ShowOptionsDialog;
 
-  MainWindowState& State() { return state_; }
-
   // Gives the shown window the skin's size and its children their places again: without a
   // window manager, GTK shows a borderless frame at its smallest size first.
   void FitToSkin();

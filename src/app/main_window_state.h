@@ -35,6 +35,9 @@ class MainWindowState : public UpdateView {
   GaugeState& Gauge2() { return gauge2_; }  // total progress
   // ImgBtn1 to ImgBtn8, by their number.
   TImgBtn& ImgBtn(int number) { return buttons_.at(static_cast<std::size_t>(number - 1)); }
+  const TImgBtn& ImgBtn(int number) const {
+    return buttons_.at(static_cast<std::size_t>(number - 1));
+  }
   bool NewsPanelVisible() const { return news_panel_visible_; }
   void NewsNavigationCompleted();  // WebBrowser1NavigateComplete2
 

@@ -196,16 +196,18 @@ TEST_F(SelfReplacement, TheScriptEndsThisProcessSwapsTheFilesAndStartsTheNewCopy
   WriteFile("U.exe.New", "new");
   WriteUpdateScript("U.exe");
   const std::string pid = std::to_string(::getpid());
+  const std::string kill = "[ \"$(readlink /proc/" + pid + "/exe)\" = '" +
+                           fs::read_symlink("/proc/self/exe").string() + "' ] && kill -9 " + pid;
   const std::string folder = "'" + Root() + "'";
   const std::string file = "'" + Root() + "/U.exe'";
   EXPECT_EQ(ReadFile("Update.sh"),
-            "#!/bin/sh\ncd " + folder + " || exit 1\nkill -9 " + pid +
-                " 2>/dev/null\nsleep 2\nrm -f '" + Root() + "/files.lst'\nmv -f '" + Root() +
-                "/U.exe.New' " + file + "\nchmod +x " + file + "\nsetsid " + file +
-                " >/dev/null 2>&1 </dev/null &\nrm -f '" + Root() + "/Update.sh'\n");
+            "#!/bin/sh\ncd " + folder + " || exit 1\n" + kill + " 2>/dev/null\nsleep 2\nrm -f '" +
+                Root() + "/files.lst'\nmv -f '" + Root() + "/U.exe.New' " + file + "\nchmod +x " +
+                file + "\nsetsid " + file + " >/dev/null 2>&1 </dev/null &\nrm -f '" + Root() +
+                "/Update.sh'\n");
   fs::remove(Path("U.exe.New"));
   WriteUpdateScript("it's.exe");
-  EXPECT_EQ(ReadFile("Update.sh"), "#!/bin/sh\ncd " + folder + " || exit 1\nkill -9 " + pid +
+  EXPECT_EQ(ReadFile("Update.sh"), "#!/bin/sh\ncd " + folder + " || exit 1\n" + kill +
                                        " 2>/dev/null\nsleep 2\nsetsid '" + Root() +
                                        "/it'\\''s.exe' >/dev/null 2>&1 </dev/null &\nrm -f '" +
                                        Root() + "/Update.sh'\n");

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/self_replace.h"
@@ -16,6 +17,11 @@ std::string Quoted(const std::string& text) {
   return quoted + "'";
 }
 
+std::string OwnExecutable() {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error).string();
+}
+
 }  // namespace
 
 const char* const kUpdateScriptName = "Update.sh";
@@ -25,7 +31,10 @@ std::string UpdateScriptText(const std::string& folder, const std::string& name,
   const std::string file = Quoted(folder + "/" + name);
   std::string text = "#!/bin/sh\n";
   text += "cd " + Quoted(folder) + " || exit 1\n";
-  text += "kill -9 " + std::to_string(::getpid()) + " 2>/dev/null\n";
+  // Only this process, and only while it still is this program: its id may be another's by then.
+  const std::string pid = std::to_string(::getpid());
+  text += "[ \"$(readlink /proc/" + pid + "/exe)\" = " + Quoted(OwnExecutable()) +
+          " ] && kill -9 " + pid + " 2>/dev/null\n";
   text += "sleep 2\n";
   if (new_copy_exists) {
     text += "rm -f " + Quoted(folder + "/files.lst") + "\n";

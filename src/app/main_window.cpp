@@ -1,11 +1,13 @@
 #include "app/main_window.h"
 
+#include <wx/app.h>
 #include <wx/dcbuffer.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/region.h>
 #include <wx/webview.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/startup.h"
@@ -72,6 +74,8 @@ TFMain::TFMain()
     : wxFrame(nullptr, wxID_ANY, "FormMain", wxDefaultPosition, wxSize(800, 599),
               wxFRAME_SHAPED | wxBORDER_NONE),
       state_(main_thread_),
+      patch_(state_, {[] { wxTheApp->Yield(true); },
+                      [this](const std::string& text) { PlainMessage(this, Shown(text)); }}),
       timer1_(this) {
   SetClientSize(800, 599);
   SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -115,6 +119,12 @@ void TFMain::CreateControls() {
     if (ShowOptionsDialog) ShowOptionsDialog();
   };
   state_.ImgBtn(6).OnClick = [this] { Guarded([this] { ImgBtn6Click(); }); };
+  state_.ImgBtn(7).OnClick = [this] {
+    Guarded([this] {
+      if (patch_.ImgBtn7Click()) Close();
+    });
+  };
+  state_.ImgBtn(8).OnClick = [this] { patch_.ImgBtn8Click(); };
 
   // The embedded browser draws itself even inside a hidden panel, so until the first page has
   // come the panel waits outside the window instead of hidden.
@@ -189,6 +199,20 @@ void TFMain::OnPaint(wxPaintEvent&) {
       dc.SetBrush(*wxTRANSPARENT_BRUSH);
       dc.DrawRectangle(9, 38, 780, 446);
     }
+  }
+  const MainWindowState::ProgressBar& bar = state_.ProgressBar1();
+  if (bar.visible) {
+    // ProgressBar1 covers the status line, the gauges and their captions while it is shown.
+    const wxRect box(24, 504, 545, 57);
+    dc.SetPen(wxPen(wxColour(201, 170, 106)));
+    dc.SetBrush(*wxBLACK_BRUSH);
+    dc.DrawRectangle(box);
+    const double part =
+        bar.maximum > 0 ? std::min(1.0, static_cast<double>(bar.position) / bar.maximum) : 0.0;
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(wxColour(62, 91, 150)));
+    dc.DrawRectangle(box.x + 2, box.y + 2, static_cast<int>((box.width - 4) * part),
+                     box.height - 4);
   }
   dc.SetFont(GetFont().Bold());
   DrawLabel(dc, {17, 577, 300, 13}, Shown(state_.VersionText()), wxColour(228, 220, 207), false);
@@ -288,6 +312,12 @@ void TFMain::Guarded(const std::function<void()>& handler) {
 }
 
 void TFMain::OnClose(wxCloseEvent& event) {
+  if (patch_.Running() && event.CanVeto()) {
+    // The download ends after its block and then closes the window itself.
+    patch_.WindowClosing();
+    event.Veto();
+    return;
+  }
   timer1_.Stop();
   // Closing the window ends the program; a run still under way ends with the process at once,
   // and a later run takes up its work.

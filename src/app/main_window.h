@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/full_patch.h"
 #include "app/main_window_state.h"
 #include "app/wx_main_thread.h"
 #include "ui/skin.h"
@@ -57,6 +58,7 @@ class TFMain : public wxFrame {
 
   WxMainThread main_thread_;
   MainWindowState state_;
+  FullPatch patch_;
   wxBitmap skin_;
   std::array<ButtonPictures, 8> pictures_;
   wxPanel* panel1_ = nullptr;

@@ -39,6 +39,16 @@ class MainWindowState : public UpdateView {
     return buttons_.at(static_cast<std::size_t>(number - 1));
   }
   bool NewsPanelVisible() const { return news_panel_visible_; }
+
+  // ProgressBar1, the bar of the full patch download.
+  struct ProgressBar {
+    bool visible = false;
+    std::int64_t maximum = 0;
+    std::int64_t position = 0;
+  };
+  ProgressBar& ProgressBar1() { return progress_bar1_; }
+  const ProgressBar& ProgressBar1() const { return progress_bar1_; }
+  void Changed();
   void NewsNavigationCompleted();  // WebBrowser1NavigateComplete2
 
   // Starts an update run unless one is running; throws EConvertError for a CreateBackup or
@@ -63,8 +73,6 @@ class MainWindowState : public UpdateView {
   void UnlockButtons() override;
 
  private:
-  void Changed();
-
   MainThread& main_thread_;
   SettingsTable settings_;
   std::string status_;
@@ -73,6 +81,7 @@ class MainWindowState : public UpdateView {
   GaugeState gauge2_;
   std::array<TImgBtn, 8> buttons_;
   bool news_panel_visible_ = false;
+  ProgressBar progress_bar1_;
   std::weak_ptr<WorkerThread> worker_;
 };
 

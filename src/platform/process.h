@@ -9,4 +9,7 @@ namespace tolvane::platform {
 // wait for it. `folder` is the folder part of `path`. A start that fails is not reported.
 void StartProgram(const std::string& path, const std::string& folder);
 
+// The full path of this program's own executable.
+std::string OwnExecutablePath();
+
 }  // namespace tolvane::platform

@@ -26,6 +26,15 @@ wait_for() {
   return 1
 }
 
+# Presses Return in the program's message box (the window named by the application title).
+answer_box() {
+  local box
+  box=$(xdotool search --name '^Tolvane Updater$' | head -1)
+  xdotool windowfocus --sync "$box" 2>/dev/null || true
+  sleep 0.3
+  xdotool key Return
+}
+
 # The servers: the operator's version file, and a published client.
 mkdir -p "$work/version/test" "$work/client/system" "$work/game"
 printf '1.0.0\r\n' >"$work/version/test/version.txt"
@@ -81,6 +90,13 @@ sleep 0.5
 read -r x2 y2 < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/^X=|^Y=/ {printf "%s ", $2} END {print ""}')
 [[ $x2 -eq $((x + 40)) && $y2 -eq $((y + 20)) ]] || fail "drag moved the window to $x2,$y2"
 
+# The full patch button without a patch address: the download fails and says so in its box.
+xdotool mousemove $((x2 + 85)) $((y2 + 25)) click 1
+wait_for 10 bash -c "xdotool search --name '^Tolvane Updater$' >/dev/null" || fail "no patch message"
+answer_box
+wait_for 10 bash -c "! xdotool search --name '^Tolvane Updater$' >/dev/null" || fail "box stays"
+kill -0 "$launcher" || fail "the launcher ended after a failed patch download"
+
 # The close cross ends the program.
 xdotool mousemove $((x2 + 778)) $((y2 + 25)) click 1
 wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "the close cross did not end the program"
@@ -92,9 +108,7 @@ rm "$work/game/_settings.ini"
 launcher=$!
 pids+=($launcher)
 wait_for 10 bash -c "xdotool search --name '^Tolvane Updater$' >/dev/null" || fail "no message box"
-box=$(xdotool search --name '^Tolvane Updater$' | head -1)
-xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
-xdotool key --window "$box" Return
+answer_box
 wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "the launcher did not end after the message"
 xdotool search --name '^FormMain$' >/dev/null 2>&1 && fail "a main window appeared without settings"
 echo "launcher window: 1 passed, 0 failed"

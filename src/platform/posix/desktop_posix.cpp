@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/desktop.h"
+#include "platform/process.h"
 
 namespace tolvane::platform {
 namespace {
@@ -18,11 +19,6 @@ std::filesystem::path DesktopFolder() {
   if (const char* desktop = std::getenv("XDG_DESKTOP_DIR"); desktop && *desktop) return desktop;
   const char* home = std::getenv("HOME");
   return std::filesystem::path(home ? home : "/") / "Desktop";
-}
-
-std::string OwnExecutable() {
-  std::error_code error;
-  return std::filesystem::read_symlink("/proc/self/exe", error).string();
 }
 
 // Values of a desktop entry escape backslashes and line ends; Exec needs its own quoting.
@@ -56,7 +52,7 @@ void CreateDesktopShortcut(const std::string& link_name, const std::string& work
   const std::filesystem::path file = DesktopFolder() / (link_name + ".desktop");
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << "[Desktop Entry]\nType=Application\nName=" << EntryValue(link_name)
-      << "\nComment=" << EntryValue(description) << "\nExec=" << ExecArgument(OwnExecutable())
+      << "\nComment=" << EntryValue(description) << "\nExec=" << ExecArgument(OwnExecutablePath())
       << "\nPath=" << EntryValue(working_folder) << "\nTerminal=false\n";
   out.close();
   if (out) ::chmod(file.c_str(), 0755);

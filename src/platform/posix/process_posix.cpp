@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,6 +84,11 @@ void SpawnDetached(const std::vector<std::string>& command) {
 }
 
 }  // namespace
+
+std::string OwnExecutablePath() {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error).string();
+}
 
 void StartProgram(const std::string& path, const std::string& /*folder*/) {
   if (const auto command = CommandLineFor(path)) SpawnDetached(*command);

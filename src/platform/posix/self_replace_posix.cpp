@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/process.h"
 #include "platform/self_replace.h"
 
 namespace tolvane::platform {
@@ -15,11 +16,6 @@ std::string Quoted(const std::string& text) {
   std::string quoted = "'";
   for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
-}
-
-std::string OwnExecutable() {
-  std::error_code error;
-  return std::filesystem::read_symlink("/proc/self/exe", error).string();
 }
 
 }  // namespace
@@ -33,7 +29,7 @@ std::string UpdateScriptText(const std::string& folder, const std::string& name,
   text += "cd " + Quoted(folder) + " || exit 1\n";
   // Only this process, and only while it still is this program: its id may be another's by then.
   const std::string pid = std::to_string(::getpid());
-  text += "[ \"$(readlink /proc/" + pid + "/exe)\" = " + Quoted(OwnExecutable()) +
+  text += "[ \"$(readlink /proc/" + pid + "/exe)\" = " + Quoted(OwnExecutablePath()) +
           " ] && kill -9 " + pid + " 2>/dev/null\n";
   text += "sleep 2\n";
   if (new_copy_exists) {

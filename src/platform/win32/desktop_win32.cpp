@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/desktop.h"
+#include "platform/process.h"
 
 namespace tolvane::platform {
 namespace {
@@ -26,8 +27,7 @@ void CreateDesktopShortcut(const std::string& link_name, const std::string& work
   char desktop[261] = {};
   ::SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE);
   const std::string file = std::string(desktop).substr(0, 255) + "\\" + link_name + ".lnk";
-  char program[MAX_PATH] = {};
-  ::GetModuleFileNameA(nullptr, program, MAX_PATH);
+  const std::string program = OwnExecutablePath();
 
   Released<IShellLinkA> link;
   if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
@@ -35,7 +35,7 @@ void CreateDesktopShortcut(const std::string& link_name, const std::string& work
     return;
   }
   link.pointer->SetDescription(description.c_str());
-  link.pointer->SetPath(program);
+  link.pointer->SetPath(program.c_str());
   link.pointer->SetWorkingDirectory(working_folder.c_str());
   Released<IPersistFile> persist;
   if (FAILED(link.pointer->QueryInterface(IID_IPersistFile,

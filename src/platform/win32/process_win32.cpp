@@ -6,6 +6,12 @@
 
 namespace tolvane::platform {
 
+std::string OwnExecutablePath() {
+  char path[MAX_PATH] = {};
+  const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+  return std::string(path, length);
+}
+
 void StartProgram(const std::string& path, const std::string& folder) {
   // A folder never names a loaded module, so this guard does not stop a start; it is kept because
   // the launcher has always asked before starting.

@@ -1,0 +1,171 @@
+#include "app/full_patch.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/http.h"
+#include "support/bzip2_data.h"
+#include "support/sandbox.h"
+#include "support/test_server.h"
+#include "update/plain_main_loop.h"
+#include "util/cp1251.h"
+#include "util/errors.h"
+
+namespace tolvane {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+class FullPatchDownload : public testing::Sandbox {
+ protected:
+  void SetUp() override {
+    Sandbox::SetUp();
+    platform::SetHttpTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(1000)});
+    WriteFile("www/full.rar", archive_);
+    server_ = std::make_unique<testing::TestServer>(Path("www"));
+    server_->Endless("/endless.rar");
+    server_->Chunked("/chunked.rar");
+    WriteFile("www/chunked.rar", archive_);
+    WriteFile("game/patch.sh", "echo unpacked > unpacked.txt\n");
+    fs::current_path(Path("game"));
+    state_ = std::make_unique<MainWindowState>(loop_);
+    LoadSettings(state_->Settings());
+    for (int i = 0; i < 11; ++i) state_->Settings().Append("");
+    state_->Settings().Set(siPatchBat, "patch.sh");
+    patch_ = std::make_unique<FullPatch>(
+        *state_, FullPatch::Window{
+                     [this] {
+                       if (during_) during_();
+                     },
+                     [this](const std::string& text) { messages_.push_back(Cp1251ToUtf8(text)); }});
+  }
+  void TearDown() override {
+    fs::current_path(Root());
+    patch_.reset();
+    state_.reset();
+    server_.reset();
+    platform::SetHttpTimeouts({});
+    Sandbox::TearDown();
+  }
+  bool Download(const std::string& path) {
+    state_->Settings().Set(siPatchUrl, server_->Url(path));
+    return patch_->ImgBtn7Click();
+  }
+  void ExpectIdleLayout() const {
+    EXPECT_TRUE(state_->ImgBtn(1).Enabled);
+    EXPECT_TRUE(state_->ImgBtn(2).Visible);
+    EXPECT_TRUE(state_->ImgBtn(3).Visible);
+    EXPECT_FALSE(state_->ImgBtn(8).Visible);
+    EXPECT_FALSE(state_->ProgressBar1().visible);
+    EXPECT_FALSE(patch_->Running());
+  }
+
+  const std::string archive_ = testing::MixedBytes(5000);
+  PlainMainLoop loop_;
+  std::unique_ptr<testing::TestServer> server_;
+  std::unique_ptr<MainWindowState> state_;
+  std::unique_ptr<FullPatch> patch_;
+  std::function<void()> during_;
+  Lines messages_;
+};
+
+TEST_F(FullPatchDownload, ACompleteDownloadStartsThePatchScriptAndClosesTheWindow) {
+  bool download_layout = false;
+  during_ = [&] { download_layout = !state_->ImgBtn(1).Enabled && state_->ImgBtn(8).Visible; };
+  EXPECT_TRUE(Download("/full.rar"));
+  EXPECT_TRUE(download_layout);
+  EXPECT_EQ(messages_, Lines{"Патч успешно скачался! Нажмите \"ОК\", чтобы начать распаковку."});
+  EXPECT_TRUE(ReadFile("game/full_patch.rar") == archive_);
+  EXPECT_EQ(state_->ProgressBar1().maximum, 5000);
+  EXPECT_EQ(state_->ProgressBar1().position, 5000);
+  for (int i = 0; i < 500 && !fs::exists(Path("game/unpacked.txt")); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(fs::exists(Path("game/unpacked.txt")));
+  EXPECT_EQ(server_->Requests().back().agent, "tolvane_integration_tests");
+}
+
+TEST_F(FullPatchDownload, WithoutAContentLengthTheBarStaysEmptyAndTheDownloadCompletes) {
+  EXPECT_TRUE(Download("/chunked.rar"));
+  EXPECT_EQ(state_->ProgressBar1().maximum, 0);
+  EXPECT_TRUE(ReadFile("game/full_patch.rar") == archive_);
+}
+
+TEST_F(FullPatchDownload, FailuresAndCancelsSayWhatHappenedAndRestoreTheLayout) {
+  struct Case {
+    std::string name;
+    std::string path;
+    int cancel_after;  // blocks; 0: never
+    Lines messages;
+  };
+  const Case cases[] = {
+      {"unreachable", "", 0, {"Патч не скачался."}},
+      {"cancelled", "/endless.rar", 3, {"Патч не скачался.", "Закачка прервана, патч удален!"}},
+      {"cancelled in the first block",
+       "/endless.rar",
+       1,
+       {"Патч не скачался.", "Закачка прервана, патч удален!"}},
+  };
+  for (const Case& c : cases) {
+    messages_.clear();
+    int blocks = 0;
+    during_ = [&] {
+      if (++blocks == c.cancel_after) patch_->ImgBtn8Click();
+    };
+    if (c.path.empty()) {
+      state_->Settings().Set(siPatchUrl, "http://127.0.0.1:1/full.rar");
+      EXPECT_FALSE(patch_->ImgBtn7Click()) << c.name;
+    } else {
+      EXPECT_FALSE(Download(c.path)) << c.name;
+    }
+    EXPECT_EQ(messages_, c.messages) << c.name;
+    EXPECT_FALSE(fs::exists(Path("game/full_patch.rar"))) << c.name;
+    ExpectIdleLayout();
+  }
+  // A download after a cancelled one runs normally.
+  messages_.clear();
+  during_ = nullptr;
+  EXPECT_TRUE(Download("/full.rar"));
+  EXPECT_EQ(messages_.size(), 1u);
+}
+
+TEST_F(FullPatchDownload, AStartDuringTheDownloadChangesNothing) {
+  int starts = 0;
+  during_ = [&] { starts += patch_->ImgBtn7Click() ? 100 : 1; };
+  EXPECT_TRUE(Download("/full.rar"));
+  EXPECT_GT(starts, 0);
+  EXPECT_LT(starts, 100);
+  int manifests = 0;
+  for (const auto& request : server_->Requests()) manifests += request.path == "/full.rar";
+  EXPECT_EQ(manifests, 2);  // the size query and the one transfer
+}
+
+TEST_F(FullPatchDownload, AnArchiveTooLargeForTheSizeQueryKeepsTheDownloadLayout) {
+  server_->DeclareLength("/huge.rar", 3000000000u);
+  WriteFile("www/huge.rar", "x");
+  EXPECT_THROW(Download("/huge.rar"), EConvertError);
+  EXPECT_FALSE(state_->ImgBtn(1).Enabled);
+  EXPECT_TRUE(state_->ImgBtn(8).Visible);
+  EXPECT_TRUE(state_->ProgressBar1().visible);
+  EXPECT_FALSE(patch_->Running());
+}
+
+TEST_F(FullPatchDownload, ClosingTheWindowEndsTheDownloadQuietly) {
+  int blocks = 0;
+  during_ = [&] {
+    if (++blocks == 2) patch_->WindowClosing();
+  };
+  EXPECT_TRUE(Download("/endless.rar"));  // the window may close now
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_FALSE(fs::exists(Path("game/full_patch.rar")));
+  EXPECT_FALSE(fs::exists(Path("game/unpacked.txt")));
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -21,9 +21,10 @@ class LauncherApp : public wxApp {
       return false;
     }
     auto* options = new TForm1(main_window_);
-    auto* chooser = new TForm2(main_window_);
+    auto* chooser =
+        new TForm2(main_window_, main_window_->Settings(), [this] { main_window_->Close(); });
     main_window_->ShowOptionsDialog = [options] { options->Show(); };
-    main_window_->ShowClientChooser = [chooser] { chooser->Show(); };
+    main_window_->ShowClientChooser = [chooser] { chooser->ShowOverMainWindow(); };
     main_window_->Show();
     main_window_->FitToSkin();
     return true;

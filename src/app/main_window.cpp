@@ -76,6 +76,7 @@ TFMain::TFMain()
       state_(main_thread_),
       patch_(state_, {[] { wxTheApp->Yield(true); },
                       [this](const std::string& text) { PlainMessage(this, Shown(text)); }}),
+      buttons_(*this),
       timer1_(this) {
   SetClientSize(800, 599);
   SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -83,7 +84,7 @@ TFMain::TFMain()
   skin_ = DrawMainSkin();
   CreateControls();
   state_.OnChange = [this] {
-    if (hovered_button_ != 0 && !state_.ImgBtn(hovered_button_).Visible) UpdateHover(0);
+    buttons_.ForgetHidden();
     Refresh(false);
   };
   Bind(wxEVT_PAINT, &TFMain::OnPaint, this);
@@ -107,8 +108,9 @@ void TFMain::FitToSkin() {
 
 void TFMain::CreateControls() {
   for (std::size_t i = 0; i < kButtons.size(); ++i) {
-    pictures_[i] = DrawButton(skin_.GetSubBitmap(kButtons[i].rect),
-                              wxString::FromUTF8(kButtons[i].text), kButtons[i].look);
+    buttons_.Add(state_.ImgBtn(static_cast<int>(i) + 1), kButtons[i].rect,
+                 DrawButton(skin_.GetSubBitmap(kButtons[i].rect),
+                            wxString::FromUTF8(kButtons[i].text), kButtons[i].look));
   }
   state_.ImgBtn(1).OnClick = [this] { Guarded([this] { ImgBtn1Click(); }); };
   state_.ImgBtn(2).OnClick = [this] { Guarded([this] { ImgBtn2Click(); }); };
@@ -185,21 +187,13 @@ void TFMain::OnPaint(wxPaintEvent&) {
   DrawLabel(dc, {36, 526, 83, 13}, wxString::FromUTF8("Загружаю файл:"), caption, false);
   DrawLabel(dc, {31, 540, 88, 13}, wxString::FromUTF8("Общий прогресс:"), caption, false);
   DrawLabel(dc, {128, 512, 429, 13}, Shown(state_.StatusText()), wxColour(94, 127, 143), true);
-  for (int number = 1; number <= 8; ++number) {
-    const TImgBtn& button = state_.ImgBtn(number);
-    if (!button.Visible) continue;
-    const ButtonPictures& pictures = pictures_[static_cast<std::size_t>(number - 1)];
-    const wxBitmap& picture = button.Shown() == TImgBtn::Picture::kPic       ? pictures.pic
-                              : button.Shown() == TImgBtn::Picture::kPicDown ? pictures.pic_down
-                                                                             : pictures.pic_up;
-    dc.DrawBitmap(picture, kButtons[static_cast<std::size_t>(number - 1)].rect.GetTopLeft());
-    if (number == 4 && state_.NewsPanelVisible()) {
-      // The frame around the news page (Image2, Image3, Image4) comes with the first page.
-      dc.SetPen(wxPen(wxColour(201, 170, 106), 2));
-      dc.SetBrush(*wxTRANSPARENT_BRUSH);
-      dc.DrawRectangle(9, 38, 780, 446);
-    }
+  if (state_.NewsPanelVisible()) {
+    // The frame around the news page (Image2, Image3, Image4) comes with the first page.
+    dc.SetPen(wxPen(wxColour(201, 170, 106), 2));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(9, 38, 780, 446);
   }
+  buttons_.Paint(dc);
   const MainWindowState::ProgressBar& bar = state_.ProgressBar1();
   if (bar.visible) {
     // ProgressBar1 covers the status line, the gauges and their captions while it is shown.
@@ -218,57 +212,18 @@ void TFMain::OnPaint(wxPaintEvent&) {
   DrawLabel(dc, {17, 577, 300, 13}, Shown(state_.VersionText()), wxColour(228, 220, 207), false);
 }
 
-int TFMain::ButtonAt(const wxPoint& point) const {
-  for (int number = 8; number >= 1; --number) {
-    if (state_.ImgBtn(number).Visible &&
-        kButtons[static_cast<std::size_t>(number - 1)].rect.Contains(point)) {
-      return number;
-    }
-  }
-  return 0;
-}
-
-void TFMain::UpdateHover(int button) {
-  if (button == hovered_button_) return;
-  if (hovered_button_ != 0) state_.ImgBtn(hovered_button_).MouseLeave();
-  hovered_button_ = button;
-  if (button != 0) state_.ImgBtn(button).MouseEnter();
-  Refresh(false);
-}
-
 void TFMain::OnMouse(wxMouseEvent& event) {
+  if (!dragging_ && buttons_.HandleMouse(event)) return;
   const wxPoint point = event.GetPosition();
   if (event.ButtonDown()) {
-    const int button = ButtonAt(point);
-    if (button != 0) {
-      if (event.LeftDown() && state_.ImgBtn(button).Enabled) {
-        captured_button_ = button;
-        CaptureMouse();
-        state_.ImgBtn(button).LeftButtonDown();
-        Refresh(false);
-      }
-    } else {
-      dragging_ = true;  // any mouse button moves the window
-      drag_start_ = point;
-      if (!HasCapture()) CaptureMouse();
-    }
-  } else if (event.ButtonUp()) {
-    if (captured_button_ != 0 && event.LeftUp()) {
-      const int button = std::exchange(captured_button_, 0);
-      if (HasCapture()) ReleaseMouse();
-      state_.ImgBtn(button).LeftButtonUp(ButtonAt(point) == button);
-      Refresh(false);
-    } else if (dragging_) {
-      dragging_ = false;
-      if (HasCapture()) ReleaseMouse();
-    }
+    dragging_ = true;  // any mouse button on the surface moves the window
+    drag_start_ = point;
+    if (!HasCapture()) CaptureMouse();
+  } else if (event.ButtonUp() && dragging_) {
+    dragging_ = false;
+    if (HasCapture()) ReleaseMouse();
   } else if (event.Dragging() && dragging_) {
     SetPosition(GetPosition() + point - drag_start_);
-  } else if (event.Leaving()) {
-    if (captured_button_ == 0) UpdateHover(0);
-  } else if (event.Moving() || event.Dragging()) {
-    const int under = ButtonAt(point);
-    UpdateHover(captured_button_ == 0 || under == captured_button_ ? under : 0);
   }
 }
 

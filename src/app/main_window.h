@@ -12,6 +12,7 @@
 #include "app/full_patch.h"
 #include "app/main_window_state.h"
 #include "app/wx_main_thread.h"
+#include "ui/button_layer.h"
 #include "ui/skin.h"
 
 class wxPanel;
@@ -30,6 +31,9 @@ class TFMain : public wxFrame {
   // Client-side handlers of the other windows.
   std::function<void()> ShowClientChooser;
   std::function<void()> ShowOptionsDialog;
+
+  // The table the other windows read; released with this window.
+  const SettingsTable& Settings() { return state_.Settings(); }
 
   // Gives the shown window the skin's size and its children their places again: without a
   // window manager, GTK shows a borderless frame at its smallest size first.
@@ -53,14 +57,11 @@ class TFMain : public wxFrame {
   // Runs a handler; an error that escapes it is shown in the error box and the program goes on.
   void Guarded(const std::function<void()>& handler);
 
-  int ButtonAt(const wxPoint& point) const;  // 1..8, or 0
-  void UpdateHover(int button);
-
   WxMainThread main_thread_;
   MainWindowState state_;
   FullPatch patch_;
   wxBitmap skin_;
-  std::array<ButtonPictures, 8> pictures_;
+  ButtonLayer buttons_;
   wxPanel* panel1_ = nullptr;
   wxWebView* web_browser1_ = nullptr;
   wxTimer timer1_;
@@ -68,8 +69,6 @@ class TFMain : public wxFrame {
 
   bool dragging_ = false;
   wxPoint drag_start_;
-  int hovered_button_ = 0;
-  int captured_button_ = 0;
 };
 
 // The error box: the application title, an error icon, the text with a final full stop.

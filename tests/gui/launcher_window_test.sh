@@ -97,6 +97,16 @@ answer_box
 wait_for 10 bash -c "! xdotool search --name '^Tolvane Updater$' >/dev/null" || fail "box stays"
 kill -0 "$launcher" || fail "the launcher ended after a failed patch download"
 
+# The play button hides the window behind the chooser; "Отмена" brings it back.
+xdotool mousemove $((x2 + 734)) $((y2 + 534)) click 1
+wait_for 10 bash -c "xdotool search --onlyvisible --name '^Form2$' >/dev/null" || fail "no chooser"
+xdotool search --onlyvisible --name '^FormMain$' >/dev/null && fail "the main window stayed visible"
+chooser=$(xdotool search --onlyvisible --name '^Form2$' | head -1)
+read -r cx cy < <(xdotool getwindowgeometry --shell "$chooser" | awk -F= '/^X=|^Y=/ {printf "%s ", $2} END {print ""}')
+import -window root "${SCREENSHOT_DIR:-/tmp}/client-chooser.png"
+xdotool mousemove $((cx + 105)) $((cy + 268)) click 1
+wait_for 10 bash -c "xdotool search --onlyvisible --name '^FormMain$' >/dev/null" || fail "main window not back"
+
 # The close cross ends the program.
 xdotool mousemove $((x2 + 778)) $((y2 + 25)) click 1
 wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "the close cross did not end the program"
@@ -111,4 +121,23 @@ wait_for 10 bash -c "xdotool search --name '^Tolvane Updater$' >/dev/null" || fa
 answer_box
 wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "the launcher did not end after the message"
 xdotool search --name '^FormMain$' >/dev/null 2>&1 && fail "a main window appeared without settings"
+# Picking the first server starts its client in its own folder and ends the launcher.
+mkdir -p "$work/game/client"
+printf 'pwd >started.txt\n' >"$work/game/client/run.sh"
+printf '[main]\r\nUpdatesUrl=%s\r\nInstalled=1\r\nRunCustom=client\\run.sh\r\n' "$url" \
+  >"$work/game/_settings.ini"
+(cd "$work/game" && exec "$updater") >"$work/updater3.log" 2>&1 &
+launcher=$!
+pids+=($launcher)
+wait_for 10 bash -c "xdotool search --onlyvisible --name '^FormMain$' >/dev/null" || fail "no window"
+window=$(xdotool search --onlyvisible --name '^FormMain$' | head -1)
+read -r x y < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/^X=|^Y=/ {printf "%s ", $2} END {print ""}')
+xdotool mousemove $((x + 734)) $((y + 534)) click 1
+wait_for 10 bash -c "xdotool search --onlyvisible --name '^Form2$' >/dev/null" || fail "no chooser"
+chooser=$(xdotool search --onlyvisible --name '^Form2$' | head -1)
+read -r cx cy < <(xdotool getwindowgeometry --shell "$chooser" | awk -F= '/^X=|^Y=/ {printf "%s ", $2} END {print ""}')
+xdotool mousemove $((cx + 110)) $((cy + 120)) click 1
+wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "the launcher did not end after the start"
+wait_for 10 test -f "$work/game/client/started.txt" || fail "the client did not start"
+[[ $(cat "$work/game/client/started.txt") == "$work/game/client" ]] || fail "the client ran elsewhere"
 echo "launcher window: 1 passed, 0 failed"

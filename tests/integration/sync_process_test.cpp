@@ -114,7 +114,9 @@ TEST_F(SyncProcess, ANewUpdaterEndsTheOldOneAndTakesItsPlace) {
   const int ended = Wait(Start());
   EXPECT_TRUE(ended == -SIGKILL || ended == 0) << ended;
   const auto until = Clock::now() + std::chrono::seconds(15);
-  while (!fs::exists(Path("game/started.txt")) && Clock::now() < until) {
+  // The script starts the new copy and then removes itself; wait for both.
+  while ((!fs::exists(Path("game/started.txt")) || fs::exists(Path("game/Update.sh"))) &&
+         Clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_TRUE(fs::exists(Path("game/started.txt")));

@@ -20,10 +20,10 @@ class LauncherApp : public wxApp {
       main_window_->Destroy();
       return false;
     }
-    auto* options = new TForm1(main_window_);
+    auto* options = new TForm1(main_window_, main_window_->Settings());
     auto* chooser =
         new TForm2(main_window_, main_window_->Settings(), [this] { main_window_->Close(); });
-    main_window_->ShowOptionsDialog = [options] { options->Show(); };
+    main_window_->ShowOptionsDialog = [options] { options->ShowOverMainWindow(); };
     main_window_->ShowClientChooser = [chooser] { chooser->ShowOverMainWindow(); };
     main_window_->Show();
     main_window_->FitToSkin();

@@ -12,7 +12,6 @@
 
 #include "app/startup.h"
 #include "platform/desktop.h"
-#include "ui/skin_region.h"
 #include "util/cp1251.h"
 #include "util/local_path.h"
 
@@ -155,7 +154,7 @@ void TFMain::FormCreate() {
     started_up_ = false;
     return;
   }
-  ApplySkinRegion();
+  ApplySkinRegion(*this, skin_);
   Guarded([this] { CheckUpdaterVersion(); });
 }
 
@@ -166,15 +165,6 @@ void TFMain::CheckUpdaterVersion() {
                                         "загрузку новой версии апдейтера."));
   StartUpdaterUpdate(state_.Settings(), remote);
   started_up_ = false;
-}
-
-void TFMain::ApplySkinRegion() {
-  const wxImage image = skin_.ConvertToImage();
-  wxRegion region;
-  for (const PixelRun& run : KeptRuns(image.GetData(), image.GetWidth(), image.GetHeight())) {
-    region.Union(run.x, run.y, run.width, 1);
-  }
-  SetShape(region);
 }
 
 void TFMain::OnPaint(wxPaintEvent&) {

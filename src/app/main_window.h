@@ -33,7 +33,7 @@ class TFMain : public wxFrame {
   std::function<void()> ShowOptionsDialog;
 
   // The table the other windows read; released with this window.
-  const SettingsTable& Settings() { return state_.Settings(); }
+  SettingsTable& Settings() { return state_.Settings(); }
 
   // Gives the shown window the skin's size and its children their places again: without a
   // window manager, GTK shows a borderless frame at its smallest size first.
@@ -42,7 +42,6 @@ class TFMain : public wxFrame {
  private:
   void FormCreate();
   void CheckUpdaterVersion();
-  void ApplySkinRegion();
   void CreateControls();
 
   void OnPaint(wxPaintEvent& event);

@@ -1,56 +1,11 @@
 #include "ui/client_chooser.h"
 
 #include <wx/dcbuffer.h>
-#include <wx/dcmemory.h>
-#include <wx/graphics.h>
-#include <wx/region.h>
-
-#include <memory>
 
 #include "app/client_launch.h"
 #include "app/main_window.h"
-#include "ui/skin_region.h"
 
 namespace tolvane {
-namespace {
-
-wxBitmap DrawChooserSkin() {
-  wxBitmap skin(220, 300, 24);
-  wxMemoryDC dc(skin);
-  dc.SetBackground(*wxWHITE_BRUSH);
-  dc.Clear();
-  const std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
-  gc->SetAntialiasMode(wxANTIALIAS_NONE);
-  gc->SetPen(wxPen(wxColour(201, 170, 106), 2));
-  gc->SetBrush(
-      gc->CreateLinearGradientBrush(0, 0, 0, 300, wxColour(36, 48, 84), wxColour(14, 20, 38)));
-  gc->DrawRoundedRectangle(2, 2, 215, 295, 18);
-  gc->SetFont(wxFont(wxFontInfo(11).Bold()), wxColour(201, 170, 106));
-  const wxString heading = wxString::FromUTF8("Список серверов");
-  double width = 0;
-  double height = 0;
-  gc->GetTextExtent(heading, &width, &height);
-  gc->DrawText(heading, (220 - width) / 2, 20);
-  dc.SelectObject(wxNullBitmap);
-  return skin;
-}
-
-ButtonPictures FlatButton(const wxBitmap& background, const wxString& text) {
-  const auto draw = [&](const wxColour& ink) {
-    wxBitmap bitmap(background.GetSize(), 24);
-    wxMemoryDC dc(bitmap);
-    dc.DrawBitmap(background, 0, 0);
-    dc.SetTextForeground(ink);
-    dc.SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
-    dc.DrawLabel(text, wxRect(background.GetSize()), wxALIGN_CENTRE);
-    dc.SelectObject(wxNullBitmap);
-    return bitmap;
-  };
-  const wxBitmap plain = draw(wxColour(232, 232, 232));
-  return {plain, plain, plain};
-}
-
-}  // namespace
 
 TForm2::TForm2(wxWindow* main_window, const SettingsTable& settings,
                std::function<void()> close_main_window)
@@ -59,7 +14,7 @@ TForm2::TForm2(wxWindow* main_window, const SettingsTable& settings,
       main_window_(main_window),
       settings_(settings),
       close_main_window_(std::move(close_main_window)),
-      skin_(DrawChooserSkin()),
+      skin_(DrawDialogSkin(wxString::FromUTF8("Список серверов"))),
       buttons_(*this) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   const wxRect first(20, 90, 180, 60);
@@ -71,18 +26,12 @@ TForm2::TForm2(wxWindow* main_window, const SettingsTable& settings,
                DrawButton(skin_.GetSubBitmap(second), "Vastel", ButtonLook::kWide));
   SpeedButton1.Supported = false;
   buttons_.Add(SpeedButton1, cancel,
-               FlatButton(skin_.GetSubBitmap(cancel), wxString::FromUTF8("Отмена")));
+               DrawFlatButton(skin_.GetSubBitmap(cancel), wxString::FromUTF8("Отмена")));
   ImgBtn1.OnClick = [this] { Launch(siRunCustom); };
   ImgBtn2.OnClick = [this] { Launch(siRunCustom2); };
   SpeedButton1.OnClick = [this] { SpeedButton1Click(); };
 
-  // The skin's white surround is cut away, as in the main window.
-  const wxImage image = skin_.ConvertToImage();
-  wxRegion region;
-  for (const PixelRun& run : KeptRuns(image.GetData(), image.GetWidth(), image.GetHeight())) {
-    region.Union(run.x, run.y, run.width, 1);
-  }
-  SetShape(region);
+  ApplySkinRegion(*this, skin_);  // the white surround is cut away, as in the main window
 
   Bind(wxEVT_PAINT, &TForm2::OnPaint, this);
   for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION, wxEVT_LEAVE_WINDOW}) {
@@ -95,6 +44,7 @@ void TForm2::ShowOverMainWindow() {
   Show();
   // Sized once shown: without a window manager GTK shows a borderless frame at its smallest.
   SetClientSize(220, 300);
+  ApplySkinRegion(*this, skin_);
   CentreOnParent();
 }
 

@@ -2,8 +2,11 @@
 
 #include <wx/dcmemory.h>
 #include <wx/graphics.h>
+#include <wx/region.h>
 
 #include <memory>
+
+#include "ui/skin_region.h"
 
 namespace tolvane {
 namespace {
@@ -44,6 +47,46 @@ wxBitmap DrawMainSkin() {
   for (int x = 350; x < 460; x += 20) gc->DrawRectangle(x, 12, 6, 6);
   dc.SelectObject(wxNullBitmap);
   return skin;
+}
+
+wxBitmap DrawDialogSkin(const wxString& heading) {
+  wxBitmap skin(220, 300, 24);
+  wxMemoryDC dc(skin);
+  dc.SetBackground(wxBrush(kCutOut));
+  dc.Clear();
+  const auto gc = ContextFor(dc);
+  gc->SetAntialiasMode(wxANTIALIAS_NONE);
+  gc->SetPen(wxPen(kGold, 2));
+  gc->SetBrush(
+      gc->CreateLinearGradientBrush(0, 0, 0, 300, wxColour(36, 48, 84), wxColour(14, 20, 38)));
+  gc->DrawRoundedRectangle(2, 2, 215, 295, 18);
+  gc->SetFont(wxFont(wxFontInfo(11).Bold()), kGold);
+  double width = 0;
+  double height = 0;
+  gc->GetTextExtent(heading, &width, &height);
+  gc->DrawText(heading, (220 - width) / 2, 14);
+  dc.SelectObject(wxNullBitmap);
+  return skin;
+}
+
+ButtonPictures DrawFlatButton(const wxBitmap& background, const wxString& text) {
+  wxBitmap bitmap(background.GetSize(), 24);
+  wxMemoryDC dc(bitmap);
+  dc.DrawBitmap(background, 0, 0);
+  dc.SetTextForeground(wxColour(232, 232, 232));
+  dc.SetFont(wxFont(wxFontInfo(7).Family(wxFONTFAMILY_SWISS)));
+  dc.DrawLabel(text, wxRect(background.GetSize()), wxALIGN_CENTRE);
+  dc.SelectObject(wxNullBitmap);
+  return {bitmap, bitmap, bitmap};
+}
+
+void ApplySkinRegion(wxTopLevelWindow& window, const wxBitmap& skin) {
+  const wxImage image = skin.ConvertToImage();
+  wxRegion region;
+  for (const PixelRun& run : KeptRuns(image.GetData(), image.GetWidth(), image.GetHeight())) {
+    region.Union(run.x, run.y, run.width, 1);
+  }
+  window.SetShape(region);
 }
 
 ButtonPictures DrawButton(const wxBitmap& background, const wxString& text, ButtonLook look) {

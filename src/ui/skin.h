@@ -6,6 +6,7 @@
 #include <wx/bitmap.h>
 #include <wx/gdicmn.h>
 #include <wx/string.h>
+#include <wx/toplevel.h>
 
 #include <array>
 
@@ -20,6 +21,13 @@ struct ButtonPictures {
 enum class ButtonLook { kPlay, kWide, kCross, kLink };
 
 wxBitmap DrawMainSkin();
+// The 220 x 300 skin of a dialog: a dark blue rounded panel with a frame and `heading`.
+wxBitmap DrawDialogSkin(const wxString& heading);
+// A flat push button: only its text on the skin, the same in every state.
+ButtonPictures DrawFlatButton(const wxBitmap& background, const wxString& text);
+
+// Gives `window` the shape of `skin`: every pixel but those of the colour of its top-left pixel.
+void ApplySkinRegion(wxTopLevelWindow& window, const wxBitmap& skin);
 // `background` is the part of the skin under the button, which a link-like button keeps.
 ButtonPictures DrawButton(const wxBitmap& background, const wxString& text, ButtonLook look);
 

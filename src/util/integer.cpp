@@ -1,5 +1,6 @@
 #include "util/integer.h"
 
+#include <algorithm>
 #include <string>
 
 #include "util/errors.h"
@@ -49,6 +50,19 @@ std::optional<std::int32_t> ParseInteger(std::string_view text) {
 std::int32_t StrToInt(std::string_view text) {
   if (const auto value = ParseInteger(text)) return *value;
   throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+}
+
+bool StrToBool(std::string_view text) {
+  const auto same = [text](std::string_view word) {
+    return text.size() == word.size() &&
+           std::equal(text.begin(), text.end(), word.begin(), [](char a, char b) {
+             return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
+           });
+  };
+  if (same("true")) return true;
+  if (same("false")) return false;
+  if (const auto number = ParseInteger(text)) return *number != 0;
+  throw EConvertError("'" + std::string(text) + "' is not a valid boolean value");
 }
 
 }  // namespace tolvane

@@ -14,4 +14,8 @@ std::optional<std::int32_t> ParseInteger(std::string_view text);
 // As ParseInteger; throws EConvertError "'%s' is not a valid integer value" when it is not one.
 std::int32_t StrToInt(std::string_view text);
 
+// "true" or "false" in any letter case, or an integer (0 is false, any other true); throws
+// EConvertError "'%s' is not a valid boolean value" for anything else, the empty text included.
+bool StrToBool(std::string_view text);
+
 }  // namespace tolvane

@@ -97,6 +97,16 @@ answer_box
 wait_for 10 bash -c "! xdotool search --name '^Tolvane Updater$' >/dev/null" || fail "box stays"
 kill -0 "$launcher" || fail "the launcher ended after a failed patch download"
 
+# The options button shows the options dialog over the disabled window; "Отмена" closes it.
+xdotool mousemove $((x2 + 741)) $((y2 + 25)) click 1
+wait_for 10 bash -c "xdotool search --onlyvisible --name '^Form1$' >/dev/null" || fail "no options"
+options=$(xdotool search --onlyvisible --name '^Form1$' | head -1)
+read -r ox oy < <(xdotool getwindowgeometry --shell "$options" | awk -F= '/^X=|^Y=/ {printf "%s ", $2} END {print ""}')
+sleep 0.3
+import -window root "${SCREENSHOT_DIR:-/tmp}/options-dialog.png"
+xdotool mousemove $((ox + 143)) $((oy + 268)) click 1
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Form1$' >/dev/null" || fail "options stay"
+
 # The play button hides the window behind the chooser; "Отмена" brings it back.
 xdotool mousemove $((x2 + 734)) $((y2 + 534)) click 1
 wait_for 10 bash -c "xdotool search --onlyvisible --name '^Form2$' >/dev/null" || fail "no chooser"

@@ -58,6 +58,9 @@ export DISPLAY=":$display"
 
 printf '[main]\r\nUpdatesUrl=%s\r\nInstalled=1\r\n' "$url" >"$work/game/_settings.ini"
 printf '1.0.0\r\n' >"$work/game/version.txt"
+mkdir -p "$work/game/system"
+printf '; game options\r\n[Video]\r\nGamePlayViewportX=800\r\nGamePlayViewportY=600\r\nOther=keep\r\n' \
+  >"$work/game/system/option.ini"
 (cd "$work/game" && exec "$updater") >"$work/updater.log" 2>&1 &
 launcher=$!
 pids+=($launcher)
@@ -97,15 +100,20 @@ answer_box
 wait_for 10 bash -c "! xdotool search --name '^Tolvane Updater$' >/dev/null" || fail "box stays"
 kill -0 "$launcher" || fail "the launcher ended after a failed patch download"
 
-# The options button shows the options dialog over the disabled window; "Отмена" closes it.
+# The options button shows the options dialog over the disabled window; a new resolution is
+# applied to the game's file, every other line kept.
 xdotool mousemove $((x2 + 741)) $((y2 + 25)) click 1
 wait_for 10 bash -c "xdotool search --onlyvisible --name '^Form1$' >/dev/null" || fail "no options"
 options=$(xdotool search --onlyvisible --name '^Form1$' | head -1)
 read -r ox oy < <(xdotool getwindowgeometry --shell "$options" | awk -F= '/^X=|^Y=/ {printf "%s ", $2} END {print ""}')
 sleep 0.3
 import -window root "${SCREENSHOT_DIR:-/tmp}/options-dialog.png"
-xdotool mousemove $((ox + 143)) $((oy + 268)) click 1
+xdotool mousemove $((ox + 146)) $((oy + 118)) click 5
+sleep 0.3
+xdotool mousemove $((ox + 77)) $((oy + 268)) click 1
 wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Form1$' >/dev/null" || fail "options stay"
+expected=$(printf '; game options\r\n[Video]\r\nGamePlayViewportX=1024\r\nGamePlayViewportY=768\r\nOther=keep\r\nIsKeepMinFrameRate=true\r\nStartupFullScreen=false\r\n[Game]\r\nPartyLooting=0\r\n')
+[[ $(cat "$work/game/system/option.ini") == "$expected" ]] || fail "option.ini: $(cat -A "$work/game/system/option.ini")"
 
 # The play button hides the window behind the chooser; "Отмена" brings it back.
 xdotool mousemove $((x2 + 734)) $((y2 + 534)) click 1

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole product on one machine: builds the tools, makes a demo game client (~200 MB, sub-folders,
 # Cyrillic names), publishes it, serves it on 127.0.0.1, brings a player's half-filled game folder
-# up to date, then publishes a new revision and updates again. Everything it starts, it stops.
+# up to date (in the launcher window when there is a display), then publishes a new revision and
+# updates again. Everything it starts, it stops.
 #   DEMO_DIR  where the demo's folders go (default: build/demo)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,13 +14,16 @@ scripts/deps.sh
 
 echo "== build"
 cmake --preset default >/dev/null
-cmake --build --preset default --target tolvane-publish tolvane-sync >/dev/null
+cmake --build --preset default --target tolvane-publish tolvane-sync tolvane-updater >/dev/null
 publish="$root/build/default/tools/publish/tolvane-publish"
 sync="$root/build/default/tools/sync/tolvane-sync"
+updater="$root/build/default/src/tolvane-updater"
 
-server=""
-stop_server() { if [[ -n $server ]]; then kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; fi; }
-trap stop_server EXIT
+started=()
+stop_all() {
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+}
+trap stop_all EXIT
 
 # Bytes that compress about as well as game data: part noise, part text.
 make_file() { # path size
@@ -50,7 +54,7 @@ echo "== publish revision 1 (critical: the two game clients)"
 
 echo "== serve the tree on 127.0.0.1"
 "$publish" serve "$demo/tree" >"$demo/serve.log" 2>&1 &
-server=$!
+started+=($!)
 for _ in $(seq 1 100); do grep -q serving "$demo/serve.log" && break; sleep 0.05; done
 url=$(grep -o 'http://[^ ]*' "$demo/serve.log")
 echo "server: $url"
@@ -62,13 +66,35 @@ find . -type f | sort | awk 'NR % 2 == 0' | while IFS= read -r file; do
   mkdir -p "$demo/game/$(dirname "$file")" && cp "$file" "$demo/game/$file"
 done
 echo "damaged" >"$demo/game/system/l2.exe"
-printf '[main]\r\nNewsUrl=%snews.html\r\nUpdatesUrl=%s\r\nAtRevision=0\r\n' "$url" "$url" \
-  >"$demo/game/_settings.ini"
+printf '<html><body style="background:#141a26;color:#ddd"><h2>Новости</h2><p>Ревизия 1 опубликована.</p></body></html>' \
+  >"$demo/tree/news.html"
+printf '[main]\r\nNewsUrl=%snews.html\r\nUpdatesUrl=%s\r\nAtRevision=0\r\nInstalled=1\r\n' \
+  "$url" "$url" >"$demo/game/_settings.ini"
 printf '1.0.0\r\n' >"$demo/game/version.txt"
 echo "game folder: $(find "$demo/game" -type f | wc -l) files"
 
+# With a display, the launcher window does the first run (the player watches it and it is closed
+# once the revision is stored); without one, tolvane-sync does it in the terminal.
+update() {
+  if [[ -n ${DISPLAY:-} ]]; then
+    mkdir -p "$demo/version/test"
+    printf '1.0.0\r\n' >"$demo/version/test/version.txt"
+    "$publish" serve "$demo/version" --port 18531 >"$demo/version.log" 2>&1 &
+    started+=($!)
+    (cd "$demo/game" && exec "$updater") >"$demo/updater.log" 2>&1 &
+    local launcher=$!
+    started+=($launcher)
+    for _ in $(seq 1 1200); do grep -q "AtRevision=$1" "$demo/game/_settings.ini" && break; sleep 0.1; done
+    sleep 3
+    kill "$launcher" 2>/dev/null || true
+    echo "the launcher window brought the folder to revision $1"
+  else
+    "$sync" --dir "$demo/game"
+  fi
+}
+
 echo "== update run 1"
-"$sync" --dir "$demo/game"
+update 1
 
 echo "== publish revision 2: three files changed, one added"
 make_file "$demo/client/system/data/part-007.dat" 50000
@@ -78,7 +104,7 @@ make_file "$demo/client/maps/новая-область.map" 120000
 "$publish" build --client "$demo/client" --out "$demo/tree" --rev 2 \
   --critical 'system/*.exe' --critical 'system_vastel/*.exe'
 
-echo "== update run 2"
+echo "== update run 2 (tolvane-sync)"
 "$sync" --dir "$demo/game"
 
 echo "== result"

@@ -76,6 +76,7 @@ TFMain::TFMain()
       patch_(state_, {[] { wxTheApp->Yield(true); },
                       [this](const std::string& text) { PlainMessage(this, Shown(text)); }}),
       buttons_(*this),
+      drag_(*this),
       timer1_(this) {
   SetClientSize(800, 599);
   SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -203,18 +204,8 @@ void TFMain::OnPaint(wxPaintEvent&) {
 }
 
 void TFMain::OnMouse(wxMouseEvent& event) {
-  if (!dragging_ && buttons_.HandleMouse(event)) return;
-  const wxPoint point = event.GetPosition();
-  if (event.ButtonDown()) {
-    dragging_ = true;  // any mouse button on the surface moves the window
-    drag_start_ = point;
-    if (!HasCapture()) CaptureMouse();
-  } else if (event.ButtonUp() && dragging_) {
-    dragging_ = false;
-    if (HasCapture()) ReleaseMouse();
-  } else if (event.Dragging() && dragging_) {
-    SetPosition(GetPosition() + point - drag_start_);
-  }
+  if (!drag_.Dragging() && buttons_.HandleMouse(event)) return;
+  drag_.Handle(event);
 }
 
 void TFMain::Timer1Timer(wxTimerEvent&) {

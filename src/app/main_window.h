@@ -14,6 +14,7 @@
 #include "app/wx_main_thread.h"
 #include "ui/button_layer.h"
 #include "ui/skin.h"
+#include "ui/window_drag.h"
 
 class wxPanel;
 class wxWebView;
@@ -61,13 +62,11 @@ class TFMain : public wxFrame {
   FullPatch patch_;
   wxBitmap skin_;
   ButtonLayer buttons_;
+  WindowDrag drag_;
   wxPanel* panel1_ = nullptr;
   wxWebView* web_browser1_ = nullptr;
   wxTimer timer1_;
   bool started_up_ = true;
-
-  bool dragging_ = false;
-  wxPoint drag_start_;
 };
 
 // The error box: the application title, an error icon, the text with a final full stop.

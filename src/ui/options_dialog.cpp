@@ -41,7 +41,8 @@ TForm1::TForm1(wxWindow* main_window, SettingsTable& settings)
       main_window_(main_window),
       settings_(settings),
       skin_(DrawDialogSkin(Utf8("Опции"))),
-      buttons_(*this) {
+      buttons_(*this),
+      drag_(*this) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
   // In tab order.
@@ -144,18 +145,8 @@ void TForm1::OnPaint(wxPaintEvent&) {
 }
 
 void TForm1::OnMouse(wxMouseEvent& event) {
-  if (!dragging_ && buttons_.HandleMouse(event)) return;
-  const wxPoint point = event.GetPosition();
-  if (event.ButtonDown()) {
-    dragging_ = true;  // any mouse button on the surface moves the dialog
-    drag_start_ = point;
-    if (!HasCapture()) CaptureMouse();
-  } else if (event.ButtonUp() && dragging_) {
-    dragging_ = false;
-    if (HasCapture()) ReleaseMouse();
-  } else if (event.Dragging() && dragging_) {
-    SetPosition(GetPosition() + point - drag_start_);
-  }
+  if (!drag_.Dragging() && buttons_.HandleMouse(event)) return;
+  drag_.Handle(event);
 }
 
 }  // namespace tolvane

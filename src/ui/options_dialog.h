@@ -9,6 +9,7 @@
 #include "app/settings_table.h"
 #include "ui/button_layer.h"
 #include "ui/image_button.h"
+#include "ui/window_drag.h"
 
 class wxCheckBox;
 class wxChoice;
@@ -44,8 +45,7 @@ class TForm1 : public wxFrame {
   TImgBtn SpeedButton1;
   TImgBtn SpeedButton2;
   ButtonLayer buttons_;
-  bool dragging_ = false;
-  wxPoint drag_start_;
+  WindowDrag drag_;
 };
 
 }  // namespace tolvane

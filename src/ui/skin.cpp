@@ -20,6 +20,15 @@ std::unique_ptr<wxGraphicsContext> ContextFor(wxMemoryDC& dc) {
   return std::unique_ptr<wxGraphicsContext>(wxGraphicsContext::Create(dc));
 }
 
+// A rounded plate with a gold frame and a top-to-bottom gradient, on the cut-out colour.
+void DrawPlate(wxGraphicsContext& gc, const wxRect2DDouble& plate, double radius,
+               const wxColour& top, const wxColour& bottom) {
+  gc.SetAntialiasMode(wxANTIALIAS_NONE);
+  gc.SetPen(wxPen(kGold, 2));
+  gc.SetBrush(gc.CreateLinearGradientBrush(0, plate.m_y, 0, plate.GetBottom(), top, bottom));
+  gc.DrawRoundedRectangle(plate.m_x, plate.m_y, plate.m_width, plate.m_height, radius);
+}
+
 }  // namespace
 
 wxBitmap DrawMainSkin() {
@@ -29,10 +38,7 @@ wxBitmap DrawMainSkin() {
   dc.Clear();
   const auto gc = ContextFor(dc);
   // The body: a rounded plate with a darker field for the news page and the status area.
-  gc->SetAntialiasMode(wxANTIALIAS_NONE);
-  gc->SetPen(wxPen(kGold, 2));
-  gc->SetBrush(gc->CreateLinearGradientBrush(0, 10, 0, 599, kFrameLight, kFrameDark));
-  gc->DrawRoundedRectangle(2, 10, 795, 586, 22);
+  DrawPlate(*gc, {2, 10, 795, 586}, 22, kFrameLight, kFrameDark);
   gc->SetPen(*wxTRANSPARENT_PEN);
   gc->SetBrush(wxBrush(wxColour(10, 12, 18)));
   gc->DrawRectangle(12, 42, 774, 439);
@@ -55,11 +61,7 @@ wxBitmap DrawDialogSkin(const wxString& heading) {
   dc.SetBackground(wxBrush(kCutOut));
   dc.Clear();
   const auto gc = ContextFor(dc);
-  gc->SetAntialiasMode(wxANTIALIAS_NONE);
-  gc->SetPen(wxPen(kGold, 2));
-  gc->SetBrush(
-      gc->CreateLinearGradientBrush(0, 0, 0, 300, wxColour(36, 48, 84), wxColour(14, 20, 38)));
-  gc->DrawRoundedRectangle(2, 2, 215, 295, 18);
+  DrawPlate(*gc, {2, 2, 215, 295}, 18, wxColour(36, 48, 84), wxColour(14, 20, 38));
   gc->SetFont(wxFont(wxFontInfo(11).Bold()), kGold);
   double width = 0;
   double height = 0;

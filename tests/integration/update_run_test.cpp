@@ -67,6 +67,17 @@ class Expected {
         .Then("SetTotalProgress " + std::to_string(i + 1));
   }
   Expected& End(const std::string& status) { return Status(status).Then("UnlockButtons"); }
+  // A whole run that finds one file of files_normal missing or changed and installs it.
+  Expected& InstallsOneFile(std::size_t manifest, const std::string& path, std::size_t size,
+                            int revision) {
+    return Start(manifest)
+        .Scan({path})
+        .Then("SetGaugeMax 1 0")
+        .Install(0, path, size)
+        .Then("SetTotalProgress 0")
+        .Then("StoreRevision " + std::to_string(revision))
+        .End("Все файлы были успешно обновлены!");
+  }
 
   Lines lines;
 };
@@ -366,15 +377,10 @@ TEST_F(UpdateRun, BackupsKeepTheReplacedFilesUnderTheirPaths) {
   const std::string map = Offer("data\\maps\\a.dat", "new map");
   const std::size_t manifest = PublishManifest(Manifest(2, {}, {map}));
   WriteFile("game/data/maps/a.dat", "old map");
-  Expected expected;
-  expected.Start(manifest)
-      .Scan({"data\\maps\\a.dat"})
-      .Then("SetGaugeMax 1 0")
-      .Install(0, "data\\maps\\a.dat", sizes_["data\\maps\\a.dat"])
-      .Then("SetTotalProgress 0")
-      .Then("StoreRevision 2")
-      .End("Все файлы были успешно обновлены!");
-  EXPECT_EQ(Run({.backup = 1}), expected.lines);
+  EXPECT_EQ(Run({.backup = 1}),
+            Expected()
+                .InstallsOneFile(manifest, "data\\maps\\a.dat", sizes_["data\\maps\\a.dat"], 2)
+                .lines);
   EXPECT_EQ(Game("data/maps/a.dat"), "new map");
   EXPECT_EQ(Game("backup/data/maps/a.dat"), "old map");
 }
@@ -382,15 +388,8 @@ TEST_F(UpdateRun, BackupsKeepTheReplacedFilesUnderTheirPaths) {
 TEST_F(UpdateRun, CyrillicPathsBecomeLocalNamesAndEncodedUrls) {
   const std::string line = Offer("Сохранения\\файл 1.dat", "данные");
   const std::size_t manifest = PublishManifest(Manifest(1, {}, {line}));
-  Expected expected;
-  expected.Start(manifest)
-      .Scan({"Сохранения\\файл 1.dat"})
-      .Then("SetGaugeMax 1 0")
-      .Install(0, "Сохранения\\файл 1.dat", sizes_["Сохранения\\файл 1.dat"])
-      .Then("SetTotalProgress 0")
-      .Then("StoreRevision 1")
-      .End("Все файлы были успешно обновлены!");
-  EXPECT_EQ(Run({}), expected.lines);
+  const std::string path = "Сохранения\\файл 1.dat";
+  EXPECT_EQ(Run({}), Expected().InstallsOneFile(manifest, path, sizes_[path], 1).lines);
   EXPECT_EQ(Game("Сохранения/файл 1.dat"), "данные");
   EXPECT_EQ(Cp1251ToUtf8(server_->Requests().back().path), "/Сохранения/файл 1.dat.bz2");
 }

@@ -144,8 +144,5 @@ int main(int argc, char** argv) {
     return Usage();
   }
   std::fprintf(stderr, "peak_rss_kib: %ld\n", PeakKiB());
-  // As in tolvane-sync: no exit handlers while the worker's thread may still be unwinding.
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::quick_exit(0);
+  return 0;
 }

@@ -25,6 +25,11 @@ struct HttpTimeouts {
   std::chrono::milliseconds stall{30000};    // without a single byte, the transfer fails
 };
 
+// Called by a thread that has made requests, as its last step: the HTTP library's per-thread
+// state is released while the whole library is still there. (Left to the thread's exit, that
+// clean-up could run while the process's exit is already tearing the library down.)
+void ReleaseThreadHttpState();
+
 // Applies to every request the process makes from then on. Tests shorten them.
 void SetHttpTimeouts(const HttpTimeouts& timeouts);
 HttpTimeouts GetHttpTimeouts();

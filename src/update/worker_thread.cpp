@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/http.h"
+
 namespace tolvane {
 
 void WorkerThread::Start() {
@@ -20,6 +22,7 @@ void WorkerThread::RunAndRelease() {
     // An error that escapes the run has been reported by the run's own status, if at all; the
     // worker ends quietly.
   }
+  platform::ReleaseThreadHttpState();
   if (on_ended_) on_ended_();
 }
 

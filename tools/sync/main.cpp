@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,9 +85,5 @@ int main(int argc, char** argv) {
   const std::string& status = view.FinalStatus();
   const bool success = view.Unlocked() && (status.empty() || status == tolvane::texts::kAllUpdated);
   if (!view.Unlocked()) std::fprintf(stderr, "the update run stopped on an error\n");
-  // The worker's thread may still be unwinding its thread-local state (the TLS library keeps
-  // some), which must not meet the library's own clean-up at exit: end without the exit handlers.
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::quick_exit(success ? 0 : 1);
+  return success ? 0 : 1;
 }

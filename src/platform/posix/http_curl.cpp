@@ -2,6 +2,7 @@
 // for bytes, so the body arrives piece by piece without a thread of its own.
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <atomic>
@@ -183,6 +184,9 @@ class CurlResponse : public HttpResponse {
 };
 
 }  // namespace
+
+// libcurl here speaks TLS through OpenSSL, which keeps state per thread.
+void ReleaseThreadHttpState() { OPENSSL_thread_stop(); }
 
 std::unique_ptr<HttpResponse> HttpResponse::Open(const HttpRequest& request) {
   auto response = std::make_unique<CurlResponse>(request);

@@ -74,6 +74,9 @@ void ApplyTimeouts(HINTERNET session) {
 
 }  // namespace
 
+// WinINet keeps no per-thread state that outlives its handles.
+void ReleaseThreadHttpState() {}
+
 std::unique_ptr<HttpResponse> HttpResponse::Open(const HttpRequest& request) {
   InternetHandle session(
       ::InternetOpenA(request.agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));

@@ -29,12 +29,26 @@ race() {
     peer=$(seconds "$peer_command" "$peer")
   done
 }
+# Runs a command and prints its seconds, or the best so far ($2) when that is lower.
 seconds() {
-  local start end
+  local start taken
   start=$(date +%s.%N)
   eval "$1" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  awk -v s="$start" -v e="$end" -v best="${2:-inf}" 'BEGIN {t = e - s; print (best == "inf" || t < best) ? t : best}'
+  taken=$(elapsed "$start")
+  awk -v t="$taken" -v best="${2:-inf}" 'BEGIN {print (best == "inf" || t < best) ? t : best}'
+}
+
+# Seconds since a `date +%s.%N` reading.
+elapsed() { awk -v s="$1" -v e="$(date +%s.%N)" 'BEGIN {print e - s}'; }
+
+# Moves the files FOLDER/PREFIX* into COUNT sub-folders FOLDER/SUBPREFIX0.. of EACH files.
+spread() {
+  local folder=$1 prefix=$2 subprefix=$3 count=$4 each=$5
+  local files=("$folder"/"$prefix"*)
+  for i in $(seq 0 $((count - 1))); do
+    mkdir -p "$folder/$subprefix$i"
+    mv "${files[@]:$((i * each)):each}" "$folder/$subprefix$i/"
+  done
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
@@ -120,24 +134,20 @@ if [[ ! -f $client/.complete ]]; then
   rm -rf "$client" && mkdir -p "$client"
   (set +o pipefail; head -c 800M /dev/urandom | base64 -w 120 | head -c 1G >"$data/client.all")
   (cd "$client" && split -b 214748 -a 4 -d "../client.all" part- && rm ../client.all)
-  parts=("$client"/part-*)
-  for i in $(seq 0 49); do
-    mkdir -p "$client/folder-$i"
-    mv "${parts[@]:$((i * 100)):100}" "$client/folder-$i/"
-  done
+  spread "$client" part- folder- 50 100
   touch "$client/.complete"
 fi
 rm -rf "$data/tree"
 start=$(date +%s.%N)
 build/default/tools/publish/tolvane-publish build --client "$client" --out "$data/tree" --rev 1 >/dev/null
-full=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN {print e - s}')
+full=$(elapsed "$start")
 start=$(date +%s.%N)
 find "$client" -name 'part-*' -type f -print0 | xargs -0 bzip2 -9 -c >/dev/null
-peer=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN {print e - s}')
+peer=$(elapsed "$start")
 echo x >>"$client/folder-7/$(ls "$client/folder-7" | head -1)"
 start=$(date +%s.%N)
 build/default/tools/publish/tolvane-publish build --client "$client" --out "$data/tree" --rev 2 >/dev/null
-again=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN {print e - s}')
+again=$(elapsed "$start")
 echo "publish_full_seconds: $(awk -v t="$full" 'BEGIN {printf "%.1f", t}')"
 echo "publish_vs_bzip2_sequential: $(ratio "$peer" "$full")"
 echo "publish_incremental_share_of_full: $(awk -v a="$again" -v f="$full" 'BEGIN {printf "%.3f", a / f}')"
@@ -149,17 +159,13 @@ tree2g="$data/scan"
 if [[ ! -f $tree2g/.complete ]]; then
   rm -rf "$tree2g" && mkdir -p "$tree2g"
   (cd "$tree2g" && head -c 2G /dev/urandom | split -b 107374 -a 5 -d - file-)
-  parts=("$tree2g"/file-*)
-  for i in $(seq 0 99); do
-    mkdir -p "$tree2g/d$i"
-    mv "${parts[@]:$((i * 200)):200}" "$tree2g/d$i/"
-  done
+  spread "$tree2g" file- d 100 200
   touch "$tree2g/.complete"
 fi
 (cd "$tree2g" && find . -name 'file-*' -type f | sort | xargs cat >/dev/null)
 start=$(date +%s.%N)
 (cd "$tree2g" && find . -name 'file-*' -type f | sort | xargs md5sum >"$data/scan.md5")
-md5sum_seconds=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN {print e - s}')
+md5sum_seconds=$(elapsed "$start")
 {
   printf '[files_critical]\r\n'
   awk '{sub(/^\.\//, "", $2); gsub(/\//, "\\", $2); printf "%s|%s|1\r\n", $2, $1}' "$data/scan.md5"
@@ -185,7 +191,7 @@ rm -rf "$data/game" && mkdir -p "$data/game"
 printf '[main]\r\nUpdatesUrl=%s\r\n' "$url" >"$data/game/_settings.ini"
 start=$(date +%s.%N)
 build/default/tools/sync/tolvane-sync --dir "$data/game" >/dev/null
-ours=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN {print e - s}')
+ours=$(elapsed "$start")
 rm -rf "$data/peer" && mkdir -p "$data/peer"
 start=$(date +%s.%N)
 (cd "$client" && find . -name 'part-*' -type f | sed 's|^\./||') | while IFS= read -r file; do
@@ -193,7 +199,7 @@ start=$(date +%s.%N)
   bzip2 -dc "$data/peer/x.bz2" >"$data/peer/x"
   md5sum "$data/peer/x" >/dev/null
 done
-peer=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN {print e - s}')
+peer=$(elapsed "$start")
 kill $server
 echo "update_run_seconds: $(awk -v t="$ours" 'BEGIN {printf "%.1f", t}')"
 echo "update_run_vs_curl_bzip2_md5sum: $(ratio "$peer" "$ours")"

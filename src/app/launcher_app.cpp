@@ -5,6 +5,7 @@
 
 #include "app/main_window.h"
 #include "ui/client_chooser.h"
+#include "ui/message_box.h"
 #include "ui/options_dialog.h"
 
 namespace tolvane {
@@ -12,7 +13,7 @@ namespace tolvane {
 class LauncherApp : public wxApp {
  public:
   bool OnInit() override {
-    SetAppDisplayName("Tolvane Updater");
+    SetAppDisplayName(kApplicationTitle);
     SetAppName("tolvane-updater");
     // Windows belong to wx, which destroys them; hence the plain new.
     main_window_ = new TFMain();

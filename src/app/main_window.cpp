@@ -12,13 +12,12 @@
 
 #include "app/startup.h"
 #include "platform/desktop.h"
-#include "util/cp1251.h"
+#include "ui/message_box.h"
 #include "util/local_path.h"
 
 namespace tolvane {
 namespace {
 
-constexpr const char* kTitle = "Tolvane Updater";
 constexpr const char* kUpdaterVersionUrl = TOLVANE_UPDATER_VERSION_URL;
 
 struct ButtonPlace {
@@ -41,12 +40,6 @@ const std::array<ButtonPlace, 8> kButtons = {{
 const wxPoint kPanel1Place(12, 42);
 const wxPoint kParked(-4000, -4000);
 
-wxString Shown(const std::string& cp1251) { return wxString::FromUTF8(Cp1251ToUtf8(cp1251)); }
-
-void PlainMessage(wxWindow* parent, const wxString& text) {
-  wxMessageBox(text, kTitle, wxOK | wxICON_NONE, parent);
-}
-
 void DrawLabel(wxDC& dc, const wxRect& box, const wxString& text, const wxColour& colour,
                bool centred) {
   dc.SetTextForeground(colour);
@@ -63,18 +56,12 @@ void DrawGauge(wxDC& dc, const wxRect& box, const GaugeState& gauge, const wxCol
 
 }  // namespace
 
-void ShowErrorBox(wxWindow* parent, const std::string& text_cp1251) {
-  wxString text = Shown(text_cp1251);
-  if (!text.EndsWith(".")) text += ".";
-  wxMessageBox(text, kTitle, wxOK | wxICON_ERROR, parent);
-}
-
 TFMain::TFMain()
     : wxFrame(nullptr, wxID_ANY, "FormMain", wxDefaultPosition, wxSize(800, 599),
               wxFRAME_SHAPED | wxBORDER_NONE),
       state_(main_thread_),
       patch_(state_, {[] { wxTheApp->Yield(true); },
-                      [this](const std::string& text) { PlainMessage(this, Shown(text)); }}),
+                      [this](const std::string& text) { ShowPlainMessage(this, Shown(text)); }}),
       buttons_(*this),
       drag_(*this),
       timer1_(this) {
@@ -151,7 +138,7 @@ void TFMain::FormCreate() {
     return;
   }
   if (!loaded) {
-    PlainMessage(this, "ERROR: _settings.ini Not Found !");
+    ShowPlainMessage(this, "ERROR: _settings.ini Not Found !");
     started_up_ = false;
     return;
   }
@@ -162,8 +149,8 @@ void TFMain::FormCreate() {
 void TFMain::CheckUpdaterVersion() {
   const std::string remote = FetchUpdaterVersion(kUpdaterVersionUrl);
   if (UpdaterIsCurrent(remote, LocalVersionText(ReadVersionLines()))) return;
-  PlainMessage(this, wxString::FromUTF8("Обнаружено обновление. Нажмите \"ОК\", чтобы начать "
-                                        "загрузку новой версии апдейтера."));
+  ShowPlainMessage(this, wxString::FromUTF8("Обнаружено обновление. Нажмите \"ОК\", чтобы начать "
+                                            "загрузку новой версии апдейтера."));
   StartUpdaterUpdate(state_.Settings(), remote);
   started_up_ = false;
 }

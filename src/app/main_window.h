@@ -69,7 +69,4 @@ class TFMain : public wxFrame {
   bool started_up_ = true;
 };
 
-// The error box: the application title, an error icon, the text with a final full stop.
-void ShowErrorBox(wxWindow* parent, const std::string& text_cp1251);
-
 }  // namespace tolvane

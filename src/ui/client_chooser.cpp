@@ -3,7 +3,7 @@
 #include <wx/dcbuffer.h>
 
 #include "app/client_launch.h"
-#include "app/main_window.h"
+#include "ui/message_box.h"
 
 namespace tolvane {
 

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "app/main_window.h"
+#include "ui/message_box.h"
 
 namespace tolvane {
 namespace {

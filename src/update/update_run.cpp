@@ -102,26 +102,26 @@ void GFilesThread::CheckFileList(const std::vector<std::string>& lines) {
   SetGaugeMax();
 
   // The files are hashed ahead on every core; the lines are still reported one by one, in order.
+  std::vector<std::vector<std::string>> fields;
   std::vector<std::string> local_paths;
   for (const std::string& line : lines) {
-    const std::vector<std::string> fields = SplitFields(line, "|");
-    const bool usable = fields.size() >= 3 && !LeavesGameFolder(fields[2]);
-    local_paths.push_back(usable ? BaseDir + LocalName(fields[2]) : std::string());
+    fields.push_back(SplitFields(line, "|"));
+    const bool usable = fields.back().size() >= 3 && !LeavesGameFolder(fields.back()[2]);
+    local_paths.push_back(usable ? BaseDir + LocalName(fields.back()[2]) : std::string());
   }
   DigestPrefetcher digests(std::move(local_paths));
 
   for (std::size_t i = 0; i < lines.size(); ++i) {
     ProgressValue = static_cast<std::int32_t>(i);
     SetTotalProgress();
-    const std::vector<std::string> fields = SplitFields(lines[i], "|");
-    const std::string& path = FieldAt(fields, 2);
+    const std::string& path = FieldAt(fields[i], 2);
     if (LeavesGameFolder(path)) continue;
     StatusText = texts::kChecking + path;
     ShowStatus();
     const std::optional<std::string> digest = digests.Get(i);
-    if (!digest || *digest != FieldAt(fields, 1)) {
+    if (!digest || *digest != FieldAt(fields[i], 1)) {
       Queue.push_back(lines[i]);
-      StrToInt(FieldAt(fields, 0));
+      StrToInt(FieldAt(fields[i], 0));
     }
   }
   ProgressValue = 0;

@@ -67,6 +67,10 @@ class Expected {
         .Then("SetTotalProgress " + std::to_string(i + 1));
   }
   Expected& End(const std::string& status) { return Status(status).Then("UnlockButtons"); }
+  // The end of a run that went through its downloads and stores a higher revision.
+  Expected& Downloaded(int revision, const std::string& status) {
+    return Then("SetTotalProgress 0").Then("StoreRevision " + std::to_string(revision)).End(status);
+  }
   // A whole run that finds one file of files_normal missing or changed and installs it.
   Expected& InstallsOneFile(std::size_t manifest, const std::string& path, std::size_t size,
                             int revision) {
@@ -74,9 +78,7 @@ class Expected {
         .Scan({path})
         .Then("SetGaugeMax 1 0")
         .Install(0, path, size)
-        .Then("SetTotalProgress 0")
-        .Then("StoreRevision " + std::to_string(revision))
-        .End("Все файлы были успешно обновлены!");
+        .Downloaded(revision, "Все файлы были успешно обновлены!");
   }
 
   Lines lines;
@@ -175,9 +177,7 @@ TEST_F(UpdateRun, AFirstRunInstallsBothSectionsAndStoresTheRevision) {
       .Then("SetGaugeMax 1 1")
       .Install(0, "system\\l2.exe", sizes_["system\\l2.exe"])
       .Install(1, "data\\maps\\a.dat", sizes_["data\\maps\\a.dat"])
-      .Then("SetTotalProgress 0")
-      .Then("StoreRevision 5")
-      .End("Все файлы были успешно обновлены!");
+      .Downloaded(5, "Все файлы были успешно обновлены!");
   EXPECT_EQ(lines, expected.lines);
   EXPECT_EQ(Game("system/l2.exe"), "client executable");
   EXPECT_EQ(Game("data/maps/a.dat"), "a map");
@@ -304,9 +304,7 @@ TEST_F(UpdateRun, AFailedInstallKeepsTheInstalledFileAndTheOthersGoOn) {
       .Then("SetTotalProgress 1")
       .Install(1, "wrong.dat", sizes_["wrong.dat"])
       .Install(2, "good.dat", sizes_["good.dat"])
-      .Then("SetTotalProgress 0")
-      .Then("StoreRevision 7")
-      .End("Обновление не удалось!");
+      .Downloaded(7, "Обновление не удалось!");
   EXPECT_EQ(Run({}), expected.lines);
   EXPECT_EQ(Game("bad.dat"), "installed bad");
   EXPECT_EQ(Game("wrong.dat"), "installed wrong");
@@ -328,9 +326,7 @@ TEST_F(UpdateRun, ABrokenDownloadStopsTheQueueAndKeepsTheRevisionStore) {
       .Then("SetGaugeMax 0 " + std::to_string(sizes_["one.dat"]))
       .Then("SetFileProgress 100")
       .Then("SetFileProgress 0")
-      .Then("SetTotalProgress 0")
-      .Then("StoreRevision 3")
-      .End("Обновление не удалось!");
+      .Downloaded(3, "Обновление не удалось!");
   EXPECT_EQ(Run({}), expected.lines);
   EXPECT_EQ(Game("one.dat"), "installed one");
   EXPECT_FALSE(InGame("two.dat"));
@@ -364,9 +360,7 @@ TEST_F(UpdateRun, OddLinesArePassedOverQueuedEveryTimeOrTwice) {
       .Extract(sizes_["upper.dat"])
       .Then("SetTotalProgress 2")
       .Install(2, "twice.dat", sizes_["twice.dat"])
-      .Then("SetTotalProgress 0")
-      .Then("StoreRevision 1")
-      .End("Обновление не удалось!");
+      .Downloaded(1, "Обновление не удалось!");
   EXPECT_EQ(Run({}), expected.lines);
   EXPECT_EQ(Game("twice.dat"), "twice");
   EXPECT_FALSE(InGame("upper.dat"));  // its digest can never match

@@ -1,0 +1,22 @@
+#pragma once
+// The program's message boxes, all with the application title as caption. Main thread only.
+
+#include <wx/string.h>
+#include <wx/window.h>
+
+#include <string>
+
+namespace tolvane {
+
+inline constexpr const char* kApplicationTitle = "Tolvane Updater";
+
+// Windows-1251 text as the toolkit shows it.
+wxString Shown(const std::string& cp1251);
+
+// A plain box: no icon, one OK button; returns when it is closed.
+void ShowPlainMessage(wxWindow* parent, const wxString& text);
+
+// The error box: an error icon and the text with a final full stop.
+void ShowErrorBox(wxWindow* parent, const std::string& text_cp1251);
+
+}  // namespace tolvane

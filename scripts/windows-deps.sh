@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # Builds the libraries the Windows build needs and Debian has no Windows build of, from Debian's own
 # source packages, into a cache outside the build tree (reused when present).
-#   TOLVANE_WINDOWS_DEPS  where the cache lies (default: ~/.cache/tolvane/windows-deps)
+#   windows-deps.sh [--core]   --core: only what the core and the tests need (no wxWidgets)
+#   TOLVANE_WINDOWS_DEPS       where the cache lies (default: ~/.cache/tolvane/windows-deps)
 set -euo pipefail
 
 prefix="${TOLVANE_WINDOWS_DEPS:-$HOME/.cache/tolvane/windows-deps}"
 cc=x86_64-w64-mingw32-gcc-posix
 ar=x86_64-w64-mingw32-ar
+
+# Scratch folders, removed when the script ends, however it ends.
+scratch=()
+trap 'rm -rf "${scratch[@]}"' EXIT
+new_scratch() {
+  scratch+=("$(mktemp -d)")
+  work="${scratch[-1]}"
+}
 
 enable_source_packages() {
   if apt-get source --print-uris bzip2 >/dev/null 2>&1; then return; fi
@@ -30,8 +39,7 @@ build_bzip2() {
   fi
   enable_source_packages
   local work
-  work="$(mktemp -d)"
-  trap 'rm -rf "$work"' RETURN
+  new_scratch
   echo "windows-deps: building libbz2 from Debian's source package"
   (cd "$work" && apt-get source -qq --download-only bzip2 >/dev/null 2>&1 &&
     dpkg-source -x ./*.dsc src >/dev/null 2>&1)
@@ -45,4 +53,48 @@ build_bzip2() {
   cp "$work/src/bzlib.h" "$prefix/include/"
 }
 
+# Debian's own package holds the library compiled for Linux; its source has the header-only form.
+fetch_httplib() {
+  if [[ -f "$prefix/include/httplib.h" ]]; then
+    echo "windows-deps: cpp-httplib present in $prefix"
+    return
+  fi
+  enable_source_packages
+  local work
+  new_scratch
+  echo "windows-deps: taking cpp-httplib's header from Debian's source package"
+  (cd "$work" && apt-get source -qq --download-only cpp-httplib >/dev/null 2>&1 &&
+    dpkg-source -x ./*.dsc src >/dev/null 2>&1)
+  mkdir -p "$prefix/include"
+  cp "$work/src/httplib.h" "$prefix/include/"
+}
+
+build_wxwidgets() {
+  if [[ -x "$prefix/wx/bin/wx-config" ]]; then
+    echo "windows-deps: wxWidgets present in $prefix/wx"
+    return
+  fi
+  enable_source_packages
+  local work
+  new_scratch
+  echo "windows-deps: building wxWidgets 3.2 for MSW from Debian's source package (about 20 minutes)"
+  (cd "$work" && apt-get source -qq --download-only wxwidgets3.2 >/dev/null 2>&1 &&
+    dpkg-source -x ./*.dsc src >/dev/null 2>&1)
+  # Debian's source has no bundled image or XML libraries: the launcher needs neither (its skins
+  # are drawn in code), so they are left out, and with them the libraries that depend on them.
+  (cd "$work/src" && mkdir build-msw && cd build-msw &&
+    ../configure --host=x86_64-w64-mingw32 --build="$(gcc -dumpmachine)" \
+      CC=x86_64-w64-mingw32-gcc-posix CXX=x86_64-w64-mingw32-g++-posix \
+      --prefix="$prefix/wx" --with-msw --disable-shared --enable-webview --disable-compat30 \
+      --without-libpng --without-libjpeg --without-libtiff --without-zlib --without-expat \
+      --without-regex --without-liblzma --without-opengl --disable-svg --disable-xrc --enable-webviewie \
+      --disable-richtext --disable-stc --disable-ribbon --disable-propgrid --disable-aui \
+      --disable-html --disable-mediactrl --disable-sound --disable-debugreport \
+      >"$work/configure.log" 2>&1 || { tail -40 "$work/configure.log"; return 1; }
+    make -j"$(nproc)" >"$work/make.log" 2>&1 || { tail -60 "$work/make.log"; return 1; }
+    make install >/dev/null)
+}
+
 build_bzip2
+fetch_httplib
+if [[ "${1:-}" != --core ]]; then build_wxwidgets; fi

@@ -12,18 +12,23 @@ namespace {
 
 constexpr std::int32_t kTransferSize = 65536;
 
-// Deletes the compressed file when the extraction is over, however it ended.
+// Deletes the compressed file when the extraction is over, however it ended, once it was opened.
+// Declared before the file's stream, so the file is closed first (Windows keeps an open file).
 struct DeleteOnExit {
   const std::string& path;
-  ~DeleteOnExit() { platform::RemoveFile(path); }
+  bool armed = false;
+  ~DeleteOnExit() {
+    if (armed) platform::RemoveFile(path);
+  }
 };
 
 }  // namespace
 
 void GFilesThread::ExtractBz2File(const std::string& compressed_path,
                                   const std::string& target_path) {
+  DeleteOnExit delete_compressed{compressed_path};
   TFileStream compressed(compressed_path, TFileStream::Access::kRead);
-  const DeleteOnExit delete_compressed{compressed_path};
+  delete_compressed.armed = true;
   TFileStream target(target_path, TFileStream::Access::kCreate);
   DecompressTo(compressed, target);
 }

@@ -5,30 +5,33 @@
 #include <utility>
 
 namespace tolvane {
-namespace {
+void HandOff::Counter::Advance() {
+  value_.fetch_add(1, std::memory_order_release);
+  // Taken once so that a waiter that has just found the old value is asleep before the wake-up.
+  { const std::lock_guard<std::mutex> lock(mutex_); }
+  changed_.notify_all();
+}
 
-// Waits until `counter` moves on from `seen`: a brief spin, then a sleep.
-void WaitForChange(const std::atomic<std::uint32_t>& counter, std::uint32_t seen) {
+// A brief spin, then a sleep.
+void HandOff::Counter::AwaitChange(std::uint32_t seen) const {
   constexpr auto kSpinFor = std::chrono::microseconds(50);
   const auto spin_until = std::chrono::steady_clock::now() + kSpinFor;
   for (int round = 0;; ++round) {
-    if (counter.load(std::memory_order_acquire) != seen) return;
+    if (Value() != seen) return;
     if ((round & 63) == 63 && std::chrono::steady_clock::now() > spin_until) break;
     std::this_thread::yield();
   }
-  counter.wait(seen, std::memory_order_acquire);
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return Value() != seen; });
 }
-
-}  // namespace
 
 void HandOff::Send(const std::function<void()>& call, const std::function<void()>& wake) {
   std::lock_guard<std::mutex> one_at_a_time(senders_);
-  const std::uint32_t replies = replies_.load(std::memory_order_acquire);
+  const std::uint32_t replies = replies_.Value();
   call_.store(&call, std::memory_order_release);
-  requests_.fetch_add(1, std::memory_order_release);
-  requests_.notify_one();
+  requests_.Advance();
   if (wake) wake();
-  WaitForChange(replies_, replies);
+  replies_.AwaitChange(replies);
   if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
 }
 
@@ -40,16 +43,12 @@ bool HandOff::RunPending() {
   } catch (...) {
     error_ = std::current_exception();
   }
-  replies_.fetch_add(1, std::memory_order_release);
-  replies_.notify_one();
+  replies_.Advance();
   return true;
 }
 
-void HandOff::AwaitRequest(std::uint32_t seen) const { WaitForChange(requests_, seen); }
+void HandOff::AwaitRequest(std::uint32_t seen) const { requests_.AwaitChange(seen); }
 
-void HandOff::Interrupt() {
-  requests_.fetch_add(1, std::memory_order_release);
-  requests_.notify_one();
-}
+void HandOff::Interrupt() { requests_.Advance(); }
 
 }  // namespace tolvane

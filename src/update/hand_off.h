@@ -4,6 +4,7 @@
 // take, so each side spins briefly before it sleeps; an idle side burns no core.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -20,17 +21,31 @@ class HandOff {
   // Main side: runs the published call, if there is one; true when one ran.
   bool RunPending();
   // Main side: the count of calls and interruptions so far, and a wait for it to move on.
-  std::uint32_t Requests() const { return requests_.load(std::memory_order_acquire); }
+  std::uint32_t Requests() const { return requests_.Value(); }
   void AwaitRequest(std::uint32_t seen) const;
   // Any thread: ends a wait of the main side.
   void Interrupt();
 
  private:
+  // A count that one side moves on and the other waits on. (A plain mutex and condition variable:
+  // std::atomic's own wait can miss a wake-up where the library has no futex, as on Windows.)
+  class Counter {
+   public:
+    std::uint32_t Value() const { return value_.load(std::memory_order_acquire); }
+    void Advance();
+    void AwaitChange(std::uint32_t seen) const;
+
+   private:
+    std::atomic<std::uint32_t> value_{0};
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+  };
+
   std::mutex senders_;
   std::atomic<const std::function<void()>*> call_{nullptr};
   std::exception_ptr error_;
-  std::atomic<std::uint32_t> requests_{0};
-  std::atomic<std::uint32_t> replies_{0};
+  Counter requests_;
+  Counter replies_;
 };
 
 }  // namespace tolvane

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "platform/http.h"
+#include "platform/process.h"
 #include "support/bzip2_data.h"
 #include "support/sandbox.h"
+#include "support/stand_in_script.h"
 #include "support/test_server.h"
 #include "update/plain_main_loop.h"
 #include "util/cp1251.h"
@@ -32,12 +34,12 @@ class FullPatchDownload : public testing::Sandbox {
     server_->Endless("/endless.rar");
     server_->Chunked("/chunked.rar");
     WriteFile("www/chunked.rar", archive_);
-    WriteFile("game/patch.sh", "echo unpacked > unpacked.txt\n");
+    WriteFile("game/" + script_.name, script_.content);
     fs::current_path(Path("game"));
     state_ = std::make_unique<MainWindowState>(loop_);
     LoadSettings(state_->Settings());
     for (int i = 0; i < 11; ++i) state_->Settings().Append("");
-    state_->Settings().Set(siPatchBat, "patch.sh");
+    state_->Settings().Set(siPatchBat, script_.name);
     patch_ = std::make_unique<FullPatch>(
         *state_, FullPatch::Window{
                      [this] {
@@ -73,6 +75,7 @@ class FullPatchDownload : public testing::Sandbox {
   std::unique_ptr<FullPatch> patch_;
   std::function<void()> during_;
   Lines messages_;
+  const testing::StandInScript script_ = testing::FolderMarkScript("patch", "unpacked.txt");
 };
 
 TEST_F(FullPatchDownload, ACompleteDownloadStartsThePatchScriptAndClosesTheWindow) {
@@ -84,11 +87,10 @@ TEST_F(FullPatchDownload, ACompleteDownloadStartsThePatchScriptAndClosesTheWindo
   EXPECT_TRUE(ReadFile("game/full_patch.rar") == archive_);
   EXPECT_EQ(state_->ProgressBar1().maximum, 5000);
   EXPECT_EQ(state_->ProgressBar1().position, 5000);
-  for (int i = 0; i < 500 && !fs::exists(Path("game/unpacked.txt")); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(fs::exists(Path("game/unpacked.txt")));
-  EXPECT_EQ(server_->Requests().back().agent, "tolvane_integration_tests");
+  EXPECT_TRUE(testing::WaitForFile(Path("game/unpacked.txt")));
+  // The agent is the executable's file name, as the system spells it (".exe" on Windows).
+  EXPECT_EQ(server_->Requests().back().agent,
+            fs::path(platform::OwnExecutablePath()).filename().string());
 }
 
 TEST_F(FullPatchDownload, WithoutAContentLengthTheBarStaysEmptyAndTheDownloadCompletes) {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/http.h"
+#include "platform/self_replace.h"
 #include "support/bzip2_data.h"
 #include "support/digest.h"
 #include "support/sandbox.h"
@@ -185,32 +185,11 @@ TEST_F(SelfReplacement, ACopyThatDoesNotCheckOutIsRejected) {
     EXPECT_EQ(Check("U.exe|" + c.digest + "|99", &shown), "") << c.name;
     EXPECT_EQ(shown.back(), "ShowStatus Обновление не удалось!") << c.name;
     EXPECT_EQ(ReadFile("game/U.exe"), "running updater") << c.name;
-    for (const char* left : {"game/U.exe.New", "game/U.exe.bz2", "game/Update.sh"}) {
+    for (const char* left : {"game/U.exe.New", "game/U.exe.bz2"}) {
       EXPECT_FALSE(fs::exists(Path(left))) << c.name << ": " << left;
     }
+    EXPECT_FALSE(fs::exists(Path("game") / platform::kUpdateScriptName)) << c.name;
   }
-}
-
-TEST_F(SelfReplacement, TheScriptEndsThisProcessSwapsTheFilesAndStartsTheNewCopy) {
-  EnterSandbox();
-  WriteFile("U.exe.New", "new");
-  WriteUpdateScript("U.exe");
-  const std::string pid = std::to_string(::getpid());
-  const std::string kill = "[ \"$(readlink /proc/" + pid + "/exe)\" = '" +
-                           fs::read_symlink("/proc/self/exe").string() + "' ] && kill -9 " + pid;
-  const std::string folder = "'" + Root() + "'";
-  const std::string file = "'" + Root() + "/U.exe'";
-  EXPECT_EQ(ReadFile("Update.sh"),
-            "#!/bin/sh\ncd " + folder + " || exit 1\n" + kill + " 2>/dev/null\nsleep 2\nrm -f '" +
-                Root() + "/files.lst'\nmv -f '" + Root() + "/U.exe.New' " + file + "\nchmod +x " +
-                file + "\nsetsid " + file + " >/dev/null 2>&1 </dev/null &\nrm -f '" + Root() +
-                "/Update.sh'\n");
-  fs::remove(Path("U.exe.New"));
-  WriteUpdateScript("it's.exe");
-  EXPECT_EQ(ReadFile("Update.sh"), "#!/bin/sh\ncd " + folder + " || exit 1\n" + kill +
-                                       " 2>/dev/null\nsleep 2\nsetsid '" + Root() +
-                                       "/it'\\''s.exe' >/dev/null 2>&1 </dev/null &\nrm -f '" +
-                                       Root() + "/Update.sh'\n");
 }
 
 }  // namespace

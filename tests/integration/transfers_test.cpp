@@ -1,9 +1,6 @@
 #include "update/transfers.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,6 +11,7 @@
 #include "platform/http.h"
 #include "support/bzip2_data.h"
 #include "support/sandbox.h"
+#include "support/silent_listener.h"
 #include "support/test_server.h"
 #include "support/worker_harness.h"
 #include "util/errors.h"
@@ -21,40 +19,14 @@
 namespace tolvane {
 namespace {
 
+using testing::ClosedPortUrl;
 using testing::ErrorText;
 using testing::RecordingView;
 using testing::RunOnWorker;
 using testing::ScriptedWorker;
+using testing::SilentListener;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-// A port where a socket listens but never answers: connections are made and then nothing comes.
-class SilentListener {
- public:
-  SilentListener() {
-    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(socket_, 16);
-    socklen_t length = sizeof address;
-    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
-  ~SilentListener() { ::close(socket_); }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/f"; }
-
- private:
-  int socket_;
-  int port_;
-};
-
-// A port with nothing behind it: connections are refused.
-std::string ClosedPortUrl() {
-  SilentListener taken;  // the port is free again once this goes
-  return taken.Url();
-}
 
 class Transfers : public testing::Sandbox {
  protected:

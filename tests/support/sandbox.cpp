@@ -1,19 +1,25 @@
 #include "support/sandbox.h"
 
-#include <stdlib.h>
-
 #include <fstream>
 #include <iterator>
-#include <vector>
+#include <random>
+
+#include "platform/file_handle.h"
 
 namespace tolvane::testing {
 
+// Error 2 is "no such file" on both systems (ENOENT, ERROR_FILE_NOT_FOUND).
+std::string NoSuchFileText() { return platform::ErrorMessage(2); }
+
 void Sandbox::SetUp() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-test-XXXXXX").string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  ASSERT_NE(::mkdtemp(name.data()), nullptr);
-  root_ = std::filesystem::canonical(name.data());
+  // A name nobody else holds: create_directory fails on one that exists, and another is drawn.
+  static std::mt19937_64 draw{std::random_device{}()};
+  const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100 && root_.empty(); ++attempt) {
+    const std::filesystem::path name = temporary / ("tolvane-test-" + std::to_string(draw()));
+    if (std::filesystem::create_directory(name)) root_ = std::filesystem::canonical(name);
+  }
+  ASSERT_FALSE(root_.empty()) << "no test folder in " << temporary;
 }
 
 void Sandbox::TearDown() {

@@ -10,6 +10,9 @@
 
 namespace tolvane::testing {
 
+// The system's own text for a missing file, as the I/O errors carry it.
+std::string NoSuchFileText();
+
 class Sandbox : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -43,6 +43,9 @@ TestServer::TestServer(std::filesystem::path root)
     : root_(std::move(root)), server_(std::make_unique<httplib::Server>()) {
   server_->set_read_timeout(5, 0);
   server_->set_write_timeout(5, 0);
+  // One request per connection: a client that pools connections (WinINet does) would otherwise
+  // hold a server thread, and the server's stop, for the whole keep-alive time.
+  server_->set_keep_alive_max_count(1);
   server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
     Handle(&request, &response);
   });

@@ -97,7 +97,7 @@ TEST_F(Extraction, AMissingSourceCreatesAndDeletesNothing) {
   EXPECT_EQ(ReadFile("keep"), "old");
   EXPECT_TRUE(view_.lines.empty());
   EXPECT_EQ(Extract("new"),
-            "Cannot open file \"" + Path("new.bz2").string() + "\". No such file or directory");
+            "Cannot open file \"" + Path("new.bz2").string() + "\". " + testing::NoSuchFileText());
   EXPECT_FALSE(Exists("new"));
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/sandbox.h"
+#include "support/stand_in_script.h"
 #include "util/errors.h"
 
 namespace tolvane {
@@ -121,45 +122,23 @@ TEST(ReplaceAll, ReplacesLeftToRightWithoutRescanning) {
 
 class FolderOperations : public testing::Sandbox {};
 
-// Waits (bounded) for a started program to leave its mark.
-bool WaitForFile(const std::filesystem::path& path) {
-  for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return std::filesystem::exists(path);
-}
-
 TEST_F(FolderOperations, RunProgramStartsTheProgramInItsOwnFolder) {
   EnterSandbox();
-  struct Case {
-    std::string name;
-    std::string content;
-    bool executable;
-  };
-  const Case cases[] = {
-      {"script.sh", "pwd > started.txt.part && mv started.txt.part started.txt\n", false},
-      {"game", "#!/bin/sh\npwd > started.txt.part && mv started.txt.part started.txt\n", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string folder = "client " + c.name;
-    WriteFile(folder + "/" + c.name, c.content);
-    if (c.executable) {
-      std::filesystem::permissions(Path(folder + "/" + c.name), std::filesystem::perms::owner_exec,
-                                   std::filesystem::perm_options::add);
-    }
-    // Settings spell folders the Windows way; a backslash is a separator here too.
-    RunProgram(Root() + "/" + folder + "\\" + c.name);
-    EXPECT_EQ(std::filesystem::current_path(), Path(folder));
-    ASSERT_TRUE(WaitForFile(Path(folder + "/started.txt")));
-    EXPECT_EQ(ReadFile(folder + "/started.txt"), Path(folder).string() + "\n");
-  }
+  const testing::StandInScript script = testing::FolderMarkScript("patch", "started.txt");
+  const std::string folder = "client folder";
+  WriteFile(folder + "/" + script.name, script.content);
+  // Settings spell folders the Windows way; a backslash is a separator on every platform.
+  RunProgram(Root() + "/" + folder + "\\" + script.name);
+  EXPECT_EQ(std::filesystem::current_path(), Path(folder));
+  ASSERT_TRUE(testing::WaitForFile(Path(folder + "/started.txt")));
+  EXPECT_EQ(testing::MarkedFolder(ReadFile(folder + "/started.txt")), Path(folder).string());
 }
 
 TEST_F(FolderOperations, RunProgramInAMissingFolderRaisesTheIOErrorAndStartsNothing) {
   EnterSandbox();
-  WriteFile("script.sh", "touch started.txt\n");
-  EXPECT_THROW(RunProgram(Root() + "/missing/script.sh"), EInOutError);
+  const testing::StandInScript script = testing::FolderMarkScript("patch", "started.txt");
+  WriteFile(script.name, script.content);
+  EXPECT_THROW(RunProgram(Root() + "/missing/" + script.name), EInOutError);
   EXPECT_EQ(std::filesystem::current_path().string(), Root());
   EXPECT_FALSE(std::filesystem::exists(Path("started.txt")));
 }

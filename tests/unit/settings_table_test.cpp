@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/path.h"
 #include "support/sandbox.h"
 #include "util/errors.h"
 
@@ -29,7 +30,7 @@ TEST_F(SettingsTableTest, MissingKeysTakeTheirDefaults) {
   WriteFile("_settings.ini", "[main]\r\n");
   SettingsTable table;
   ASSERT_TRUE(LoadSettings(table));
-  const std::vector<std::string> expected = {Root() + "/",
+  const std::vector<std::string> expected = {Root() + platform::kPathSeparator,
                                              "",
                                              "",
                                              "Tolvane",
@@ -60,7 +61,7 @@ TEST_F(SettingsTableTest, ReadsEveryKeyInTableOrder) {
             "PatchBat=p.bat\r\n");
   SettingsTable table;
   ASSERT_TRUE(LoadSettings(table));
-  const std::vector<std::string> expected = {Root() + "/",
+  const std::vector<std::string> expected = {Root() + platform::kPathSeparator,
                                              "http://127.0.0.1/news",
                                              "http://127.0.0.1/upd/",
                                              "Interlude",
@@ -79,7 +80,7 @@ TEST_F(SettingsTableTest, WithoutTheFileOnlyBaseDirIsThere) {
   SettingsTable table;
   EXPECT_FALSE(LoadSettings(table));
   EXPECT_EQ(table.Count(), 1);
-  EXPECT_EQ(table[siBaseDir], Root() + "/");
+  EXPECT_EQ(table[siBaseDir], Root() + platform::kPathSeparator);
   for (const int index : {1, 11, 12, -1}) {
     try {
       (void)table[index];

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/desktop.h"
 #include "support/sandbox.h"
 #include "util/cp1251.h"
 #include "util/errors.h"
@@ -66,23 +65,10 @@ TEST_F(VersionFile, AMissingOrEmptyFileIsTheErrorOfTheLabel) {
     ADD_FAILURE() << "no error";
   } catch (const EFOpenError& error) {
     EXPECT_EQ(std::string(error.what()),
-              "Cannot open file \"version.txt\". No such file or directory");
+              "Cannot open file \"version.txt\". " + testing::NoSuchFileText());
   }
   WriteFile("version.txt", "");
   EXPECT_THROW(VersionLabel(ReadVersionLines()), EListError);
-}
-
-TEST_F(VersionFile, TheDesktopShortcutStartsTheLauncherInTheGameFolder) {
-  ::setenv("XDG_DESKTOP_DIR", Root().c_str(), 1);
-  platform::CreateDesktopShortcut("Tolvane", "/games/l2 \"x\"/", "Tolvane Interlude");
-  platform::CreateDesktopShortcut("", "/games", "nothing is made for an empty name");
-  ::unsetenv("XDG_DESKTOP_DIR");
-  const std::string entry = ReadFile("Tolvane.desktop");
-  EXPECT_NE(entry.find("Name=Tolvane\n"), std::string::npos) << entry;
-  EXPECT_NE(entry.find("Comment=Tolvane Interlude\n"), std::string::npos) << entry;
-  EXPECT_NE(entry.find("Path=/games/l2 \"x\"/\n"), std::string::npos) << entry;
-  EXPECT_NE(entry.find("Exec=\""), std::string::npos) << entry;
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Root()), {}), 1);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // tolvane-publish: makes and serves the tree that the launcher updates a game client from.
 
-#include <unistd.h>
 
 #include <atomic>
 #include <csignal>
@@ -12,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/terminal.h"
 #include "publish/publisher.h"
 #include "publish/serve.h"
 #include "util/integer.h"
@@ -51,8 +51,14 @@ int Fail(const std::string& message) {
   return 2;
 }
 
+// Progress is drawn only on a terminal; asked once.
+bool ProgressShown() {
+  static const bool shown = tolvane::platform::PrepareTerminal(stderr);
+  return shown;
+}
+
 void ShowProgress(const tolvane::publish::PublishProgress& progress) {
-  if (!::isatty(STDERR_FILENO)) return;
+  if (!ProgressShown()) return;
   const double part =
       progress.bytes_total ? static_cast<double>(progress.bytes_done) / progress.bytes_total : 1.0;
   const int filled = static_cast<int>(part * 30);
@@ -96,14 +102,14 @@ int Build(const std::vector<std::string>& args) {
   }
   try {
     const auto report = tolvane::publish::BuildTree(options, ShowProgress);
-    if (::isatty(STDERR_FILENO)) std::fputc('\n', stderr);
+    if (ProgressShown()) std::fputc('\n', stderr);
     std::printf(
         "published revision %d: %zu files (%zu compressed, %zu unchanged), %.1f MB -> %.1f MB\n",
         options.revision, report.files, report.compressed, report.reused,
         report.original_bytes / 1e6, report.published_bytes / 1e6);
     return 0;
   } catch (const std::exception& error) {
-    if (::isatty(STDERR_FILENO)) std::fputc('\n', stderr);
+    if (ProgressShown()) std::fputc('\n', stderr);
     return Fail(error.what());
   }
 }

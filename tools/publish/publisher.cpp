@@ -24,6 +24,7 @@ constexpr const char* kStateFile = ".tolvane-publish.state";
 constexpr std::uint64_t kLargestFile = (std::uint64_t{1} << 31) - 1;
 
 struct Entry {
+  fs::path source;       // the file in the client's folder
   std::string relative;  // UTF-8, "/" between folders
   ManifestPath path;
   std::uint64_t size = 0;
@@ -83,7 +84,9 @@ std::vector<Entry> CollectFiles(const PublishOptions& options) {
     }
     if (!it->is_regular_file()) continue;
     Entry entry;
-    entry.relative = fs::relative(it->path(), options.client).generic_string();
+    entry.source = it->path();
+    const std::u8string relative = fs::relative(it->path(), options.client).generic_u8string();
+    entry.relative.assign(relative.begin(), relative.end());
     std::string reason;
     const auto path = ToManifestPath(entry.relative, reason);
     if (!path) throw PublishError(entry.relative + ": " + reason);
@@ -123,7 +126,7 @@ void CompressAll(const PublishOptions& options, std::vector<Entry*>& jobs,
       const fs::path temporary = target.string() + ".tmp";
       try {
         fs::create_directories(target.parent_path());
-        entry.result = CompressFile((options.client / entry.relative).string(), temporary.string());
+        entry.result = CompressFile(entry.source.string(), temporary.string());
         fs::rename(temporary, target);
       } catch (const std::exception& e) {
         std::error_code ignored;

@@ -3,7 +3,7 @@
 #include <httplib.h>
 
 #include <chrono>
-#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 
@@ -12,12 +12,10 @@
 namespace tolvane::publish {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 bool SafeRequestPath(const std::string& path) {
   if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return false;
+  // No published name holds a colon; on Windows one could name a drive outside the tree.
+  if (path.find(':') != std::string::npos) return false;
   for (const std::string& part : SplitFields(path, "/\\")) {
     if (part == "..") return false;
   }
@@ -35,8 +33,8 @@ TreeServer::TreeServer(std::filesystem::path root, int port)
       response.set_content("Not found\n", "text/plain");
       return;
     }
-    auto handle = std::shared_ptr<std::FILE>(std::fopen(file.c_str(), "rb"), FileCloser());
-    if (!handle) {
+    auto handle = std::make_shared<std::ifstream>(file, std::ios::binary);
+    if (!*handle) {
       response.status = 403;
       response.set_content("Forbidden\n", "text/plain");
       return;
@@ -50,9 +48,10 @@ TreeServer::TreeServer(std::filesystem::path root, int port)
         size, "application/octet-stream",
         [handle](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
           char buffer[1 << 16];
-          if (std::fseek(handle.get(), static_cast<long>(offset), SEEK_SET) != 0) return false;
-          const std::size_t got =
-              std::fread(buffer, 1, std::min(length, sizeof buffer), handle.get());
+          handle->clear();
+          if (!handle->seekg(static_cast<std::streamoff>(offset))) return false;
+          handle->read(buffer, static_cast<std::streamsize>(std::min(length, sizeof buffer)));
+          const auto got = static_cast<std::size_t>(handle->gcount());
           return got > 0 && sink.write(buffer, got);
         });
   });

@@ -1,7 +1,6 @@
 // tolvane-sync: one update run of a game folder without a window, reading _settings.ini exactly
 // as the launcher does and storing the reached revision the same way.
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -10,6 +9,7 @@
 
 #include "app/settings_table.h"
 #include "platform/files.h"
+#include "platform/terminal.h"
 #include "sync/terminal_view.h"
 #include "update/files_thread.h"
 #include "update/plain_main_loop.h"
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   if (!tolvane::LoadSettings(settings)) return Fail("ERROR: _settings.ini Not Found !");
 
   tolvane::PlainMainLoop loop;
-  tolvane::sync::TerminalView view(stdout, ::isatty(STDOUT_FILENO) != 0,
+  tolvane::sync::TerminalView view(stdout, tolvane::platform::PrepareTerminal(stdout),
                                    [&settings](std::int32_t revision) {
                                      tolvane::StoreRevision(settings, std::to_string(revision));
                                    });

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "platform/http.h"
@@ -31,11 +32,16 @@ class InternetHandle {
 
 class WinInetResponse : public HttpResponse {
  public:
-  WinInetResponse(HINTERNET session, HINTERNET request) : session_(session), request_(request) {}
+  WinInetResponse(HINTERNET session, HINTERNET request)
+      : session_(session), request_(request), declared_(DeclaredLength()) {}
 
+  // WinINet reports a connection that closed before the declared length as the body's end; that
+  // is a broken transfer here, as it is for every other client.
   std::int64_t Read(void* buffer, std::size_t count) override {
     DWORD done = 0;
     if (!::InternetReadFile(request_.get(), buffer, static_cast<DWORD>(count), &done)) return -1;
+    received_ += done;
+    if (done == 0 && declared_ >= 0 && received_ < declared_) return -1;
     return done;
   }
 
@@ -59,9 +65,21 @@ class WinInetResponse : public HttpResponse {
   }
 
  private:
+  // The Content-Length as a number, or -1 when there is none that reads as one.
+  std::int64_t DeclaredLength() const {
+    const std::optional<std::string> text = ContentLength();
+    if (!text || text->empty() || text->find_first_not_of("0123456789") != std::string::npos ||
+        text->size() > 18) {
+      return -1;
+    }
+    return std::stoll(*text);
+  }
+
   // Declared first so that it is closed last: the request before the session.
   InternetHandle session_;
   InternetHandle request_;
+  std::int64_t declared_;
+  std::int64_t received_ = 0;
 };
 
 void ApplyTimeouts(HINTERNET session) {

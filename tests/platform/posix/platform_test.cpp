@@ -1,0 +1,69 @@
+// What only the POSIX backends do: the shell script that swaps the updater, the desktop entry and
+// programs started by their executable bit.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/desktop.h"
+#include "support/sandbox.h"
+#include "support/stand_in_script.h"
+#include "util/misc.h"
+#include "util/update_script.h"
+
+namespace tolvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PosixPlatform : public testing::Sandbox {};
+
+TEST_F(PosixPlatform, TheScriptEndsThisProcessSwapsTheFilesAndStartsTheNewCopy) {
+  EnterSandbox();
+  WriteFile("U.exe.New", "new");
+  WriteUpdateScript("U.exe");
+  const std::string pid = std::to_string(::getpid());
+  const std::string kill = "[ \"$(readlink /proc/" + pid + "/exe)\" = '" +
+                           fs::read_symlink("/proc/self/exe").string() + "' ] && kill -9 " + pid;
+  const std::string folder = "'" + Root() + "'";
+  const std::string file = "'" + Root() + "/U.exe'";
+  EXPECT_EQ(ReadFile("Update.sh"),
+            "#!/bin/sh\ncd " + folder + " || exit 1\n" + kill + " 2>/dev/null\nsleep 2\nrm -f '" +
+                Root() + "/files.lst'\nmv -f '" + Root() + "/U.exe.New' " + file + "\nchmod +x " +
+                file + "\nsetsid " + file + " >/dev/null 2>&1 </dev/null &\nrm -f '" + Root() +
+                "/Update.sh'\n");
+  fs::remove(Path("U.exe.New"));
+  WriteUpdateScript("it's.exe");
+  EXPECT_EQ(ReadFile("Update.sh"), "#!/bin/sh\ncd " + folder + " || exit 1\n" + kill +
+                                       " 2>/dev/null\nsleep 2\nsetsid '" + Root() +
+                                       "/it'\\''s.exe' >/dev/null 2>&1 </dev/null &\nrm -f '" +
+                                       Root() + "/Update.sh'\n");
+}
+
+TEST_F(PosixPlatform, TheDesktopShortcutStartsTheLauncherInTheGameFolder) {
+  ::setenv("XDG_DESKTOP_DIR", Root().c_str(), 1);
+  platform::CreateDesktopShortcut("Tolvane", "/games/l2 \"x\"/", "Tolvane Interlude");
+  platform::CreateDesktopShortcut("", "/games", "nothing is made for an empty name");
+  ::unsetenv("XDG_DESKTOP_DIR");
+  const std::string entry = ReadFile("Tolvane.desktop");
+  EXPECT_NE(entry.find("Name=Tolvane\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("Comment=Tolvane Interlude\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("Path=/games/l2 \"x\"/\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("Exec=\""), std::string::npos) << entry;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Root()), {}), 1);
+}
+
+TEST_F(PosixPlatform, RunProgramStartsAnExecutableByItsInterpreterLine) {
+  EnterSandbox();
+  WriteFile("client/game", "#!/bin/sh\npwd > started.txt.part && mv started.txt.part started.txt\n");
+  fs::permissions(Path("client/game"), fs::perms::owner_exec, fs::perm_options::add);
+  RunProgram(Root() + "/client\\game");
+  ASSERT_TRUE(testing::WaitForFile(Path("client/started.txt")));
+  EXPECT_EQ(ReadFile("client/started.txt"), Path("client").string() + "\n");
+}
+
+}  // namespace
+}  // namespace tolvane

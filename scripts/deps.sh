@@ -9,7 +9,7 @@ packages=(
   libbz2-dev bzip2
   libcurl4-openssl-dev ca-certificates libcpp-httplib-dev curl
   libwxgtk3.2-dev libwxgtk-webview3.2-dev xvfb xauth xdotool imagemagick fonts-dejavu-core
-  g++-mingw-w64-x86-64 dpkg-dev
+  g++-mingw-w64-x86-64 dpkg-dev wine wine64 locales zip
   libssl-dev
 )
 
@@ -20,14 +20,21 @@ for package in "${packages[@]}"; do
   fi
 done
 
-if ((${#missing[@]} == 0)); then
-  echo "deps: all ${#packages[@]} packages present"
-  exit 0
-fi
-
 sudo=()
 if ((EUID != 0)); then sudo=(sudo); fi
-echo "deps: installing ${missing[*]}"
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-  "${missing[@]}" >/dev/null
+
+if ((${#missing[@]} == 0)); then
+  echo "deps: all ${#packages[@]} packages present"
+else
+  echo "deps: installing ${missing[*]}"
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
+fi
+
+# The Windows programs run under wine as on a Russian Windows (code page 1251); wine needs the
+# Russian locale on the Linux side for that, and to map Cyrillic file names.
+if ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
+  echo "deps: generating the ru_RU.UTF-8 locale"
+  "${sudo[@]}" localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
+fi

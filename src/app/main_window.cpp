@@ -244,7 +244,7 @@ void TFMain::OnClose(wxCloseEvent& event) {
   timer1_.Stop();
   // Closing the window ends the program; a run still under way ends with the process at once,
   // and a later run takes up its work.
-  if (state_.WorkerRunning()) std::quick_exit(0);
+  if (state_.WorkerRunning()) std::_Exit(0);
   event.Skip();  // the frame is destroyed, and with it the settings table
 }
 

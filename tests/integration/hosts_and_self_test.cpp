@@ -113,6 +113,7 @@ TEST_F(HostsFile, FailuresLeaveTheFileAsItWas) {
   EXPECT_EQ(Patch({"10.0.0.1|login.example"}, &shown), "I/O error 13");
   EXPECT_TRUE(shown.empty());
   EXPECT_EQ(ReadFile("etc/hosts"), "1.1.1.1 login.example\n");
+  fs::permissions(Path("etc/hosts"), fs::perms::owner_all);  // Windows keeps a read-only file
   fs::remove(Path("etc/hosts"));
   EXPECT_NE(Patch({"10.0.0.1|login.example"}).find("Cannot open file"), std::string::npos);
 }

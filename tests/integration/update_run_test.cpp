@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/http.h"
+#include "platform/path.h"
 #include "support/bzip2_data.h"
 #include "support/digest.h"
 #include "support/sandbox.h"
@@ -384,7 +385,9 @@ TEST_F(UpdateRun, CyrillicPathsBecomeLocalNamesAndEncodedUrls) {
   const std::size_t manifest = PublishManifest(Manifest(1, {}, {line}));
   const std::string path = "Сохранения\\файл 1.dat";
   EXPECT_EQ(Run({}), Expected().InstallsOneFile(manifest, path, sizes_[path], 1).lines);
-  EXPECT_EQ(Game("Сохранения/файл 1.dat"), "данные");
+  // Linux names files in UTF-8; Windows keeps the manifest's Windows-1251 bytes.
+  const std::string local = "Сохранения/файл 1.dat";
+  EXPECT_EQ(Game(platform::kUtf8FileNames ? local : Utf8ToCp1251(local)), "данные");
   EXPECT_EQ(Cp1251ToUtf8(server_->Requests().back().path), "/Сохранения/файл 1.dat.bz2");
 }
 

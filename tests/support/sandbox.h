@@ -13,13 +13,19 @@ namespace tolvane::testing {
 // The system's own text for a missing file, as the I/O errors carry it.
 std::string NoSuchFileText();
 
+// A file name in the bytes that the launcher hands the platform (the ANSI code page on Windows,
+// the bytes as they stand elsewhere), as a path for the tests' own file handling.
+std::filesystem::path FromPlatformName(std::string_view name);
+
 class Sandbox : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
 
   void EnterSandbox();
-  std::filesystem::path Path(std::string_view relative) const { return root_ / relative; }
+  std::filesystem::path Path(std::string_view relative) const {
+    return root_ / FromPlatformName(relative);
+  }
   std::string Root() const { return root_.string(); }
 
   void WriteFile(std::string_view relative, std::string_view content) const;

@@ -19,6 +19,15 @@ struct Released {
   }
 };
 
+// COM for the calling thread while it is in scope (the window's thread has it already; then this
+// only counts one more use).
+struct ComScope {
+  const bool started = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  ~ComScope() {
+    if (started) ::CoUninitialize();
+  }
+};
+
 }  // namespace
 
 void CreateDesktopShortcut(const std::string& link_name, const std::string& working_folder,
@@ -29,6 +38,7 @@ void CreateDesktopShortcut(const std::string& link_name, const std::string& work
   const std::string file = std::string(desktop).substr(0, 255) + "\\" + link_name + ".lnk";
   const std::string program = OwnExecutablePath();
 
+  const ComScope com;
   Released<IShellLinkA> link;
   if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
                                 reinterpret_cast<void**>(&link.pointer)))) {

@@ -4,8 +4,10 @@
 // wininet.h needs the types of windows.h first.
 #include <wininet.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -21,29 +23,78 @@ class InternetHandle {
   ~InternetHandle() {
     if (handle_ != nullptr) ::InternetCloseHandle(handle_);
   }
-  InternetHandle(const InternetHandle&) = delete;
-  InternetHandle& operator=(const InternetHandle&) = delete;
+  InternetHandle(InternetHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  InternetHandle& operator=(InternetHandle&& other) noexcept {
+    std::swap(handle_, other.handle_);
+    return *this;
+  }
   HINTERNET get() const { return handle_; }
-  HINTERNET release() { return std::exchange(handle_, nullptr); }
 
  private:
   HINTERNET handle_;
 };
 
+// The parts of a URL that a request is made of.
+struct UrlParts {
+  std::string host;
+  INTERNET_PORT port = 0;
+  std::string object;  // path and query
+  bool secure = false;
+};
+
+std::optional<UrlParts> CrackUrl(const std::string& url) {
+  char host[INTERNET_MAX_HOST_NAME_LENGTH + 1] = {};
+  std::string path(url.size() + 1, '\0');
+  std::string extra(url.size() + 1, '\0');
+  URL_COMPONENTSA parts{};
+  parts.dwStructSize = sizeof parts;
+  parts.lpszHostName = host;
+  parts.dwHostNameLength = sizeof host;
+  parts.lpszUrlPath = path.data();
+  parts.dwUrlPathLength = static_cast<DWORD>(path.size());
+  parts.lpszExtraInfo = extra.data();
+  parts.dwExtraInfoLength = static_cast<DWORD>(extra.size());
+  if (!::InternetCrackUrlA(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) {
+    return std::nullopt;
+  }
+  if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) {
+    return std::nullopt;
+  }
+  UrlParts cracked;
+  cracked.host.assign(host, parts.dwHostNameLength);
+  cracked.port = parts.nPort;
+  cracked.object = path.substr(0, parts.dwUrlPathLength) + extra.substr(0, parts.dwExtraInfoLength);
+  if (cracked.object.empty()) cracked.object = "/";
+  cracked.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+  return cracked;
+}
+
 class WinInetResponse : public HttpResponse {
  public:
-  WinInetResponse(HINTERNET session, HINTERNET request)
-      : session_(session), request_(request), declared_(DeclaredLength()) {}
+  WinInetResponse(InternetHandle session, InternetHandle connection, InternetHandle request)
+      : session_(std::move(session)),
+        connection_(std::move(connection)),
+        request_(std::move(request)),
+        declared_(DeclaredLength()) {}
 
   // WinINet reports a connection that closed before the declared length as the body's end; that
   // is a broken transfer here, as it is for every other client.
+  // A read takes what has arrived (at least one byte, or the end): InternetReadFile on its own
+  // waits to fill the whole buffer, so a stall would lose what came before it.
   std::int64_t Read(void* buffer, std::size_t count) override {
+    DWORD available = 0;
+    if (!::InternetQueryDataAvailable(request_.get(), &available, 0, 0)) return -1;
+    const auto asked = static_cast<DWORD>(std::min<std::size_t>(count, available));
     DWORD done = 0;
-    if (!::InternetReadFile(request_.get(), buffer, static_cast<DWORD>(count), &done)) return -1;
+    if (asked > 0 && !::InternetReadFile(request_.get(), buffer, asked, &done)) return -1;
     received_ += done;
     if (done == 0 && declared_ >= 0 && received_ < declared_) return -1;
     return done;
   }
+
+  HINTERNET Handle() const { return request_.get(); }
+  // The session, for the next request of a redirect; this response is then done with.
+  InternetHandle TakeSession() { return std::move(session_); }
 
   int Status() const override {
     DWORD status = 0;
@@ -75,19 +126,43 @@ class WinInetResponse : public HttpResponse {
     return std::stoll(*text);
   }
 
-  // Declared first so that it is closed last: the request before the session.
+  // Closed in the reverse order: the request, the connection, the session.
   InternetHandle session_;
+  InternetHandle connection_;
   InternetHandle request_;
   std::int64_t declared_;
   std::int64_t received_ = 0;
 };
 
-void ApplyTimeouts(HINTERNET session) {
+// Set on the request itself: the handle that the waits for the server belong to.
+void ApplyTimeouts(HINTERNET handle) {
   DWORD connect = static_cast<DWORD>(GetHttpTimeouts().connect.count());
   DWORD stall = static_cast<DWORD>(GetHttpTimeouts().stall.count());
-  ::InternetSetOptionA(session, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
-  ::InternetSetOptionA(session, INTERNET_OPTION_RECEIVE_TIMEOUT, &stall, sizeof stall);
-  ::InternetSetOptionA(session, INTERNET_OPTION_SEND_TIMEOUT, &stall, sizeof stall);
+  ::InternetSetOptionA(handle, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
+  ::InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &stall, sizeof stall);
+  ::InternetSetOptionA(handle, INTERNET_OPTION_SEND_TIMEOUT, &stall, sizeof stall);
+}
+
+constexpr int kMostRedirects = 5;
+
+bool IsRedirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The Location header of a redirect, made absolute against the URL it answered.
+std::optional<std::string> RedirectTarget(HINTERNET request, const std::string& from) {
+  char location[INTERNET_MAX_URL_LENGTH] = {};
+  DWORD length = sizeof location;
+  DWORD index = 0;
+  if (!::HttpQueryInfoA(request, HTTP_QUERY_LOCATION, location, &length, &index)) {
+    return std::nullopt;
+  }
+  char target[INTERNET_MAX_URL_LENGTH] = {};
+  DWORD target_length = sizeof target;
+  if (!::InternetCombineUrlA(from.c_str(), location, target, &target_length, ICU_NO_ENCODE)) {
+    return std::nullopt;
+  }
+  return std::string(target, target_length);
 }
 
 }  // namespace
@@ -95,17 +170,46 @@ void ApplyTimeouts(HINTERNET session) {
 // WinINet keeps no per-thread state that outlives its handles.
 void ReleaseThreadHttpState() {}
 
+// The GET goes out as InternetOpenUrlA would send it, in its steps, so that the time-outs are set
+// on the request before it waits for the server, and redirects are followed here: a few times,
+// never from https to http.
 std::unique_ptr<HttpResponse> HttpResponse::Open(const HttpRequest& request) {
   InternetHandle session(
       ::InternetOpenA(request.agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   if (session.get() == nullptr) return nullptr;
   ApplyTimeouts(session.get());
-  // WinINet refuses a redirect from https to http by default, and that default stays.
-  const DWORD flags = request.reload ? INTERNET_FLAG_RELOAD : 0;
-  HINTERNET url = ::InternetOpenUrlA(session.get(), request.url.c_str(), nullptr, 0, flags, 0);
-  if (url == nullptr) return nullptr;
-  if (request.delete_cache_entry) ::DeleteUrlCacheEntryA(request.url.c_str());
-  return std::make_unique<WinInetResponse>(session.release(), url);
+  std::string address = request.url;
+  for (int hop = 0; hop <= kMostRedirects; ++hop) {
+    const std::optional<UrlParts> url = CrackUrl(address);
+    if (!url) return nullptr;
+    InternetHandle connection(::InternetConnectA(session.get(), url->host.c_str(), url->port,
+                                                 nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+    if (connection.get() == nullptr) return nullptr;
+    DWORD flags = INTERNET_FLAG_NO_AUTO_REDIRECT | (request.reload ? INTERNET_FLAG_RELOAD : 0);
+    if (url->secure) flags |= INTERNET_FLAG_SECURE;
+    InternetHandle get(::HttpOpenRequestA(connection.get(), "GET", url->object.c_str(), nullptr,
+                                          nullptr, nullptr, flags, 0));
+    if (get.get() == nullptr) return nullptr;
+    ApplyTimeouts(get.get());
+    // The reload flag keeps WinINet's own cache out; these headers do the same for every cache
+    // between here and the server.
+    const std::string headers =
+        request.reload ? "Cache-Control: no-cache\r\nPragma: no-cache\r\n" : std::string();
+    if (!::HttpSendRequestA(get.get(), headers.empty() ? nullptr : headers.c_str(),
+                            static_cast<DWORD>(headers.size()), nullptr, 0)) {
+      return nullptr;
+    }
+    if (hop == 0 && request.delete_cache_entry) ::DeleteUrlCacheEntryA(request.url.c_str());
+    auto response = std::make_unique<WinInetResponse>(std::move(session), std::move(connection),
+                                                      std::move(get));
+    if (!IsRedirect(response->Status())) return response;
+    const std::optional<std::string> target = RedirectTarget(response->Handle(), address);
+    if (!target) return response;  // a redirect without a target: its body is the answer
+    if (url->secure && target->rfind("https:", 0) != 0) return nullptr;
+    address = *target;
+    session = response->TakeSession();
+  }
+  return nullptr;  // too many redirects
 }
 
 }  // namespace tolvane::platform

@@ -85,11 +85,8 @@ class SystemHostsFile : public testing::Sandbox {
   void TearDown() override {
     if (!MayChangeSystemFiles()) return;
     fs::remove(folder_ / "hosts.msn");
-    if (had_hosts_) {
-      fs::copy_file(Path("hosts.saved"), folder_ / "hosts", fs::copy_options::overwrite_existing);
-    } else {
-      fs::remove(folder_ / "hosts");
-    }
+    fs::remove(folder_ / "hosts");
+    if (had_hosts_) fs::copy_file(Path("hosts.saved"), folder_ / "hosts");
     Sandbox::TearDown();
   }
   void Write(const char* name, const std::string& content) {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/sandbox.h"
+
 namespace tolvane::testing {
 
 struct TestServer::Behaviour {

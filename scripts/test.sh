@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # From a fresh Debian 12 machine to a passing test suite: installs the packages, checks the
-# formatting, compiles the core for Windows, then builds and tests with sanitizers and without.
+# formatting, builds the core, the tools and the tests for Windows and runs the tests under wine,
+# then builds and tests with sanitizers and without.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,11 +11,12 @@ scripts/deps.sh
 echo "== formatting"
 scripts/check-format.sh
 
-echo "== Windows core library (mingw-w64)"
-scripts/windows-deps.sh
+echo "== Windows: core, tools and tests (mingw-w64), tests under wine"
+scripts/windows-deps.sh --core
 cmake --preset windows >/dev/null
-cmake --build --preset windows >/dev/null
-echo "windows: libtolvane.a built"
+cmake --build --preset windows --target tolvane-sync tolvane-publish tolvane_unit_tests \
+  tolvane_integration_tests >/dev/null
+ctest --preset windows
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake --preset asan >/dev/null

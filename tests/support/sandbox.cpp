@@ -17,8 +17,8 @@ std::string NoSuchFileText() { return platform::ErrorMessage(2); }
 
 #ifdef _WIN32
 std::filesystem::path FromPlatformName(std::string_view name) {
-  const int length = ::MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()),
-                                           nullptr, 0);
+  const int length =
+      ::MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
   ::MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide.data(), length);
   return wide;

@@ -150,7 +150,8 @@ void TestServer::Handle(const void* request_pointer, void* response_pointer) {
   }
 
   bool found = false;
-  auto body = std::make_shared<std::string>(ReadWhole(root_ / FromPlatformName(request.path.substr(1)), found));
+  auto body = std::make_shared<std::string>(
+      ReadWhole(root_ / FromPlatformName(request.path.substr(1)), found));
   if (!found) {
     response.status = 404;
     response.set_content("<html><body>404 Not Found</body></html>", "text/html");

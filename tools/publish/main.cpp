@@ -1,6 +1,5 @@
 // tolvane-publish: makes and serves the tree that the launcher updates a game client from.
 
-
 #include <atomic>
 #include <csignal>
 #include <cstdio>

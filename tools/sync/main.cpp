@@ -1,7 +1,6 @@
 // tolvane-sync: one update run of a game folder without a window, reading _settings.ini exactly
 // as the launcher does and storing the reached revision the same way.
 
-
 #include <cstdio>
 #include <memory>
 #include <optional>

@@ -23,7 +23,8 @@ class InternetHandle {
   ~InternetHandle() {
     if (handle_ != nullptr) ::InternetCloseHandle(handle_);
   }
-  InternetHandle(InternetHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  InternetHandle(InternetHandle&& other) noexcept
+      : handle_(std::exchange(other.handle_, nullptr)) {}
   InternetHandle& operator=(InternetHandle&& other) noexcept {
     std::swap(handle_, other.handle_);
     return *this;

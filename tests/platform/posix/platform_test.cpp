@@ -58,7 +58,8 @@ TEST_F(PosixPlatform, TheDesktopShortcutStartsTheLauncherInTheGameFolder) {
 
 TEST_F(PosixPlatform, RunProgramStartsAnExecutableByItsInterpreterLine) {
   EnterSandbox();
-  WriteFile("client/game", "#!/bin/sh\npwd > started.txt.part && mv started.txt.part started.txt\n");
+  WriteFile("client/game",
+            "#!/bin/sh\npwd > started.txt.part && mv started.txt.part started.txt\n");
   fs::permissions(Path("client/game"), fs::perms::owner_exec, fs::perm_options::add);
   RunProgram(Root() + "/client\\game");
   ASSERT_TRUE(testing::WaitForFile(Path("client/started.txt")));

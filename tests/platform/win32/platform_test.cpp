@@ -41,28 +41,37 @@ bool HoldsText(const std::string& bytes, const std::string& text) {
 
 class Win32Platform : public testing::Sandbox {};
 
+// Lines of a batch file, each ended with CR LF.
+std::string Batch(const Lines& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
 TEST_F(Win32Platform, UpdateBatIsWrittenLineForLine) {
   EnterSandbox();
   const std::string folder = Root();
   WriteFile("U.exe.New", "new");
   WriteUpdateScript("U.exe");
-  EXPECT_EQ(ReadFile("Update.bat"),
-            "@echo off\r\n"
-            "taskkill /IM U.exe /F\r\n"
-            "ping 127.0.0.1 -n 3 > nul\r\n"
-            "del \"" + folder + "\\files.lst\"\r\n"
-            "del \"" + folder + "\\U.exe\"\r\n"
-            "rename U.exe.New U.exe\r\n"
-            "start U.exe\r\n"
-            "del \"Update.bat\"\r\n");
+  EXPECT_EQ(ReadFile("Update.bat"), Batch({
+                                        "@echo off",
+                                        "taskkill /IM U.exe /F",
+                                        "ping 127.0.0.1 -n 3 > nul",
+                                        "del \"" + folder + "\\files.lst\"",
+                                        "del \"" + folder + "\\U.exe\"",
+                                        "rename U.exe.New U.exe",
+                                        "start U.exe",
+                                        "del \"Update.bat\"",
+                                    }));
   fs::remove(Path("U.exe.New"));
   WriteUpdateScript("U.exe");
-  EXPECT_EQ(ReadFile("Update.bat"),
-            "@echo off\r\n"
-            "taskkill /IM U.exe /F\r\n"
-            "ping 127.0.0.1 -n 3 > nul\r\n"
-            "start U.exe\r\n"
-            "del \"Update.bat\"\r\n");
+  EXPECT_EQ(ReadFile("Update.bat"), Batch({
+                                        "@echo off",
+                                        "taskkill /IM U.exe /F",
+                                        "ping 127.0.0.1 -n 3 > nul",
+                                        "start U.exe",
+                                        "del \"Update.bat\"",
+                                    }));
 }
 
 TEST_F(Win32Platform, TheHostsFolderIsUnderTheWindowsDirectory) {

@@ -31,7 +31,7 @@ struct WinsockStarted {};
 }  // namespace
 
 SilentListener::SilentListener() {
-  static WinsockStarted winsock;
+  [[maybe_unused]] static WinsockStarted winsock;
   const auto handle = ::socket(AF_INET, SOCK_STREAM, 0);
   socket_ = static_cast<std::uintptr_t>(handle);
   sockaddr_in address{};

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# From a fresh Debian 12 machine to the Windows launcher, in one command: installs the packages,
+# builds libbz2 and wxWidgets 3.2 for MSW from Debian's sources (cached, see windows-deps.sh),
+# cross-compiles, and packs build/windows-dist/TolvaneUpdater/ and TolvaneUpdater.zip.
+#   build-windows.sh [--check]
+#     --check  then starts the packed launcher under wine on a virtual display against loopback
+#              servers, waits for its update run and saves build/windows-check.png
+#   TOLVANE_UPDATER_VERSION_URL  the operator's http://HOST/test/version.txt (set at build time)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+dist="$root/build/windows-dist"
+package="$dist/TolvaneUpdater"
+
+build() {
+  scripts/deps.sh
+  scripts/windows-deps.sh
+  local url=()
+  if [[ -n ${TOLVANE_UPDATER_VERSION_URL:-} ]]; then
+    url=(-DTOLVANE_UPDATER_VERSION_URL="$TOLVANE_UPDATER_VERSION_URL")
+  fi
+  cmake --preset windows "${url[@]}" >/dev/null
+  cmake --build --preset windows --target tolvane-updater tolvane-sync tolvane-publish
+}
+
+pack() {
+  rm -rf "$dist"
+  mkdir -p "$package"
+  cp build/windows/src/tolvane-updater.exe build/windows/tools/sync/tolvane-sync.exe \
+    build/windows/tools/publish/tolvane-publish.exe "$package/"
+  x86_64-w64-mingw32-strip "$package"/*.exe
+  printf '1.0.0\r\n' >"$package/version.txt"
+  printf '%s\r\n' '[main]' \
+    'NewsUrl=http://updates.example/news/' \
+    'UpdatesUrl=http://updates.example/client/' \
+    'LinkName=Tolvane' \
+    'Installed=0' \
+    'CreateBackup=0' \
+    'AtRevision=0' \
+    'RunCustom=system\l2.exe' \
+    'RunCustom2=system_vastel\l2.exe' \
+    'UpdateBat=update.bat' \
+    'PatchBat=patch.bat' \
+    'PatchUrl=http://updates.example/full_patch.rar' >"$package/_settings.ini"
+  (cd "$dist" && rm -f TolvaneUpdater.zip && zip -qr TolvaneUpdater.zip TolvaneUpdater)
+  echo "windows: $package"
+  echo "windows: $dist/TolvaneUpdater.zip ($(du -h "$dist/TolvaneUpdater.zip" | cut -f1))"
+}
+
+# The packed launcher in a client folder under wine, updated from a tree that the packed
+# tolvane-publish.exe built and serves; the screenshot shows the window at the end of its run.
+check() {
+  local work pids=()
+  work=$(mktemp -d)
+  stop() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    TOLVANE_WINEPREFIX="$work/prefix" tests/windows/wine_prefix.sh remove
+    rm -rf "$work"
+  }
+  trap stop EXIT
+  export TOLVANE_WINEPREFIX="$work/prefix"
+  tests/windows/wine_prefix.sh create
+  local run=tests/windows/wine_run.sh
+
+  mkdir -p "$work/client/system" "$work/game"
+  head -c 300000 /dev/urandom >"$work/client/system/l2.exe"
+  echo "карта" >"$work/client/карта.dat"
+  "$run" "$package/tolvane-publish.exe" build --client "$work/client" --out "$work/tree" --rev 3 \
+    --critical 'system/*' >/dev/null
+  "$run" "$package/tolvane-publish.exe" serve "$work/tree" >"$work/tree.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 100); do grep -q serving "$work/tree.log" && break; sleep 0.1; done
+  local url
+  url=$(grep -o 'http://[^ ]*' "$work/tree.log") || { echo "check: no tree server" >&2; exit 1; }
+
+  exec 3<> <(:)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  local display
+  read -r -t 10 display <&3 || { echo "check: Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$display"
+
+  cp "$package/tolvane-updater.exe" "$package/version.txt" "$work/game/"
+  printf '[main]\r\nUpdatesUrl=%s\r\nInstalled=1\r\n' "$url" >"$work/game/_settings.ini"
+  (cd "$work/game" && exec "$root/$run" tolvane-updater.exe) >"$work/updater.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 600); do grep -q 'AtRevision=3' "$work/game/_settings.ini" && break; sleep 0.1; done
+  grep -q 'AtRevision=3' "$work/game/_settings.ini" || { echo "check: the update run did not finish" >&2; exit 1; }
+  cmp -s "$work/game/system/l2.exe" "$work/client/system/l2.exe" || { echo "check: l2.exe not installed" >&2; exit 1; }
+  sleep 2  # the final status and the play button are drawn
+  import -window root "$root/build/windows-check.png"
+  echo "check: the Windows launcher finished its update run under wine; screenshot: build/windows-check.png"
+}
+
+build
+pack
+if [[ ${1:-} == --check ]]; then check; fi

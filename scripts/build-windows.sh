@@ -49,20 +49,35 @@ pack() {
 
 # The packed launcher in a client folder under wine, updated from a tree that the packed
 # tolvane-publish.exe built and serves; the screenshot shows the window at the end of its run.
-check() {
-  local work pids=()
-  work=$(mktemp -d)
-  stop() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+work="" pids=()
+stop_check() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  if [[ -n $work ]]; then
     TOLVANE_WINEPREFIX="$work/prefix" tests/windows/wine_prefix.sh remove
     rm -rf "$work"
-  }
-  trap stop EXIT
+  fi
+}
+
+check() {
+  work=$(mktemp -d)
+  trap stop_check EXIT
+  # The display first: wine's desktop process, started with the prefix's first program, keeps the
+  # display it found then.
+  exec 3<> <(:)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  local display
+  read -r -t 10 display <&3 || { echo "check: Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$display"
   export TOLVANE_WINEPREFIX="$work/prefix"
   tests/windows/wine_prefix.sh create
   local run=tests/windows/wine_run.sh
 
-  mkdir -p "$work/client/system" "$work/game"
+  # The launcher's own version check: the default build asks 127.0.0.1:18531.
+  mkdir -p "$work/version/test" "$work/client/system" "$work/game"
+  printf '1.0.0\r\n' >"$work/version/test/version.txt"
+  "$run" "$package/tolvane-publish.exe" serve "$work/version" --port 18531 >"$work/version.log" 2>&1 &
+  pids+=($!)
   head -c 300000 /dev/urandom >"$work/client/system/l2.exe"
   echo "карта" >"$work/client/карта.dat"
   "$run" "$package/tolvane-publish.exe" build --client "$work/client" --out "$work/tree" --rev 3 \
@@ -73,25 +88,29 @@ check() {
   local url
   url=$(grep -o 'http://[^ ]*' "$work/tree.log") || { echo "check: no tree server" >&2; exit 1; }
 
-  exec 3<> <(:)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  local display
-  read -r -t 10 display <&3 || { echo "check: Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=":$display"
-
   cp "$package/tolvane-updater.exe" "$package/version.txt" "$work/game/"
   printf '[main]\r\nUpdatesUrl=%s\r\nInstalled=1\r\n' "$url" >"$work/game/_settings.ini"
   (cd "$work/game" && exec "$root/$run" tolvane-updater.exe) >"$work/updater.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 1 600); do grep -q 'AtRevision=3' "$work/game/_settings.ini" && break; sleep 0.1; done
-  grep -q 'AtRevision=3' "$work/game/_settings.ini" || { echo "check: the update run did not finish" >&2; exit 1; }
-  cmp -s "$work/game/system/l2.exe" "$work/client/system/l2.exe" || { echo "check: l2.exe not installed" >&2; exit 1; }
   sleep 2  # the final status and the play button are drawn
   import -window root "$root/build/windows-check.png"
+  fail() {
+    echo "check: $* (screenshot: build/windows-check.png)" >&2
+    tail -n 5 "$work"/*.log >&2
+    exit 1
+  }
+  grep -q 'AtRevision=3' "$work/game/_settings.ini" || fail "the update run did not finish"
+  cmp -s "$work/game/system/l2.exe" "$work/client/system/l2.exe" || fail "l2.exe not installed"
+  [[ $(cat "$work/game/карта.dat") == "карта" ]] || fail "карта.dat not installed"
   echo "check: the Windows launcher finished its update run under wine; screenshot: build/windows-check.png"
 }
 
+if [[ ${1:-} == --check && -n ${TOLVANE_UPDATER_VERSION_URL:-} ]]; then
+  echo "build-windows: --check runs the launcher against loopback servers only;" \
+    "build it without TOLVANE_UPDATER_VERSION_URL" >&2
+  exit 2
+fi
 build
 pack
 if [[ ${1:-} == --check ]]; then check; fi

@@ -1,9 +1,5 @@
 #include "support/sandbox.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -14,18 +10,6 @@ namespace tolvane::testing {
 
 // Error 2 is "no such file" on both systems (ENOENT, ERROR_FILE_NOT_FOUND).
 std::string NoSuchFileText() { return platform::ErrorMessage(2); }
-
-#ifdef _WIN32
-std::filesystem::path FromPlatformName(std::string_view name) {
-  const int length =
-      ::MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide.data(), length);
-  return wide;
-}
-#else
-std::filesystem::path FromPlatformName(std::string_view name) { return std::string(name); }
-#endif
 
 void Sandbox::SetUp() {
   // A name nobody else holds: create_directory fails on one that exists, and another is drawn.

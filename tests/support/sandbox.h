@@ -8,14 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/path.h"
+
 namespace tolvane::testing {
 
 // The system's own text for a missing file, as the I/O errors carry it.
 std::string NoSuchFileText();
-
-// A file name in the bytes that the launcher hands the platform (the ANSI code page on Windows,
-// the bytes as they stand elsewhere), as a path for the tests' own file handling.
-std::filesystem::path FromPlatformName(std::string_view name);
 
 class Sandbox : public ::testing::Test {
  protected:
@@ -24,7 +22,7 @@ class Sandbox : public ::testing::Test {
 
   void EnterSandbox();
   std::filesystem::path Path(std::string_view relative) const {
-    return root_ / FromPlatformName(relative);
+    return root_ / platform::FromPlatformName(relative);
   }
   std::string Root() const { return root_.string(); }
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "support/sandbox.h"
+#include "platform/path.h"
 
 namespace tolvane::testing {
 
@@ -151,7 +151,7 @@ void TestServer::Handle(const void* request_pointer, void* response_pointer) {
 
   bool found = false;
   auto body = std::make_shared<std::string>(
-      ReadWhole(root_ / FromPlatformName(request.path.substr(1)), found));
+      ReadWhole(root_ / platform::FromPlatformName(request.path.substr(1)), found));
   if (!found) {
     response.status = 404;
     response.set_content("<html><body>404 Not Found</body></html>", "text/html");

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/path.h"
 #include "platform/terminal.h"
 #include "publish/publisher.h"
 #include "publish/serve.h"
@@ -74,9 +75,9 @@ int Build(const std::vector<std::string>& args) {
     if (i + 1 >= args.size()) return Fail("missing value after " + flag);
     const std::string& value = args[++i];
     if (flag == "--client") {
-      options.client = value;
+      options.client = tolvane::platform::FromPlatformName(value);
     } else if (flag == "--out") {
-      options.out = value;
+      options.out = tolvane::platform::FromPlatformName(value);
     } else if (flag == "--rev") {
       const auto revision = tolvane::ParseInteger(value);
       if (!revision) return Fail("--rev: '" + value + "' is not a 32-bit integer");
@@ -120,7 +121,7 @@ int Serve(const std::vector<std::string>& args) {
   int port = 0;
   if (args.size() == 3 && args[1] == "--port") port = std::atoi(args[2].c_str());
   try {
-    tolvane::publish::TreeServer server(args[0], port);
+    tolvane::publish::TreeServer server(tolvane::platform::FromPlatformName(args[0]), port);
     std::printf("serving %s at http://127.0.0.1:%d/ (Ctrl-C stops)\n", args[0].c_str(),
                 server.Port());
     std::fflush(stdout);

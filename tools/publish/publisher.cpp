@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/path.h"
 #include "publish/compress.h"
 #include "publish/glob.h"
 #include "publish/manifest_path.h"
@@ -64,13 +65,13 @@ void SaveState(const fs::path& out, const std::vector<Entry>& entries) {
          << entry.result.digest << ' ' << entry.result.original_size << ' '
          << entry.result.compressed_size << '\n';
   }
-  if (!ReplaceFileContent((out / kStateFile).string(), text.str())) {
-    throw PublishError("cannot write " + (out / kStateFile).string());
+  if (!ReplaceFileContent(platform::ToPlatformName(out / kStateFile), text.str())) {
+    throw PublishError("cannot write " + platform::ToPlatformName(out / kStateFile));
   }
 }
 
 fs::path Published(const fs::path& out, const std::string& served) {
-  return out / fs::path(served + ".bz2");
+  return out / platform::FromPlatformName(served + ".bz2");
 }
 
 std::vector<Entry> CollectFiles(const PublishOptions& options) {
@@ -123,10 +124,11 @@ void CompressAll(const PublishOptions& options, std::vector<Entry*>& jobs,
     for (std::size_t i; !failed && (i = next++) < jobs.size();) {
       Entry& entry = *jobs[i];
       const fs::path target = Published(options.out, entry.path.served);
-      const fs::path temporary = target.string() + ".tmp";
+      const fs::path temporary = fs::path(target) += ".tmp";
       try {
         fs::create_directories(target.parent_path());
-        entry.result = CompressFile(entry.source.string(), temporary.string());
+        entry.result = CompressFile(platform::ToPlatformName(entry.source),
+                                    platform::ToPlatformName(temporary));
         fs::rename(temporary, target);
       } catch (const std::exception& e) {
         std::error_code ignored;
@@ -186,7 +188,7 @@ std::string ManifestText(const PublishOptions& options, const std::vector<Entry>
 
 void CheckOptions(const PublishOptions& options) {
   if (!fs::is_directory(options.client)) {
-    throw PublishError(options.client.string() + ": not a folder");
+    throw PublishError(platform::ToPlatformName(options.client) + ": not a folder");
   }
   const fs::path client = fs::weakly_canonical(options.client);
   const fs::path out = fs::weakly_canonical(options.out);
@@ -234,12 +236,12 @@ PublishReport BuildTree(const PublishOptions& options,
   // The manifest goes last and in one step: until then a server goes on serving the previous one.
   const fs::path manifest_text = options.out / "files.lst";
   const std::string text = ManifestText(options, entries);
-  if (!ReplaceFileContent(manifest_text.string(), text)) {
-    throw PublishError("cannot write " + manifest_text.string());
+  if (!ReplaceFileContent(platform::ToPlatformName(manifest_text), text)) {
+    throw PublishError("cannot write " + platform::ToPlatformName(manifest_text));
   }
   const fs::path manifest = options.out / "files.lst.bz2";
-  const fs::path temporary = manifest.string() + ".tmp";
-  CompressFile(manifest_text.string(), temporary.string());
+  const fs::path temporary = fs::path(manifest) += ".tmp";
+  CompressFile(platform::ToPlatformName(manifest_text), platform::ToPlatformName(temporary));
   fs::rename(temporary, manifest);
   fs::remove(manifest_text);
   SaveState(options.out, entries);

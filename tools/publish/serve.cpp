@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/path.h"
 #include "util/misc.h"
 
 namespace tolvane::publish {
@@ -27,7 +28,7 @@ bool SafeRequestPath(const std::string& path) {
 TreeServer::TreeServer(std::filesystem::path root, int port)
     : root_(std::move(root)), server_(std::make_unique<httplib::Server>()) {
   server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-    const std::filesystem::path file = root_ / request.path.substr(1);
+    const std::filesystem::path file = root_ / platform::FromPlatformName(request.path.substr(1));
     if (!SafeRequestPath(request.path) || !std::filesystem::is_regular_file(file)) {
       response.status = 404;
       response.set_content("Not found\n", "text/plain");

@@ -19,4 +19,8 @@ std::size_t FolderPartLength(std::string_view path) {
   return last == std::string_view::npos ? 0 : last + 1;
 }
 
+std::string ToPlatformName(const std::filesystem::path& path) { return path.string(); }
+
+std::filesystem::path FromPlatformName(std::string_view name) { return std::string(name); }
+
 }  // namespace tolvane::platform

@@ -49,8 +49,10 @@ bool IsExecutable(const std::string& path) {
          ::access(path.c_str(), X_OK) == 0;
 }
 
-// Windows programs and batch files need wine; without it they cannot start, which is not reported.
+// Windows programs and batch files need wine; without it they cannot start, which is not reported,
+// and neither is a program that is not there (nothing is started for it, not even wine).
 std::optional<std::vector<std::string>> CommandLineFor(const std::string& path) {
+  if (::access(path.c_str(), F_OK) != 0) return std::nullopt;
   const std::string extension = LowerExtension(path);
   if (extension == ".exe" || extension == ".bat" || extension == ".cmd" || extension == ".com") {
     const std::optional<std::string> wine = FindInSearchPath("wine");

@@ -51,11 +51,10 @@ pack() {
 # tolvane-publish.exe built and serves; the screenshot shows the window at the end of its run.
 work="" pids=()
 stop_check() {
+  # wine's programs first, while their display is still there.
+  if [[ -n $work ]]; then TOLVANE_WINEPREFIX="$work/prefix" tests/windows/wine_prefix.sh remove; fi
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  if [[ -n $work ]]; then
-    TOLVANE_WINEPREFIX="$work/prefix" tests/windows/wine_prefix.sh remove
-    rm -rf "$work"
-  fi
+  if [[ -n $work ]]; then rm -rf "$work"; fi
 }
 
 check() {

@@ -77,7 +77,7 @@ build_wxwidgets() {
   enable_source_packages
   local work
   new_scratch
-  echo "windows-deps: building wxWidgets 3.2 for MSW from Debian's source package (about 20 minutes)"
+  echo "windows-deps: building wxWidgets 3.2 for MSW from Debian's source package (about 10 minutes on 2 cores)"
   (cd "$work" && apt-get source -qq --download-only wxwidgets3.2 >/dev/null 2>&1 &&
     dpkg-source -x ./*.dsc src >/dev/null 2>&1)
   # Debian's source has no bundled image or XML libraries: the launcher needs neither (its skins

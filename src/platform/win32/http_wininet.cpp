@@ -78,10 +78,10 @@ class WinInetResponse : public HttpResponse {
         request_(std::move(request)),
         declared_(DeclaredLength()) {}
 
-  // WinINet reports a connection that closed before the declared length as the body's end; that
-  // is a broken transfer here, as it is for every other client.
   // A read takes what has arrived (at least one byte, or the end): InternetReadFile on its own
-  // waits to fill the whole buffer, so a stall would lose what came before it.
+  // waits to fill the whole buffer, so a stall would lose what came before it. WinINet reports a
+  // connection that closed before the declared length as the body's end; that is a broken
+  // transfer here, as it is for every other client.
   std::int64_t Read(void* buffer, std::size_t count) override {
     DWORD available = 0;
     if (!::InternetQueryDataAvailable(request_.get(), &available, 0, 0)) return -1;

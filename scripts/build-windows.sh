@@ -4,7 +4,8 @@
 # cross-compiles, and packs build/windows-dist/TolvaneUpdater/ and TolvaneUpdater.zip.
 #   build-windows.sh [--check]
 #     --check  then starts the packed launcher under wine on a virtual display against loopback
-#              servers, waits for its update run and saves build/windows-check.png
+#              servers, waits for its update run and saves build/windows-check.png, and lets a
+#              second launcher replace itself with a published copy through Update.bat
 #   TOLVANE_UPDATER_VERSION_URL  the operator's http://HOST/test/version.txt (set at build time)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,12 +50,18 @@ pack() {
 
 # The packed launcher in a client folder under wine, updated from a tree that the packed
 # tolvane-publish.exe built and serves; the screenshot shows the window at the end of its run.
-work="" pids=()
+work="" pids=() run=""
 stop_check() {
   # wine's programs first, while their display is still there.
   if [[ -n $work ]]; then TOLVANE_WINEPREFIX="$work/prefix" tests/windows/wine_prefix.sh remove; fi
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   if [[ -n $work ]]; then rm -rf "$work"; fi
+}
+
+fail() {
+  echo "check: $* (screenshot: build/windows-check.png)" >&2
+  tail -n 5 "$work"/*.log >&2
+  exit 1
 }
 
 check() {
@@ -70,7 +77,7 @@ check() {
   export DISPLAY=":$display"
   export TOLVANE_WINEPREFIX="$work/prefix"
   tests/windows/wine_prefix.sh create
-  local run=tests/windows/wine_run.sh
+  run=tests/windows/wine_run.sh
 
   # The launcher's own version check: the default build asks 127.0.0.1:18531.
   mkdir -p "$work/version/test" "$work/client/system" "$work/game"
@@ -94,15 +101,38 @@ check() {
   for _ in $(seq 1 600); do grep -q 'AtRevision=3' "$work/game/_settings.ini" && break; sleep 0.1; done
   sleep 2  # the final status and the play button are drawn
   import -window root "$root/build/windows-check.png"
-  fail() {
-    echo "check: $* (screenshot: build/windows-check.png)" >&2
-    tail -n 5 "$work"/*.log >&2
-    exit 1
-  }
   grep -q 'AtRevision=3' "$work/game/_settings.ini" || fail "the update run did not finish"
   cmp -s "$work/game/system/l2.exe" "$work/client/system/l2.exe" || fail "l2.exe not installed"
   [[ $(cat "$work/game/карта.dat") == "карта" ]] || fail "карта.dat not installed"
   echo "check: the Windows launcher finished its update run under wine; screenshot: build/windows-check.png"
+  check_self_replacement
+}
+
+# A published launcher that differs from the running one: the launcher fetches it, and its
+# Update.bat ends the running launcher, puts the new copy in place and starts it.
+check_self_replacement() {
+  mkdir -p "$work/client2" "$work/game2"
+  cp "$package/tolvane-updater.exe" "$work/client2/"
+  printf 'the next release' >>"$work/client2/tolvane-updater.exe"
+  "$run" "$package/tolvane-publish.exe" build --client "$work/client2" --out "$work/tree2" --rev 1 \
+    --self tolvane-updater.exe >/dev/null
+  "$run" "$package/tolvane-publish.exe" serve "$work/tree2" >"$work/tree2.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 100); do grep -q serving "$work/tree2.log" && break; sleep 0.1; done
+  cp "$package/tolvane-updater.exe" "$package/version.txt" "$work/game2/"
+  printf '[main]\r\nUpdatesUrl=%s\r\nInstalled=1\r\n' "$(grep -o 'http://[^ ]*' "$work/tree2.log")" \
+    >"$work/game2/_settings.ini"
+  (cd "$work/game2" && exec "$root/$run" tolvane-updater.exe) >"$work/updater2.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 600); do
+    cmp -s "$work/game2/tolvane-updater.exe" "$work/client2/tolvane-updater.exe" &&
+      [[ ! -e "$work/game2/Update.bat" ]] && break
+    sleep 0.1
+  done
+  cmp -s "$work/game2/tolvane-updater.exe" "$work/client2/tolvane-updater.exe" ||
+    fail "the launcher was not replaced by its published copy"
+  [[ ! -e "$work/game2/Update.bat" ]] || fail "Update.bat was left behind"
+  echo "check: the launcher replaced itself through Update.bat under wine"
 }
 
 if [[ ${1:-} == --check && -n ${TOLVANE_UPDATER_VERSION_URL:-} ]]; then

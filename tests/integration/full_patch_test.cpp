@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "platform/http.h"
 #include "platform/process.h"
 #include "support/bzip2_data.h"
-#include "support/sandbox.h"
+#include "support/served_sandbox.h"
 #include "support/stand_in_script.h"
 #include "support/test_server.h"
 #include "update/plain_main_loop.h"
@@ -23,13 +21,11 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-class FullPatchDownload : public testing::Sandbox {
+class FullPatchDownload : public testing::ServedSandbox {
  protected:
   void SetUp() override {
-    Sandbox::SetUp();
-    platform::SetHttpTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(1000)});
+    ServedSandbox::SetUp();
     WriteFile("www/full.rar", archive_);
-    server_ = std::make_unique<testing::TestServer>(Path("www"));
     server_->Endless("/endless.rar");
     server_->Chunked("/chunked.rar");
     WriteFile("www/chunked.rar", archive_);
@@ -50,9 +46,7 @@ class FullPatchDownload : public testing::Sandbox {
     fs::current_path(Root());
     patch_.reset();
     state_.reset();
-    server_.reset();
-    platform::SetHttpTimeouts({});
-    Sandbox::TearDown();
+    ServedSandbox::TearDown();
   }
   bool Download(const std::string& path) {
     state_->Settings().Set(siPatchUrl, server_->Url(path));
@@ -69,7 +63,6 @@ class FullPatchDownload : public testing::Sandbox {
 
   const std::string archive_ = testing::MixedBytes(5000);
   PlainMainLoop loop_;
-  std::unique_ptr<testing::TestServer> server_;
   std::unique_ptr<MainWindowState> state_;
   std::unique_ptr<FullPatch> patch_;
   std::function<void()> during_;

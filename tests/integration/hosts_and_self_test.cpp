@@ -4,11 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/http.h"
 #include "platform/self_replace.h"
 #include "support/bzip2_data.h"
 #include "support/digest.h"
-#include "support/sandbox.h"
+#include "support/served_sandbox.h"
 #include "support/test_server.h"
 #include "support/worker_harness.h"
 #include "update/md5.h"
@@ -118,18 +117,11 @@ TEST_F(HostsFile, FailuresLeaveTheFileAsItWas) {
   EXPECT_NE(Patch({"10.0.0.1|login.example"}).find("Cannot open file"), std::string::npos);
 }
 
-class SelfReplacement : public testing::Sandbox {
+class SelfReplacement : public testing::ServedSandbox {
  protected:
   void SetUp() override {
-    Sandbox::SetUp();
-    platform::SetHttpTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(1000)});
+    ServedSandbox::SetUp();
     WriteFile("game/U.exe", "running updater");
-    server_ = std::make_unique<testing::TestServer>(Path("www"));
-  }
-  void TearDown() override {
-    server_.reset();
-    platform::SetHttpTimeouts({});
-    Sandbox::TearDown();
   }
   std::string Check(const std::string& entry, Lines* shown = nullptr) {
     testing::RecordingView view;
@@ -146,7 +138,6 @@ class SelfReplacement : public testing::Sandbox {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
   }
-  std::unique_ptr<testing::TestServer> server_;
 };
 
 TEST_F(SelfReplacement, EntriesThatNeedNothingOrMayNotBeUsedFetchNothing) {

@@ -6,10 +6,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/http.h"
 #include "support/bzip2_data.h"
 #include "support/digest.h"
-#include "support/sandbox.h"
+#include "support/served_sandbox.h"
 #include "support/test_server.h"
 #include "update/plain_main_loop.h"
 #include "util/cp1251.h"
@@ -20,12 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class MainWindow : public testing::Sandbox {
+class MainWindow : public testing::ServedSandbox {
  protected:
   void SetUp() override {
-    Sandbox::SetUp();
-    platform::SetHttpTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(1000)});
-    server_ = std::make_unique<testing::TestServer>(Path("www"));
+    ServedSandbox::SetUp();
     const std::string content = "client";
     WriteFile("www/l2.exe.bz2", testing::Bzip2Compress(content));
     WriteFile("www/files.lst.bz2",
@@ -42,13 +39,10 @@ class MainWindow : public testing::Sandbox {
   void TearDown() override {
     fs::current_path(Root());
     state_.reset();
-    server_.reset();
-    platform::SetHttpTimeouts({});
-    Sandbox::TearDown();
+    ServedSandbox::TearDown();
   }
 
   PlainMainLoop loop_;
-  std::unique_ptr<testing::TestServer> server_;
   std::unique_ptr<MainWindowState> state_;
 };
 

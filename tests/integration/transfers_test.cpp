@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/http.h"
 #include "support/bzip2_data.h"
-#include "support/sandbox.h"
+#include "support/served_sandbox.h"
 #include "support/silent_listener.h"
 #include "support/test_server.h"
 #include "support/worker_harness.h"
@@ -28,19 +27,12 @@ using testing::SilentListener;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-class Transfers : public testing::Sandbox {
+class Transfers : public testing::ServedSandbox {
  protected:
   void SetUp() override {
-    Sandbox::SetUp();
-    platform::SetHttpTimeouts({milliseconds(2000), milliseconds(1000)});
+    ServedSandbox::SetUp();
     WriteFile("www/file.bin", content_);
     WriteFile("www/empty.bin", "");
-    server_ = std::make_unique<testing::TestServer>(Path("www"));
-  }
-  void TearDown() override {
-    server_.reset();
-    platform::SetHttpTimeouts({});
-    Sandbox::TearDown();
   }
 
   struct Fetched {
@@ -60,7 +52,6 @@ class Transfers : public testing::Sandbox {
   bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
 
   const std::string content_ = testing::MixedBytes(5000);
-  std::unique_ptr<testing::TestServer> server_;
 };
 
 TEST_F(Transfers, FetchToFileStoresWhatTheServerSends) {

@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/http.h"
 #include "platform/path.h"
 #include "support/bzip2_data.h"
 #include "support/digest.h"
-#include "support/sandbox.h"
+#include "support/served_sandbox.h"
 #include "support/test_server.h"
 #include "support/worker_harness.h"
 #include "update/md5.h"
@@ -85,22 +84,17 @@ class Expected {
   Lines lines;
 };
 
-class UpdateRun : public testing::Sandbox {
+class UpdateRun : public testing::ServedSandbox {
  protected:
   void SetUp() override {
-    Sandbox::SetUp();
-    platform::SetHttpTimeouts({milliseconds(2000), milliseconds(1000)});
-    fs::create_directories(Path("www"));
+    ServedSandbox::SetUp();
     fs::create_directories(Path("game"));
     WriteFile("etc/hosts", "127.0.0.1\tlocalhost\n");
-    server_ = std::make_unique<testing::TestServer>(Path("www"));
     std::filesystem::current_path(Path("game"));
   }
   void TearDown() override {
     std::filesystem::current_path(Root());
-    server_.reset();
-    platform::SetHttpTimeouts({});
-    Sandbox::TearDown();
+    ServedSandbox::TearDown();
   }
 
   // Publishes a file (its path written in UTF-8 here) under the Windows-1251 name the launcher
@@ -162,7 +156,6 @@ class UpdateRun : public testing::Sandbox {
     }
   }
 
-  std::unique_ptr<testing::TestServer> server_;
   std::map<std::string, std::size_t> sizes_;
 };
 
@@ -224,6 +217,12 @@ TEST_F(UpdateRun, TheRevisionDecidesWhichSectionsAreScanned) {
 }
 
 TEST_F(UpdateRun, AManifestThatCannotBeHadFailsTheRunButUnlocksTheButtons) {
+  const Lines nothing_fetched = Expected()
+                                    .Then("LockButtons")
+                                    .Status("Загружаю список обновлений...")
+                                    .Then("SetFileProgress 0")
+                                    .End("Обновление не удалось!")
+                                    .lines;
   const std::string page = "<html><body>404 Not Found</body></html>";
   struct Case {
     std::string name;
@@ -242,20 +241,8 @@ TEST_F(UpdateRun, AManifestThatCannotBeHadFailsTheRunButUnlocksTheButtons) {
            .Status("Обновление не удалось!")
            .End("Обновление не удалось!")
            .lines},
-      {"server down", "http://127.0.0.1:1/",
-       Expected()
-           .Then("LockButtons")
-           .Status("Загружаю список обновлений...")
-           .Then("SetFileProgress 0")
-           .End("Обновление не удалось!")
-           .lines},
-      {"empty UpdatesUrl", "/",
-       Expected()
-           .Then("LockButtons")
-           .Status("Загружаю список обновлений...")
-           .Then("SetFileProgress 0")
-           .End("Обновление не удалось!")
-           .lines},
+      {"server down", "http://127.0.0.1:1/", nothing_fetched},
+      {"empty UpdatesUrl", "/", nothing_fetched},
   };
   server_->Stall("/files.lst.bz2", 0, milliseconds(3000));
   const Lines stalled = Expected()

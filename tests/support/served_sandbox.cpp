@@ -1,0 +1,23 @@
+#include "support/served_sandbox.h"
+
+#include <chrono>
+#include <filesystem>
+
+#include "platform/http.h"
+
+namespace tolvane::testing {
+
+void ServedSandbox::SetUp() {
+  Sandbox::SetUp();
+  platform::SetHttpTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(1000)});
+  std::filesystem::create_directories(Path("www"));
+  server_ = std::make_unique<TestServer>(Path("www"));
+}
+
+void ServedSandbox::TearDown() {
+  server_.reset();
+  platform::SetHttpTimeouts({});
+  Sandbox::TearDown();
+}
+
+}  // namespace tolvane::testing

@@ -1,0 +1,21 @@
+#pragma once
+// A sandbox whose "www" folder a test server serves, with transfer time-outs short enough for the
+// tests' stalled and silent servers. The server stops and the time-outs are put back before the
+// folder goes; a fixture that holds what talks to the server releases that first.
+
+#include <memory>
+
+#include "support/sandbox.h"
+#include "support/test_server.h"
+
+namespace tolvane::testing {
+
+class ServedSandbox : public Sandbox {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::unique_ptr<TestServer> server_;
+};
+
+}  // namespace tolvane::testing

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/wx_main_thread.h"
+#include "gui/wx_main_thread.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/full_patch.h"
+#include "launcher/full_patch.h"
 
 #include <gtest/gtest.h>
 

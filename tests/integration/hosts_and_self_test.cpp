@@ -11,8 +11,8 @@
 #include "support/test_server.h"
 #include "support/worker_harness.h"
 #include "update/md5.h"
+#include "update/update_script.h"
 #include "util/cp1251.h"
-#include "util/update_script.h"
 
 namespace tolvane {
 namespace {

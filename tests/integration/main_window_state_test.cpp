@@ -1,4 +1,4 @@
-#include "app/main_window_state.h"
+#include "launcher/main_window_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/client_launch.h"
+#include "launcher/client_launch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/game_options.h"
+#include "launcher/game_options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/gauge.h"
+#include "launcher/gauge.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/image_button.h"
+#include "launcher/image_button.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/skin_region.h"
+#include "launcher/skin_region.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "app/settings_table.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
+#include "settings/settings_table.h"
 #include "sync/terminal_view.h"
 #include "update/files_thread.h"
 #include "update/plain_main_loop.h"

@@ -11,8 +11,8 @@
 #include "platform/desktop.h"
 #include "support/sandbox.h"
 #include "support/stand_in_script.h"
+#include "update/update_script.h"
 #include "util/misc.h"
-#include "util/update_script.h"
 
 namespace tolvane {
 namespace {

@@ -16,8 +16,8 @@
 #include "support/sandbox.h"
 #include "support/stand_in_script.h"
 #include "support/worker_harness.h"
+#include "update/update_script.h"
 #include "util/misc.h"
-#include "util/update_script.h"
 
 namespace tolvane {
 namespace {

@@ -1,0 +1,77 @@
+#include "gui/button_layer.h"
+
+#include <utility>
+
+namespace tolvane {
+
+void ButtonLayer::Add(TImgBtn& button, const wxRect& place, ButtonPictures pictures) {
+  entries_.push_back({&button, place, std::move(pictures)});
+}
+
+int ButtonLayer::At(const wxPoint& point) const {
+  for (int i = static_cast<int>(entries_.size()) - 1; i >= 0; --i) {
+    const Entry& entry = entries_[static_cast<std::size_t>(i)];
+    if (entry.button->Visible && entry.place.Contains(point)) return i;
+  }
+  return -1;
+}
+
+void ButtonLayer::Hover(int index) {
+  if (index == hovered_) return;
+  if (hovered_ >= 0) entries_[static_cast<std::size_t>(hovered_)].button->MouseLeave();
+  hovered_ = index;
+  if (index >= 0) entries_[static_cast<std::size_t>(index)].button->MouseEnter();
+  window_.Refresh(false);
+}
+
+void ButtonLayer::ForgetHidden() {
+  if (hovered_ >= 0 && !entries_[static_cast<std::size_t>(hovered_)].button->Visible) Hover(-1);
+}
+
+bool ButtonLayer::HandleMouse(const wxMouseEvent& event) {
+  const wxPoint point = event.GetPosition();
+  if (event.ButtonDown()) {
+    const int index = At(point);
+    if (index < 0) return false;
+    TImgBtn& button = *entries_[static_cast<std::size_t>(index)].button;
+    if (event.LeftDown() && button.Enabled) {
+      captured_ = index;
+      if (!window_.HasCapture()) window_.CaptureMouse();
+      button.LeftButtonDown();
+      window_.Refresh(false);
+    }
+    return true;  // a press on a button never moves the window
+  }
+  if (event.LeftUp() && captured_ >= 0) {
+    const int index = std::exchange(captured_, -1);
+    if (window_.HasCapture()) window_.ReleaseMouse();
+    // The click may close or hide the window; nothing of it is touched afterwards but the paint.
+    entries_[static_cast<std::size_t>(index)].button->LeftButtonUp(At(point) == index);
+    window_.Refresh(false);
+    return true;
+  }
+  if (event.Leaving()) {
+    if (captured_ < 0) Hover(-1);
+    return false;
+  }
+  if (event.Moving() || (event.Dragging() && captured_ >= 0)) {
+    const int under = At(point);
+    // Under a capture only the captured button learns of the pointer.
+    Hover(captured_ < 0 || under == captured_ ? under : -1);
+    return captured_ >= 0 || under >= 0;
+  }
+  return false;
+}
+
+void ButtonLayer::Paint(wxDC& dc) const {
+  for (const Entry& entry : entries_) {
+    if (!entry.button->Visible) continue;
+    const TImgBtn::Picture shown = entry.button->Shown();
+    const wxBitmap& picture = shown == TImgBtn::Picture::kPic       ? entry.pictures.pic
+                              : shown == TImgBtn::Picture::kPicDown ? entry.pictures.pic_down
+                                                                    : entry.pictures.pic_up;
+    dc.DrawBitmap(picture, entry.place.GetTopLeft());
+  }
+}
+
+}  // namespace tolvane

@@ -1,0 +1,46 @@
+#pragma once
+// The image buttons of a skinned window, drawn on it and fed with its pointer events: hover (also
+// for disabled buttons), press with the capture, release and click. Main thread only.
+
+#include <wx/dc.h>
+#include <wx/event.h>
+#include <wx/window.h>
+
+#include <vector>
+
+#include "gui/skin.h"
+#include "launcher/image_button.h"
+
+namespace tolvane {
+
+class ButtonLayer {
+ public:
+  explicit ButtonLayer(wxWindow& window) : window_(window) {}
+
+  // Buttons added later lie over those added earlier.
+  void Add(TImgBtn& button, const wxRect& place, ButtonPictures pictures);
+
+  // True when the event was for a button (a left press on one, the release of such a press, the
+  // pointer moving while no drag of the window runs); false leaves the event to the window.
+  bool HandleMouse(const wxMouseEvent& event);
+
+  // A button that has been hidden under the pointer gets its leave.
+  void ForgetHidden();
+  void Paint(wxDC& dc) const;
+
+ private:
+  struct Entry {
+    TImgBtn* button;
+    wxRect place;
+    ButtonPictures pictures;
+  };
+  int At(const wxPoint& point) const;  // index of the topmost visible button, or -1
+  void Hover(int index);
+
+  wxWindow& window_;
+  std::vector<Entry> entries_;
+  int hovered_ = -1;
+  int captured_ = -1;
+};
+
+}  // namespace tolvane

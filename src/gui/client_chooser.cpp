@@ -1,0 +1,78 @@
+#include "gui/client_chooser.h"
+
+#include <wx/dcbuffer.h>
+
+#include "gui/message_box.h"
+#include "launcher/client_launch.h"
+
+namespace tolvane {
+
+TForm2::TForm2(wxWindow* main_window, const SettingsTable& settings,
+               std::function<void()> close_main_window)
+    : wxFrame(main_window, wxID_ANY, "Form2", wxDefaultPosition, wxSize(220, 300),
+              wxFRAME_SHAPED | wxBORDER_NONE | wxFRAME_NO_TASKBAR),
+      main_window_(main_window),
+      settings_(settings),
+      close_main_window_(std::move(close_main_window)),
+      skin_(DrawDialogSkin(wxString::FromUTF8("Список серверов"))),
+      buttons_(*this) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  const wxRect first(20, 90, 180, 60);
+  const wxRect second(20, 170, 180, 60);
+  const wxRect cancel(70, 256, 70, 25);
+  buttons_.Add(ImgBtn1, first,
+               DrawButton(skin_.GetSubBitmap(first), "Interlude", ButtonLook::kWide));
+  buttons_.Add(ImgBtn2, second,
+               DrawButton(skin_.GetSubBitmap(second), "Vastel", ButtonLook::kWide));
+  SpeedButton1.Supported = false;
+  buttons_.Add(SpeedButton1, cancel,
+               DrawFlatButton(skin_.GetSubBitmap(cancel), wxString::FromUTF8("Отмена")));
+  ImgBtn1.OnClick = [this] { Launch(siRunCustom); };
+  ImgBtn2.OnClick = [this] { Launch(siRunCustom2); };
+  SpeedButton1.OnClick = [this] { SpeedButton1Click(); };
+
+  ApplySkinRegion(*this, skin_);  // the white surround is cut away, as in the main window
+
+  Bind(wxEVT_PAINT, &TForm2::OnPaint, this);
+  for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION, wxEVT_LEAVE_WINDOW}) {
+    Bind(type, [this](wxMouseEvent& event) { buttons_.HandleMouse(event); });
+  }
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { SpeedButton1Click(); });
+}
+
+void TForm2::ShowOverMainWindow() {
+  Show();
+  // Sized once shown: without a window manager GTK shows a borderless frame at its smallest.
+  SetClientSize(220, 300);
+  ApplySkinRegion(*this, skin_);
+  CentreOnParent();
+}
+
+void TForm2::Launch(int setting) {
+  try {
+    LaunchClient(settings_, setting);
+  } catch (const std::exception& error) {
+    // The chooser stays open, so that the other server or "Отмена" can be picked.
+    ShowErrorBox(this, error.what());
+    return;
+  }
+  close_main_window_();
+  Hide();
+}
+
+void TForm2::SpeedButton1Click() {
+  Hide();
+  main_window_->Show();
+  main_window_->Enable();
+}
+
+void TForm2::OnPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(this);
+  dc.DrawBitmap(skin_, 0, 0);
+  dc.SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS).Bold()));
+  dc.SetTextForeground(wxColour(202, 202, 202));
+  dc.DrawText(wxString::FromUTF8("Выберите сервер:"), 59, 55);
+  buttons_.Paint(dc);
+}
+
+}  // namespace tolvane

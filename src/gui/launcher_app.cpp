@@ -1,0 +1,40 @@
+// The program entry of tolvane-updater: the application title, then the three windows in their
+// order, then the event loop until the main window closes.
+
+#include <wx/app.h>
+
+#include "gui/client_chooser.h"
+#include "gui/main_window.h"
+#include "gui/message_box.h"
+#include "gui/options_dialog.h"
+
+namespace tolvane {
+
+class LauncherApp : public wxApp {
+ public:
+  bool OnInit() override {
+    SetAppDisplayName(kApplicationTitle);
+    SetAppName("tolvane-updater");
+    // Windows belong to wx, which destroys them; hence the plain new.
+    main_window_ = new TFMain();
+    if (!main_window_->StartedUp()) {
+      main_window_->Destroy();
+      return false;
+    }
+    auto* options = new TForm1(main_window_, main_window_->Settings());
+    auto* chooser =
+        new TForm2(main_window_, main_window_->Settings(), [this] { main_window_->Close(); });
+    main_window_->ShowOptionsDialog = [options] { options->ShowOverMainWindow(); };
+    main_window_->ShowClientChooser = [chooser] { chooser->ShowOverMainWindow(); };
+    main_window_->Show();
+    main_window_->FitToSkin();
+    return true;
+  }
+
+ private:
+  TFMain* main_window_ = nullptr;
+};
+
+}  // namespace tolvane
+
+wxIMPLEMENT_APP(tolvane::LauncherApp);

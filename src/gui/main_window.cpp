@@ -1,0 +1,251 @@
+#include "gui/main_window.h"
+
+#include <wx/app.h>
+#include <wx/dcbuffer.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/region.h>
+#include <wx/webview.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "gui/message_box.h"
+#include "launcher/startup.h"
+#include "platform/desktop.h"
+#include "util/local_path.h"
+
+namespace tolvane {
+namespace {
+
+constexpr const char* kUpdaterVersionUrl = TOLVANE_UPDATER_VERSION_URL;
+
+struct ButtonPlace {
+  wxRect rect;
+  const char* text;
+  ButtonLook look;
+};
+// ImgBtn1 to ImgBtn8, in creation order: a later one lies over an earlier one.
+const std::array<ButtonPlace, 8> kButtons = {{
+    {{686, 485, 96, 99}, "ИГРАТЬ", ButtonLook::kPlay},
+    {{575, 506, 101, 27}, "Проверить", ButtonLook::kWide},
+    {{575, 535, 101, 27}, "Отмена", ButtonLook::kWide},
+    {{768, 15, 20, 20}, "×", ButtonLook::kCross},
+    {{715, 18, 52, 15}, "Опции", ButtonLook::kLink},
+    {{555, 18, 150, 15}, "Обновить апдейтер", ButtonLook::kLink},
+    {{10, 18, 150, 15}, "Скачать полный патч", ButtonLook::kLink},
+    {{575, 535, 101, 27}, "Отмена", ButtonLook::kWide},
+}};
+
+const wxPoint kPanel1Place(12, 42);
+const wxPoint kParked(-4000, -4000);
+
+void DrawLabel(wxDC& dc, const wxRect& box, const wxString& text, const wxColour& colour,
+               bool centred) {
+  dc.SetTextForeground(colour);
+  dc.DrawLabel(text, box, (centred ? wxALIGN_CENTRE_HORIZONTAL : wxALIGN_LEFT) | wxALIGN_TOP);
+}
+
+void DrawGauge(wxDC& dc, const wxRect& box, const GaugeState& gauge, const wxColour& fill) {
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(*wxBLACK_BRUSH);
+  dc.DrawRectangle(box);
+  dc.SetBrush(wxBrush(fill));
+  dc.DrawRectangle(box.x, box.y, box.width * gauge.Percent() / 100, box.height);
+}
+
+}  // namespace
+
+TFMain::TFMain()
+    : wxFrame(nullptr, wxID_ANY, "FormMain", wxDefaultPosition, wxSize(800, 599),
+              wxFRAME_SHAPED | wxBORDER_NONE),
+      state_(main_thread_),
+      patch_(state_, {[] { wxTheApp->Yield(true); },
+                      [this](const std::string& text) { ShowPlainMessage(this, Shown(text)); }}),
+      buttons_(*this),
+      drag_(*this),
+      timer1_(this) {
+  SetClientSize(800, 599);
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
+  skin_ = DrawMainSkin();
+  CreateControls();
+  state_.OnChange = [this] {
+    buttons_.ForgetHidden();
+    Refresh(false);
+  };
+  Bind(wxEVT_PAINT, &TFMain::OnPaint, this);
+  Bind(wxEVT_TIMER, &TFMain::Timer1Timer, this);
+  Bind(wxEVT_CLOSE_WINDOW, &TFMain::OnClose, this);
+  for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP,
+                          wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP, wxEVT_MOTION, wxEVT_LEAVE_WINDOW}) {
+    Bind(type, &TFMain::OnMouse, this);
+  }
+  Centre();
+  FormCreate();
+  if (started_up_) timer1_.StartOnce(1000);
+}
+
+void TFMain::FitToSkin() {
+  SetClientSize(800, 599);
+  const wxPoint place = state_.NewsPanelVisible() ? kPanel1Place : kParked;
+  panel1_->SetSize(place.x, place.y, 774, 439);
+  web_browser1_->SetSize(-2, -2, 778, 443);
+}
+
+void TFMain::CreateControls() {
+  for (std::size_t i = 0; i < kButtons.size(); ++i) {
+    buttons_.Add(state_.ImgBtn(static_cast<int>(i) + 1), kButtons[i].rect,
+                 DrawButton(skin_.GetSubBitmap(kButtons[i].rect),
+                            wxString::FromUTF8(kButtons[i].text), kButtons[i].look));
+  }
+  state_.ImgBtn(1).OnClick = [this] { Guarded([this] { ImgBtn1Click(); }); };
+  state_.ImgBtn(2).OnClick = [this] { Guarded([this] { ImgBtn2Click(); }); };
+  state_.ImgBtn(3).OnClick = [this] { Close(); };
+  state_.ImgBtn(4).OnClick = [this] { Close(); };
+  state_.ImgBtn(5).OnClick = [this] {
+    Disable();
+    if (ShowOptionsDialog) ShowOptionsDialog();
+  };
+  state_.ImgBtn(6).OnClick = [this] { Guarded([this] { ImgBtn6Click(); }); };
+  state_.ImgBtn(7).OnClick = [this] {
+    Guarded([this] {
+      if (patch_.ImgBtn7Click()) Close();
+    });
+  };
+  state_.ImgBtn(8).OnClick = [this] { patch_.ImgBtn8Click(); };
+
+  // The embedded browser draws itself even inside a hidden panel, so until the first page has
+  // come the panel waits outside the window instead of hidden.
+  panel1_ = new wxPanel(this, wxID_ANY, kParked, wxSize(774, 439), wxBORDER_NONE);
+  web_browser1_ = wxWebView::New(panel1_, wxID_ANY, wxString(), wxPoint(-2, -2), wxSize(778, 443));
+  web_browser1_->Bind(wxEVT_WEBVIEW_NAVIGATED, &TFMain::WebBrowser1NavigateComplete2, this);
+}
+
+void TFMain::FormCreate() {
+  SettingsTable& settings = state_.Settings();
+  bool loaded = false;
+  try {
+    loaded = LoadSettings(settings);
+    state_.SetVersionText(VersionLabel(ReadVersionLines()));
+    if (loaded && settings[siInstalled] == "0") {
+      WriteSetting(settings, "Installed", "1");
+      platform::CreateDesktopShortcut(LocalName(settings[siLinkName]), settings[siBaseDir],
+                                      "Tolvane Interlude");
+    }
+  } catch (const std::exception& error) {
+    ShowErrorBox(this, error.what());
+    return;
+  }
+  if (!loaded) {
+    ShowPlainMessage(this, "ERROR: _settings.ini Not Found !");
+    started_up_ = false;
+    return;
+  }
+  ApplySkinRegion(*this, skin_);
+  Guarded([this] { CheckUpdaterVersion(); });
+}
+
+void TFMain::CheckUpdaterVersion() {
+  const std::string remote = FetchUpdaterVersion(kUpdaterVersionUrl);
+  if (UpdaterIsCurrent(remote, LocalVersionText(ReadVersionLines()))) return;
+  ShowPlainMessage(this, wxString::FromUTF8("Обнаружено обновление. Нажмите \"ОК\", чтобы начать "
+                                            "загрузку новой версии апдейтера."));
+  StartUpdaterUpdate(state_.Settings(), remote);
+  started_up_ = false;
+}
+
+void TFMain::OnPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(this);
+  dc.DrawBitmap(skin_, 0, 0);
+  dc.SetFont(GetFont());
+  DrawGauge(dc, {127, 531, 430, 5}, state_.Gauge1(), wxColour(62, 91, 150));
+  DrawGauge(dc, {127, 546, 430, 5}, state_.Gauge2(), wxColour(142, 65, 73));
+  const wxColour caption(133, 157, 179);
+  DrawLabel(dc, {36, 526, 83, 13}, wxString::FromUTF8("Загружаю файл:"), caption, false);
+  DrawLabel(dc, {31, 540, 88, 13}, wxString::FromUTF8("Общий прогресс:"), caption, false);
+  DrawLabel(dc, {128, 512, 429, 13}, Shown(state_.StatusText()), wxColour(94, 127, 143), true);
+  if (state_.NewsPanelVisible()) {
+    // The frame around the news page (Image2, Image3, Image4) comes with the first page.
+    dc.SetPen(wxPen(wxColour(201, 170, 106), 2));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(9, 38, 780, 446);
+  }
+  buttons_.Paint(dc);
+  const MainWindowState::ProgressBar& bar = state_.ProgressBar1();
+  if (bar.visible) {
+    // ProgressBar1 covers the status line, the gauges and their captions while it is shown.
+    const wxRect box(24, 504, 545, 57);
+    dc.SetPen(wxPen(wxColour(201, 170, 106)));
+    dc.SetBrush(*wxBLACK_BRUSH);
+    dc.DrawRectangle(box);
+    const double part =
+        bar.maximum > 0 ? std::min(1.0, static_cast<double>(bar.position) / bar.maximum) : 0.0;
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(wxColour(62, 91, 150)));
+    dc.DrawRectangle(box.x + 2, box.y + 2, static_cast<int>((box.width - 4) * part),
+                     box.height - 4);
+  }
+  dc.SetFont(GetFont().Bold());
+  DrawLabel(dc, {17, 577, 300, 13}, Shown(state_.VersionText()), wxColour(228, 220, 207), false);
+}
+
+void TFMain::OnMouse(wxMouseEvent& event) {
+  if (!drag_.Dragging() && buttons_.HandleMouse(event)) return;
+  drag_.Handle(event);
+}
+
+void TFMain::Timer1Timer(wxTimerEvent&) {
+  Guarded([this] {
+    web_browser1_->LoadURL(Shown(state_.Settings()[siNewsUrl]));
+    state_.StartUpdateWorker(false);
+  });
+}
+
+void TFMain::WebBrowser1NavigateComplete2(wxWebViewEvent& event) {
+  panel1_->Move(kPanel1Place);
+  state_.NewsNavigationCompleted();
+  event.Skip();
+}
+
+void TFMain::ImgBtn1Click() {
+  Disable();
+  Hide();
+  if (ShowClientChooser) ShowClientChooser();
+}
+
+void TFMain::ImgBtn2Click() { state_.StartUpdateWorker(true); }
+
+void TFMain::ImgBtn6Click() {
+  const std::string remote = FetchUpdaterVersion(kUpdaterVersionUrl);
+  if (!UpdaterIsCurrent(remote, LocalVersionText(ReadVersionLines()))) return;
+  const wxString question =
+      wxString::FromUTF8("Нажмите \"Да\", чтобы принудительно скачать последнюю версию апдейтера.");
+  if (wxMessageBox(question, "Confirm", wxYES_NO | wxICON_QUESTION, this) != wxYES) return;
+  StartUpdaterUpdate(state_.Settings(), remote);
+  Close();
+}
+
+void TFMain::Guarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    ShowErrorBox(this, error.what());
+  }
+}
+
+void TFMain::OnClose(wxCloseEvent& event) {
+  if (patch_.Running() && event.CanVeto()) {
+    // The download ends after its block and then closes the window itself.
+    patch_.WindowClosing();
+    event.Veto();
+    return;
+  }
+  timer1_.Stop();
+  // Closing the window ends the program; a run still under way ends with the process at once,
+  // and a later run takes up its work.
+  if (state_.WorkerRunning()) std::_Exit(0);
+  event.Skip();  // the frame is destroyed, and with it the settings table
+}
+
+}  // namespace tolvane

@@ -1,0 +1,72 @@
+#pragma once
+// TFMain: the launcher's borderless, skinned main window. It draws MainWindowState, forwards the
+// pointer to the image buttons or drags itself, shows the news page, and runs start-up.
+
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "gui/button_layer.h"
+#include "gui/skin.h"
+#include "gui/window_drag.h"
+#include "gui/wx_main_thread.h"
+#include "launcher/full_patch.h"
+#include "launcher/main_window_state.h"
+
+class wxPanel;
+class wxWebView;
+class wxWebViewEvent;
+
+namespace tolvane {
+
+class TFMain : public wxFrame {
+ public:
+  TFMain();
+
+  // False when start-up ended the program (no settings, or a newer updater was started).
+  bool StartedUp() const { return started_up_; }
+
+  // Client-side handlers of the other windows.
+  std::function<void()> ShowClientChooser;
+  std::function<void()> ShowOptionsDialog;
+
+  // The table the other windows read; released with this window.
+  SettingsTable& Settings() { return state_.Settings(); }
+
+  // Gives the shown window the skin's size and its children their places again: without a
+  // window manager, GTK shows a borderless frame at its smallest size first.
+  void FitToSkin();
+
+ private:
+  void FormCreate();
+  void CheckUpdaterVersion();
+  void CreateControls();
+
+  void OnPaint(wxPaintEvent& event);
+  void OnMouse(wxMouseEvent& event);
+  void Timer1Timer(wxTimerEvent& event);
+  void WebBrowser1NavigateComplete2(wxWebViewEvent& event);
+  void OnClose(wxCloseEvent& event);
+
+  void ImgBtn1Click();
+  void ImgBtn2Click();
+  void ImgBtn6Click();
+  // Runs a handler; an error that escapes it is shown in the error box and the program goes on.
+  void Guarded(const std::function<void()>& handler);
+
+  WxMainThread main_thread_;
+  MainWindowState state_;
+  FullPatch patch_;
+  wxBitmap skin_;
+  ButtonLayer buttons_;
+  WindowDrag drag_;
+  wxPanel* panel1_ = nullptr;
+  wxWebView* web_browser1_ = nullptr;
+  wxTimer timer1_;
+  bool started_up_ = true;
+};
+
+}  // namespace tolvane

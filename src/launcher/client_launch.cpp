@@ -1,0 +1,12 @@
+#include "launcher/client_launch.h"
+
+#include "util/local_path.h"
+#include "util/misc.h"
+
+namespace tolvane {
+
+void LaunchClient(const SettingsTable& settings, int setting) {
+  RunProgram(settings[siBaseDir] + LocalName(settings[setting]));
+}
+
+}  // namespace tolvane

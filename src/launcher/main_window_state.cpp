@@ -1,0 +1,80 @@
+#include "launcher/main_window_state.h"
+
+#include "update/files_thread.h"
+#include "util/cp1251.h"
+#include "util/integer.h"
+
+namespace tolvane {
+
+MainWindowState::MainWindowState(MainThread& main_thread) : main_thread_(main_thread) {
+  status_ = Utf8ToCp1251("... Загрузка ...");
+  version_ = Utf8ToCp1251("Версия");
+  ImgBtn(8).Visible = false;  // the patch download's cancel button
+}
+
+void MainWindowState::Changed() {
+  if (OnChange) OnChange();
+}
+
+void MainWindowState::SetVersionText(std::string text) {
+  version_ = std::move(text);
+  Changed();
+}
+
+void MainWindowState::NewsNavigationCompleted() {
+  news_panel_visible_ = true;
+  Changed();
+}
+
+void MainWindowState::StartUpdateWorker(bool full_check) {
+  if (WorkerRunning()) return;
+  status_.clear();
+  Changed();
+  auto worker = std::make_shared<GFilesThread>(main_thread_, *this);
+  worker->UpdatesUrl = settings_[siUpdatesUrl];
+  worker->FullCheck = full_check;
+  worker->CreateBackup = StrToInt(settings_[siCreateBackup]);
+  worker->AtRevision = StrToInt(settings_[siAtRevision]);
+  worker->HostsFolder = HostsFolder;
+  if (OnWorkerEnded) worker->OnEnded(OnWorkerEnded);
+  worker_ = worker;
+  worker->Start();
+}
+
+void MainWindowState::ShowStatus(const std::string& text) {
+  status_ = text;
+  Changed();
+}
+
+void MainWindowState::SetGaugeMax(std::int32_t gauge, std::int32_t maximum) {
+  GaugeState* target = gauge == 0 ? &gauge1_ : gauge == 1 ? &gauge2_ : nullptr;
+  if (target != nullptr && target->SetMaximum(maximum)) Changed();
+}
+
+void MainWindowState::SetFileProgress(std::int32_t value) {
+  if (gauge1_.SetProgress(value)) Changed();
+}
+
+void MainWindowState::SetTotalProgress(std::int32_t value) {
+  if (gauge2_.SetProgress(value)) Changed();
+}
+
+void MainWindowState::StoreRevision(std::int32_t revision) {
+  tolvane::StoreRevision(settings_, std::to_string(revision));
+}
+
+void MainWindowState::LockButtons() {
+  ImgBtn(1).Visible = false;
+  ImgBtn(2).Visible = false;
+  ImgBtn(5).Enabled = false;
+  Changed();
+}
+
+void MainWindowState::UnlockButtons() {
+  ImgBtn(1).Visible = true;
+  ImgBtn(2).Visible = true;
+  ImgBtn(5).Enabled = true;
+  Changed();
+}
+
+}  // namespace tolvane

@@ -1,0 +1,88 @@
+#pragma once
+// What the launcher's main window shows and does, without drawing it: the status line, the two
+// gauges, the buttons, the version label, the news panel, the one-shot start and the worker that
+// the window starts and hears from. The wx window (TFMain) draws this state and forwards its
+// events here; the tests drive it headless. Main thread only.
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "launcher/gauge.h"
+#include "launcher/image_button.h"
+#include "settings/settings_table.h"
+#include "update/main_thread.h"
+#include "update/update_view.h"
+#include "update/worker_thread.h"
+
+namespace tolvane {
+
+class MainWindowState : public UpdateView {
+ public:
+  // `main_thread` carries the worker's notifications to this (the main) thread.
+  explicit MainWindowState(MainThread& main_thread);
+
+  SettingsTable& Settings() { return settings_; }
+
+  // Status line (`Label3`) and version label (`Label5`), Windows-1251.
+  const std::string& StatusText() const { return status_; }
+  const std::string& VersionText() const { return version_; }
+  void SetVersionText(std::string text);
+
+  GaugeState& Gauge1() { return gauge1_; }  // file progress
+  GaugeState& Gauge2() { return gauge2_; }  // total progress
+  // ImgBtn1 to ImgBtn8, by their number.
+  TImgBtn& ImgBtn(int number) { return buttons_.at(static_cast<std::size_t>(number - 1)); }
+  const TImgBtn& ImgBtn(int number) const {
+    return buttons_.at(static_cast<std::size_t>(number - 1));
+  }
+  bool NewsPanelVisible() const { return news_panel_visible_; }
+
+  // ProgressBar1, the bar of the full patch download.
+  struct ProgressBar {
+    bool visible = false;
+    std::int64_t maximum = 0;
+    std::int64_t position = 0;
+  };
+  ProgressBar& ProgressBar1() { return progress_bar1_; }
+  const ProgressBar& ProgressBar1() const { return progress_bar1_; }
+  void Changed();
+  void NewsNavigationCompleted();  // WebBrowser1NavigateComplete2
+
+  // Starts an update run unless one is running; throws EConvertError for a CreateBackup or
+  // AtRevision setting that is not an integer (no run starts then).
+  void StartUpdateWorker(bool full_check);
+  bool WorkerRunning() const { return !worker_.expired(); }
+
+  // Called whenever something shown changed, so that the window repaints.
+  std::function<void()> OnChange;
+  // Called on the worker's thread as the last step of each run; must not throw.
+  std::function<void()> OnWorkerEnded;
+  // The folder of the hosts file the runs change; nothing: the system's own (tests set it).
+  std::optional<std::string> HostsFolder;
+
+  // The worker's notifications, carried out on this thread while the worker waits.
+  void ShowStatus(const std::string& text) override;
+  void SetGaugeMax(std::int32_t gauge, std::int32_t maximum) override;
+  void SetFileProgress(std::int32_t value) override;
+  void SetTotalProgress(std::int32_t value) override;
+  void StoreRevision(std::int32_t revision) override;
+  void LockButtons() override;
+  void UnlockButtons() override;
+
+ private:
+  MainThread& main_thread_;
+  SettingsTable settings_;
+  std::string status_;
+  std::string version_;
+  GaugeState gauge1_;
+  GaugeState gauge2_;
+  std::array<TImgBtn, 8> buttons_;
+  bool news_panel_visible_ = false;
+  ProgressBar progress_bar1_;
+  std::weak_ptr<WorkerThread> worker_;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,78 @@
+#include "launcher/startup.h"
+
+#include <array>
+
+#include "platform/http.h"
+#include "util/cp1251.h"
+#include "util/errors.h"
+#include "util/local_path.h"
+#include "util/misc.h"
+#include "util/stream.h"
+
+namespace tolvane {
+namespace {
+
+constexpr const char* kVersionFile = "version.txt";
+
+}  // namespace
+
+std::vector<std::string> ReadVersionLines() {
+  TFileStream file(kVersionFile, TFileStream::Access::kRead);
+  std::string text;
+  std::array<char, 4096> buffer;
+  for (std::int32_t n; (n = file.Read(buffer.data(), buffer.size())) > 0;)
+    text.append(buffer.data(), n);
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      lines.push_back(std::move(line));
+      line.clear();
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += text[i];
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+std::string VersionLabel(const std::vector<std::string>& lines) {
+  return Utf8ToCp1251("Версия: ") + FieldAt(lines, 0);
+}
+
+std::string LocalVersionText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+bool UpdaterIsCurrent(const std::string& remote, const std::string& local) {
+  return !remote.empty() && local.find(remote) != std::string::npos;
+}
+
+std::string FetchUpdaterVersion(const std::string& url) {
+  const auto response = platform::HttpResponse::Open({.url = url, .agent = "TolvaneUpdater"});
+  if (!response) throw Exception("Could not connect to " + url);
+  if (response->Status() < 200 || response->Status() >= 300) {
+    throw Exception("HTTP/1.1 " + std::to_string(response->Status()));
+  }
+  std::string body;
+  std::array<char, 4096> buffer;
+  for (std::int64_t n; (n = response->Read(buffer.data(), buffer.size())) != 0;) {
+    if (n < 0) throw Exception("Connection closed before the answer was complete: " + url);
+    body.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  return body;
+}
+
+void StartUpdaterUpdate(const SettingsTable& settings, const std::string& remote) {
+  {
+    const std::string text = remote + "\r\n";
+    TFileStream file(kVersionFile, TFileStream::Access::kCreate);
+    file.WriteBuffer(text.data(), static_cast<std::int32_t>(text.size()));
+  }
+  RunProgram(settings[siBaseDir] + LocalName(settings[siUpdateBat]));
+}
+
+}  // namespace tolvane

@@ -1,0 +1,36 @@
+#pragma once
+// The start-up steps of the launcher that need no window: the version file, the updater's version
+// check against the operator's server, and the hand-over to the updater's update script.
+// Main thread.
+
+#include <string>
+#include <vector>
+
+#include "settings/settings_table.h"
+
+namespace tolvane {
+
+// The lines of version.txt in the current directory (lines end in CR, LF or CR LF). Throws
+// EFOpenError "Cannot open file "%s". %s" when it cannot be read.
+std::vector<std::string> ReadVersionLines();
+
+// "Версия: " and the first line (Windows-1251); EListError "List index out of bounds (0)" for a
+// file without lines.
+std::string VersionLabel(const std::vector<std::string>& lines);
+
+// The lines joined again, each followed by CR LF.
+std::string LocalVersionText(const std::vector<std::string>& lines);
+
+// The updater is current when the announced text occurs in the local one; an empty announcement
+// never does.
+bool UpdaterIsCurrent(const std::string& remote, const std::string& local);
+
+// The body of a GET of `url`. Every failure, an HTTP error status included, throws an Exception
+// with the reason; the request has the connect and stall time-outs of every transfer.
+std::string FetchUpdaterVersion(const std::string& url);
+
+// Stores the announced version as the only line of version.txt and starts the updater's update
+// script (`UpdateBat`) in its folder. The caller then closes the main window.
+void StartUpdaterUpdate(const SettingsTable& settings, const std::string& remote);
+
+}  // namespace tolvane

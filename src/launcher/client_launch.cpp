@@ -1,7 +1,7 @@
 #include "launcher/client_launch.h"
 
 #include "util/local_path.h"
-#include "util/misc.h"
+#include "util/run_program.h"
 
 namespace tolvane {
 

@@ -5,7 +5,7 @@
 #include "update/transfers.h"
 #include "util/cp1251.h"
 #include "util/local_path.h"
-#include "util/misc.h"
+#include "util/run_program.h"
 
 namespace tolvane {
 namespace {

@@ -7,6 +7,7 @@
 #include "util/errors.h"
 #include "util/local_path.h"
 #include "util/misc.h"
+#include "util/run_program.h"
 #include "util/stream.h"
 
 namespace tolvane {

@@ -9,6 +9,7 @@
 #include "update/update_script.h"
 #include "util/local_path.h"
 #include "util/misc.h"
+#include "util/run_program.h"
 
 namespace tolvane {
 

@@ -11,6 +11,7 @@
 #include "update/list_file.h"
 #include "update/md5.h"
 #include "update/status_texts.h"
+#include "util/delete_folder.h"
 #include "util/errors.h"
 #include "util/integer.h"
 #include "util/local_path.h"

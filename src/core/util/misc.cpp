@@ -2,9 +2,6 @@
 
 #include <array>
 
-#include "platform/files.h"
-#include "platform/path.h"
-#include "platform/process.h"
 #include "util/errors.h"
 
 namespace tolvane {
@@ -69,20 +66,6 @@ std::string ReplaceAll(std::string_view source, std::string_view pattern,
   }
   result.append(source.substr(from));
   return result;
-}
-
-void RunProgram(const std::string& path) {
-  const std::string program = platform::WithNativeSeparators(path);
-  const std::string folder = program.substr(0, platform::FolderPartLength(program));
-  if (!folder.empty()) {
-    if (const int error = platform::ChangeDirectory(folder); error != 0) throw EInOutError(error);
-  }
-  platform::StartProgram(program, folder);
-}
-
-void DeleteFolder(const std::string& path) {
-  if (!platform::DirectoryExists(path)) return;
-  platform::RemoveTreeSilently(path);
 }
 
 }  // namespace tolvane

@@ -1,5 +1,5 @@
 #pragma once
-// Small text and file operations shared by the update engine and the windows. None keeps state;
+// Small text operations shared by the update engine and the windows. None keeps state;
 // positions are 1-based, as everywhere in the system's texts.
 
 #include <cstddef>
@@ -24,13 +24,5 @@ std::size_t SearchText(std::size_t start, std::string_view text, std::string_vie
 // replacement brought in. An empty pattern leaves the source as it is.
 std::string ReplaceAll(std::string_view source, std::string_view pattern,
                        std::string_view replacement);
-
-// Makes the program's folder current (EInOutError when it cannot) and starts the program there
-// without waiting. The change of directory is process-wide and stays.
-void RunProgram(const std::string& path);
-
-// Removes a folder tree (path without a trailing separator); a missing folder is no error and a
-// failed removal is not reported.
-void DeleteFolder(const std::string& path);
 
 }  // namespace tolvane

@@ -12,7 +12,7 @@
 #include "support/sandbox.h"
 #include "support/stand_in_script.h"
 #include "update/update_script.h"
-#include "util/misc.h"
+#include "util/run_program.h"
 
 namespace tolvane {
 namespace {

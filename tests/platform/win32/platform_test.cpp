@@ -17,7 +17,6 @@
 #include "support/stand_in_script.h"
 #include "support/worker_harness.h"
 #include "update/update_script.h"
-#include "util/misc.h"
 
 namespace tolvane {
 namespace {

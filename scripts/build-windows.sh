@@ -27,7 +27,7 @@ build() {
 pack() {
   rm -rf "$dist"
   mkdir -p "$package"
-  cp build/windows/src/tolvane-updater.exe build/windows/tools/sync/tolvane-sync.exe \
+  cp build/windows/src/gui/tolvane-updater.exe build/windows/tools/sync/tolvane-sync.exe \
     build/windows/tools/publish/tolvane-publish.exe "$package/"
   x86_64-w64-mingw32-strip "$package"/*.exe
   printf '1.0.0\r\n' >"$package/version.txt"

@@ -17,7 +17,7 @@ cmake --preset default >/dev/null
 cmake --build --preset default --target tolvane-publish tolvane-sync tolvane-updater >/dev/null
 publish="$root/build/default/tools/publish/tolvane-publish"
 sync="$root/build/default/tools/sync/tolvane-sync"
-updater="$root/build/default/src/tolvane-updater"
+updater="$root/build/default/src/gui/tolvane-updater"
 
 started=()
 stop_all() {

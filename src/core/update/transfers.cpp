@@ -15,6 +15,32 @@ namespace {
 // Length of the buffer the Content-Length is read into, its closing NUL included.
 constexpr std::size_t kContentLengthBuffer = 20;
 
+enum class BodyEnd { kComplete, kBroken, kStopped };
+
+// Copies the body into `file` chunk by chunk. After each chunk is written (the empty last one
+// too), `after_chunk(count)` runs and returns false to stop the copy there.
+template <typename AfterChunk>
+BodyEnd CopyBody(platform::HttpResponse& response, TFileStream& file, AfterChunk&& after_chunk) {
+  TBufferedWriter writer(file);
+  std::array<char, kTransferChunk> chunk;
+  for (;;) {
+    const std::int64_t count = response.Read(chunk.data(), chunk.size());
+    if (count < 0) {
+      writer.Flush();
+      return BodyEnd::kBroken;
+    }
+    writer.WriteBuffer(chunk.data(), static_cast<std::int32_t>(count));
+    if (!after_chunk(static_cast<std::int32_t>(count))) {
+      writer.Flush();
+      return BodyEnd::kStopped;
+    }
+    if (count == 0) {
+      writer.Flush();
+      return BodyEnd::kComplete;
+    }
+  }
+}
+
 }  // namespace
 
 bool GFilesThread::FetchToFile(const std::string& url, const std::string& local_path) {
@@ -23,20 +49,11 @@ bool GFilesThread::FetchToFile(const std::string& url, const std::string& local_
   if (const auto response = platform::HttpResponse::Open(
           {.url = url, .agent = "TolvaneUpdater", .delete_cache_entry = true})) {
     TFileStream file(local_path, TFileStream::Access::kCreate);
-    TBufferedWriter writer(file);
-    std::array<char, kTransferChunk> chunk;
-    for (;;) {
-      const std::int64_t count = response->Read(chunk.data(), chunk.size());
-      if (count < 0) break;
-      writer.WriteBuffer(chunk.data(), static_cast<std::int32_t>(count));
-      ProgressValue += static_cast<std::int32_t>(count);
-      SetFileProgress();
-      if (count == 0) {
-        complete = true;
-        break;
-      }
-    }
-    writer.Flush();
+    complete = CopyBody(*response, file, [this](std::int32_t count) {
+                 ProgressValue += count;
+                 SetFileProgress();
+                 return true;
+               }) == BodyEnd::kComplete;
   }
   ProgressValue = 0;
   SetFileProgress();
@@ -48,22 +65,12 @@ bool FetchPatchFile(const std::string& url, const std::string& local_path, const
   const auto response = platform::HttpResponse::Open({.url = url, .agent = agent});
   if (!response) return false;
   TFileStream file(local_path, TFileStream::Access::kCreate);
-  TBufferedWriter writer(file);
-  std::array<char, kTransferChunk> chunk;
-  for (;;) {
-    const std::int64_t count = response->Read(chunk.data(), chunk.size());
-    if (count < 0) {
-      writer.Flush();
-      return false;
-    }
-    writer.WriteBuffer(chunk.data(), static_cast<std::int32_t>(count));
-    hooks.process_messages();
-    hooks.step_by(static_cast<std::int32_t>(count));
-    if (count == 0 || cancel) {
-      writer.Flush();
-      return true;
-    }
-  }
+  // A cancelled download counts as done: the caller tells the player it was cut.
+  return CopyBody(*response, file, [&](std::int32_t count) {
+           hooks.process_messages();
+           hooks.step_by(count);
+           return !cancel;
+         }) != BodyEnd::kBroken;
 }
 
 std::int32_t GetUrlSize(const std::string& url) {

@@ -9,14 +9,10 @@ namespace tolvane {
 
 TForm2::TForm2(wxWindow* main_window, const SettingsTable& settings,
                std::function<void()> close_main_window)
-    : wxFrame(main_window, wxID_ANY, "Form2", wxDefaultPosition, wxSize(220, 300),
-              wxFRAME_SHAPED | wxBORDER_NONE | wxFRAME_NO_TASKBAR),
-      main_window_(main_window),
+    : SkinnedDialog(main_window, "Form2", wxString::FromUTF8("Список серверов")),
       settings_(settings),
       close_main_window_(std::move(close_main_window)),
-      skin_(DrawDialogSkin(wxString::FromUTF8("Список серверов"))),
       buttons_(*this) {
-  SetBackgroundStyle(wxBG_STYLE_PAINT);
   const wxRect first(20, 90, 180, 60);
   const wxRect second(20, 170, 180, 60);
   const wxRect cancel(70, 256, 70, 25);
@@ -31,21 +27,11 @@ TForm2::TForm2(wxWindow* main_window, const SettingsTable& settings,
   ImgBtn2.OnClick = [this] { Launch(siRunCustom2); };
   SpeedButton1.OnClick = [this] { SpeedButton1Click(); };
 
-  ApplySkinRegion(*this, skin_);  // the white surround is cut away, as in the main window
-
   Bind(wxEVT_PAINT, &TForm2::OnPaint, this);
   for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION, wxEVT_LEAVE_WINDOW}) {
     Bind(type, [this](wxMouseEvent& event) { buttons_.HandleMouse(event); });
   }
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { SpeedButton1Click(); });
-}
-
-void TForm2::ShowOverMainWindow() {
-  Show();
-  // Sized once shown: without a window manager GTK shows a borderless frame at its smallest.
-  SetClientSize(220, 300);
-  ApplySkinRegion(*this, skin_);
-  CentreOnParent();
 }
 
 void TForm2::Launch(int setting) {

@@ -3,34 +3,28 @@
 // starts that server's client in its own folder and closes the main window; "Отмена" brings the
 // main window back. Main thread only.
 
-#include <wx/frame.h>
-
 #include <functional>
 
 #include "gui/button_layer.h"
+#include "gui/skinned_dialog.h"
 #include "launcher/image_button.h"
 #include "settings/settings_table.h"
 
 namespace tolvane {
 
-class TForm2 : public wxFrame {
+class TForm2 : public SkinnedDialog {
  public:
   // `settings` is read at each click; `close_main_window` ends the program.
   TForm2(wxWindow* main_window, const SettingsTable& settings,
          std::function<void()> close_main_window);
-
-  // Shows the chooser centred on the main window.
-  void ShowOverMainWindow();
 
  private:
   void Launch(int setting);
   void SpeedButton1Click();
   void OnPaint(wxPaintEvent& event);
 
-  wxWindow* main_window_;
   const SettingsTable& settings_;
   std::function<void()> close_main_window_;
-  wxBitmap skin_;
   TImgBtn ImgBtn1;
   TImgBtn ImgBtn2;
   TImgBtn SpeedButton1;

@@ -36,14 +36,10 @@ wxCheckBox* Check(wxWindow* parent, const wxRect& place, const char* text) {
 }  // namespace
 
 TForm1::TForm1(wxWindow* main_window, SettingsTable& settings)
-    : wxFrame(main_window, wxID_ANY, "Form1", wxDefaultPosition, wxSize(220, 300),
-              wxFRAME_SHAPED | wxBORDER_NONE | wxFRAME_NO_TASKBAR),
-      main_window_(main_window),
+    : SkinnedDialog(main_window, "Form1", Utf8("Опции")),
       settings_(settings),
-      skin_(DrawDialogSkin(Utf8("Опции"))),
       buttons_(*this),
       drag_(*this) {
-  SetBackgroundStyle(wxBG_STYLE_PAINT);
   SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
   // In tab order.
   ComboBox1 =
@@ -75,7 +71,6 @@ TForm1::TForm1(wxWindow* main_window, SettingsTable& settings)
 }
 
 void TForm1::FormCreate() {
-  ApplySkinRegion(*this, skin_);
   GameOptions options;
   try {
     LoadGameOptions(options, settings_);
@@ -102,15 +97,6 @@ GameOptions TForm1::Options() const {
   return {ComboBox1->GetSelection(), ComboBox2->GetSelection(), ComboBox3->GetSelection(),
           ComboBox4->GetSelection(), CheckBox1->GetValue(),     CheckBox2->GetValue(),
           CheckBox3->GetValue()};
-}
-
-void TForm1::ShowOverMainWindow() {
-  Show();
-  // Sized and shaped once shown: without a window manager GTK shows a borderless frame at its
-  // smallest first.
-  SetClientSize(220, 300);
-  ApplySkinRegion(*this, skin_);
-  CentreOnParent();
 }
 
 void TForm1::SpeedButton1Click() {

@@ -3,9 +3,8 @@
 // option file once, when it is made; "Применить" writes them back, "Отмена" only closes.
 // Main thread only.
 
-#include <wx/frame.h>
-
 #include "gui/button_layer.h"
+#include "gui/skinned_dialog.h"
 #include "gui/window_drag.h"
 #include "launcher/game_options.h"
 #include "launcher/image_button.h"
@@ -16,12 +15,9 @@ class wxChoice;
 
 namespace tolvane {
 
-class TForm1 : public wxFrame {
+class TForm1 : public SkinnedDialog {
  public:
   TForm1(wxWindow* main_window, SettingsTable& settings);
-
-  // Shows the dialog centred on the main window (which the options button has disabled).
-  void ShowOverMainWindow();
 
  private:
   void FormCreate();
@@ -32,9 +28,7 @@ class TForm1 : public wxFrame {
   void OnPaint(wxPaintEvent& event);
   void OnMouse(wxMouseEvent& event);
 
-  wxWindow* main_window_;
   SettingsTable& settings_;
-  wxBitmap skin_;
   wxChoice* ComboBox1;
   wxChoice* ComboBox2;
   wxChoice* ComboBox3;

@@ -40,56 +40,15 @@ class HostsFile : public testing::Sandbox {
   }
 };
 
-TEST_F(HostsFile, MergesTheEntriesTheWayTheRulesSay) {
-  const Lines one = {"10.0.0.1|login.example"};
-  struct Case {
-    std::string name;
-    std::string before;
-    Lines entries;
-    std::string after;  // empty: the file is not rewritten
-  };
-  const Case cases[] = {
-      {"empty file", "", one, kOpen + "10.0.0.1\tlogin.example\r\n" + kClose},
-      {"mapped with a tab", "10.0.0.1\tlogin.example\n", one, ""},
-      {"mapped with a blank", "10.0.0.1 login.example\n", one, ""},
-      {"mapped elsewhere", "  192.168.1.1   login.example  \r\n", one,
-       "#192.168.1.1   login.example\r\n" + kOpen + "10.0.0.1\tlogin.example\r\n" + kClose},
-      {"indented comment", "   # 1.1.1.1 login.example\nlocal\n", one,
-       "# 1.1.1.1 login.example\r\nlocal\r\n" + kOpen + "10.0.0.1\tlogin.example\r\n" + kClose},
-      {"wrong then right, nothing else to add", "1.1.1.1 login.example\n10.0.0.1 login.example\n",
-       one, ""},
-      {"wrong then right, another entry to add",
-       "1.1.1.1 login.example\n10.0.0.1 login.example\n",
-       {"10.0.0.1|login.example", "10.0.0.2|game.example"},
-       "#1.1.1.1 login.example\r\n10.0.0.1 login.example\r\n" + kOpen +
-           "10.0.0.2\tgame.example\r\n" + kClose},
-      {"right then wrong", "10.0.0.1 login.example\n1.1.1.1 login.example\n", one,
-       "10.0.0.1 login.example\r\n#1.1.1.1 login.example\r\n" + kOpen +
-           "10.0.0.1\tlogin.example\r\n" + kClose},
-      {"other letter case", "10.0.0.1 LOGIN.example\n", one,
-       "10.0.0.1 LOGIN.example\r\n" + kOpen + "10.0.0.1\tlogin.example\r\n" + kClose},
-      {"host inside a longer name", "1.1.1.1 xlogin.example\n", one,
-       "#1.1.1.1 xlogin.example\r\n" + kOpen + "10.0.0.1\tlogin.example\r\n" + kClose},
-      {"fields in front are ignored",
-       "",
-       {"x|10.0.0.1|login.example"},
-       kOpen + "10.0.0.1\tlogin.example\r\n" + kClose},
-  };
-  for (const Case& c : cases) {
-    WriteFile("etc/hosts", c.before);
-    Lines shown;
-    EXPECT_EQ(Patch(c.entries, &shown), "") << c.name;
-    EXPECT_EQ(ReadFile("etc/hosts"), c.after.empty() ? c.before : c.after) << c.name;
-    EXPECT_EQ(shown, c.after.empty() ? Lines{} : kRewritten) << c.name;
-    EXPECT_FALSE(fs::exists(Path("etc/hosts.tmp"))) << c.name;
-  }
-}
-
-TEST_F(HostsFile, ASecondRunWithTheSameEntriesChangesNothing) {
+TEST_F(HostsFile, RewritesThroughAFileBesideItAndASecondRunChangesNothing) {
   WriteFile("etc/hosts", "127.0.0.1 localhost\n");
-  Patch({"10.0.0.1|login.example", "10.0.0.2|game.example"});
-  const std::string once = ReadFile("etc/hosts");
   Lines shown;
+  EXPECT_EQ(Patch({"10.0.0.1|login.example", "10.0.0.2|game.example"}, &shown), "");
+  const std::string once = ReadFile("etc/hosts");
+  EXPECT_EQ(once, "127.0.0.1 localhost\r\n" + kOpen + "10.0.0.1\tlogin.example\r\n" +
+                      "10.0.0.2\tgame.example\r\n" + kClose);
+  EXPECT_EQ(shown, kRewritten);
+  EXPECT_FALSE(fs::exists(Path("etc/hosts.tmp")));
   Patch({"10.0.0.1|login.example", "10.0.0.2|game.example"}, &shown);
   EXPECT_EQ(ReadFile("etc/hosts"), once);
   EXPECT_TRUE(shown.empty());

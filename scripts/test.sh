@@ -1,29 +1,51 @@
 #!/usr/bin/env bash
 # From a fresh Debian 12 machine to a passing test suite: installs the packages, checks the
-# formatting, builds the core, the tools and the tests for Windows and runs the tests under wine,
-# then builds and tests with sanitizers and without.
+# formatting and the layers, builds the core, the tools and the tests for Windows and runs the
+# tests under wine, then builds and tests with sanitizers and without.
+#   test.sh [--no-deps] [windows|asan|default]...
+#     --no-deps  skips the package and Windows-dependency steps (a machine that has them)
+#     a list of presets runs only those builds, in that order
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-echo "== packages"
-scripts/deps.sh
+deps=true presets=()
+for arg in "$@"; do
+  case "$arg" in
+    --no-deps) deps=false ;;
+    windows | asan | default) presets+=("$arg") ;;
+    *) echo "test: unknown argument $arg" >&2 && exit 2 ;;
+  esac
+done
+((${#presets[@]} > 0)) || presets=(windows asan default)
 
-echo "== formatting"
+if $deps; then
+  echo "== packages"
+  scripts/deps.sh
+fi
+
+echo "== formatting and layers"
 scripts/check-format.sh
+scripts/check-layers.sh
 
-echo "== Windows: core, tools and tests (mingw-w64), tests under wine"
-scripts/windows-deps.sh --core
-cmake --preset windows >/dev/null
-cmake --build --preset windows --target tolvane-sync tolvane-publish tolvane_unit_tests \
-  tolvane_integration_tests >/dev/null
-ctest --preset windows
-
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake --preset asan >/dev/null
-cmake --build --preset asan
-ctest --preset asan
-
-echo "== default build"
-cmake --preset default >/dev/null
-cmake --build --preset default
-ctest --preset default
+for preset in "${presets[@]}"; do
+  case "$preset" in
+    windows)
+      echo "== Windows: core, tools and tests (mingw-w64), tests under wine"
+      if $deps; then scripts/windows-deps.sh --core; fi
+      cmake --preset windows >/dev/null
+      cmake --build --preset windows --target tolvane-sync tolvane-publish tolvane_unit_tests \
+        tolvane_integration_tests >/dev/null
+      ;;
+    asan)
+      echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+      cmake --preset asan >/dev/null
+      cmake --build --preset asan
+      ;;
+    default)
+      echo "== default build"
+      cmake --preset default >/dev/null
+      cmake --build --preset default
+      ;;
+  esac
+  ctest --preset "$preset"
+done

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The layer check on small planted trees: each case is a file, one include, and whether the check
+# must let it pass.
+set -euo pipefail
+check="$1"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+run_case() {  # FILE INCLUDE EXPECTED(pass|fail)
+  local file=$1 include=$2 expected=$3 tree="$work/tree" output status=0
+  rm -rf "$tree"
+  mkdir -p "$tree/src/core/util" "$(dirname "$tree/$file")"
+  printf '#pragma once\n' >"$tree/src/core/util/base.h"
+  printf '#pragma once\n#include <string>\n  #  include %s  // planted\n' "$include" >>"$tree/$file"
+  output=$("$check" "$tree" 2>&1) || status=$?
+  local got=pass
+  ((status == 0)) || got=fail
+  if [[ $got != "$expected" ]]; then
+    echo "FAIL: $file including $include: expected $expected, got $got: $output"
+    failures=$((failures + 1))
+  elif [[ $got == fail && $output != *"$file:3:"* ]]; then
+    echo "FAIL: $file including $include: the report does not name the line: $output"
+    failures=$((failures + 1))
+  fi
+}
+
+run_case src/core/update/run.cpp '"util/base.h"' pass
+run_case src/core/update/run.cpp '"launcher/startup.h"' fail
+run_case src/core/util/x.h '"gui/skin.h"' fail
+run_case src/core/util/x.h '<wx/string.h>' fail
+run_case src/launcher/startup.cpp '"settings/settings_table.h"' pass
+run_case src/launcher/startup.cpp '"gui/main_window.h"' fail
+run_case src/launcher/startup.cpp '<wx/app.h>' fail
+run_case src/gui/main_window.cpp '<wx/frame.h>' pass
+run_case src/gui/main_window.cpp '"launcher/startup.h"' pass
+run_case tools/sync/main.cpp '"update/files_thread.h"' pass
+run_case tools/sync/main.cpp '"launcher/startup.h"' fail
+run_case tools/sync/main.cpp '<wx/app.h>' fail
+run_case tests/unit/a_test.cpp '"launcher/gauge.h"' pass
+run_case tests/unit/a_test.cpp '"gui/skin.h"' fail
+run_case tests/unit/a_test.cpp '<wx/bitmap.h>' fail
+
+if ((failures > 0)); then
+  echo "$failures case(s) failed"
+  exit 1
+fi
+echo "layer check: all cases as expected"

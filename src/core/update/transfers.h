@@ -1,7 +1,7 @@
 #pragma once
 // The main thread's transfers: the full patch download and the size query. The worker's download,
-// `GFilesThread::FetchToFile`, lives with the worker. Neither looks at the HTTP status: what the
-// server sends is what is stored.
+// `GFilesThread::FetchToFile`, is declared with the worker and shares this file's body copy.
+// Neither looks at the HTTP status: what the server sends is what is stored.
 
 #include <cstdint>
 #include <functional>

@@ -47,7 +47,7 @@ fresh_debian() {
       true)
     echo "package: making a fresh Debian 12 in $system" >&2
     rm -rf "$system"
-    debootstrap --variant=minbase bookworm "$system" ${mirror:+"$mirror"} >/dev/null
+    debootstrap --variant=minbase bookworm "$system" ${mirror:+"$mirror"} >/dev/null 2>&1
   fi
   echo "$system"
 }
@@ -62,14 +62,14 @@ check_deb() {
   chroot "$system" /bin/sh -euc "
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends ./tmp/$name \
-      >/dev/null
+      >/tmp/install.log 2>&1 || { cat /tmp/install.log; exit 1; }
     tolvane-sync --help | head -n 1
     tolvane-publish --help | head -n 1
     test -x /usr/bin/tolvane-updater
     test -f /usr/share/applications/tolvane-updater.desktop
     test -f /usr/share/icons/hicolor/scalable/apps/tolvane-updater.svg
     ldd /usr/bin/tolvane-updater | grep 'not found' && exit 1
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq tolvane-updater >/dev/null
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq tolvane-updater >/dev/null 2>&1
   "
   echo "package: installs and starts on a fresh Debian 12"
 }

@@ -39,6 +39,7 @@ class SilentView : public tolvane::UpdateView {
   void StoreRevision(std::int32_t) override {}
   void LockButtons() override {}
   void UnlockButtons() override {}
+  void ReportFailure(const std::string&) override {}
 };
 
 class BenchWorker : public GFilesThread {

@@ -29,6 +29,7 @@ void MainWindowState::NewsNavigationCompleted() {
 void MainWindowState::StartUpdateWorker(bool full_check) {
   if (WorkerRunning()) return;
   status_.clear();
+  failure_reasons_.clear();
   Changed();
   auto worker = std::make_shared<GFilesThread>(main_thread_, *this);
   worker->UpdatesUrl = settings_[siUpdatesUrl];
@@ -67,6 +68,11 @@ void MainWindowState::LockButtons() {
   ImgBtn(1).Visible = false;
   ImgBtn(2).Visible = false;
   ImgBtn(5).Enabled = false;
+  Changed();
+}
+
+void MainWindowState::ReportFailure(const std::string& reason) {
+  failure_reasons_.push_back(reason);
   Changed();
 }
 

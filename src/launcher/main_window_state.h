@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "launcher/gauge.h"
 #include "launcher/image_button.h"
@@ -71,6 +72,10 @@ class MainWindowState : public UpdateView {
   void StoreRevision(std::int32_t revision) override;
   void LockButtons() override;
   void UnlockButtons() override;
+  void ReportFailure(const std::string& reason) override;
+
+  // Why the last run failed, in order (Windows-1251); empty after a run without failures.
+  const std::vector<std::string>& FailureReasons() const { return failure_reasons_; }
 
  private:
   MainThread& main_thread_;
@@ -83,6 +88,7 @@ class MainWindowState : public UpdateView {
   bool news_panel_visible_ = false;
   ProgressBar progress_bar1_;
   std::weak_ptr<WorkerThread> worker_;
+  std::vector<std::string> failure_reasons_;
 };
 
 }  // namespace tolvane

@@ -71,6 +71,9 @@ class Expected {
   Expected& Downloaded(int revision, const std::string& status) {
     return Then("SetTotalProgress 0").Then("StoreRevision " + std::to_string(revision)).End(status);
   }
+  // The end of a run whose downloads had a failure: the revision stays, so the next run tries
+  // again.
+  Expected& DownloadsFailed() { return Then("SetTotalProgress 0").End("Обновление не удалось!"); }
   // A whole run that finds one file of files_normal missing or changed and installs it.
   Expected& InstallsOneFile(std::size_t manifest, const std::string& path, std::size_t size,
                             int revision) {
@@ -129,7 +132,8 @@ class UpdateRun : public testing::ServedSandbox {
     std::int32_t backup = 0;
     std::string url{};  // empty: the test server
   };
-  Lines Run(const Start& start, std::string* escaped = nullptr) {
+  // The notifications of one run; `reasons`, when given, receives the reasons of its failures.
+  Lines Run(const Start& start, Lines* reasons = nullptr) {
     testing::RecordingView view;
     const std::string error =
         testing::ErrorText(testing::RunOnWorker(view, [&](testing::ScriptedWorker& worker) {
@@ -140,7 +144,8 @@ class UpdateRun : public testing::ServedSandbox {
           worker.HostsFolder = Path("etc").string();
           worker.GFilesThread::Execute();
         }));
-    if (escaped) *escaped = error;
+    EXPECT_EQ(error, "") << "a run ends like a run, whatever happened in it";
+    if (reasons) *reasons = view.reasons;
     EXPECT_TRUE(view.all_on_main_thread);
     return view.lines;
   }
@@ -261,12 +266,156 @@ TEST_F(UpdateRun, AManifestThatCannotBeHadFailsTheRunButUnlocksTheButtons) {
   EXPECT_EQ(Run({}), stalled);
 }
 
-TEST_F(UpdateRun, AManifestWithoutModHostsEndsTheRunWithTheButtonsLocked) {
-  const std::size_t manifest = PublishManifest("[settings]\r\nRev|5\r\n[/settings]\r\n");
-  std::string escaped;
-  EXPECT_EQ(Run({}, &escaped), Expected().Start(manifest).lines);
-  EXPECT_EQ(escaped, "'' is not a valid integer value");
-  EXPECT_TRUE(InGame("files.lst"));
+// Whatever reason a reason names, it is asserted by a part of it that the player needs.
+bool Mentions(const Lines& reasons, const std::string& part) {
+  return std::any_of(reasons.begin(), reasons.end(), [&](const std::string& reason) {
+    return reason.find(part) != std::string::npos;
+  });
+}
+
+TEST_F(UpdateRun, AnErrorThatEndsTheRunShowsTheFailureWithItsReasonAndUnlocksTheButtons) {
+  const std::string exe = Offer("system\\l2.exe", "client executable");
+  struct Case {
+    std::string name;
+    std::string manifest;
+    std::string reason_part;
+    bool scans_critical;
+  };
+  const std::string files = "[files_critical]\r\n" + exe + "\r\n[/files_critical]\r\n";
+  const Case cases[] = {
+      {"no Rev", "[settings]\r\nModHosts|0\r\n[/settings]\r\n" + files, "нет числа Rev", false},
+      {"Rev not a number", "[settings]\r\nRev|five\r\nModHosts|0\r\n[/settings]\r\n", "«five»",
+       false},
+      {"no ModHosts", "[settings]\r\nRev|5\r\n[/settings]\r\n", "нет числа ModHosts", false},
+      {"empty manifest", "", "нет числа Rev", false},
+      {"backup folder cannot be made", Manifest(5, {exe}, {}), "папку резервных копий backup",
+       true},
+  };
+  WriteFile("game/system/l2.exe", "client executable");
+  WriteFile("game/backup", "a file where the backup folder belongs");
+  for (const Case& c : cases) {
+    const std::size_t manifest = PublishManifest(c.manifest);
+    Expected expected;
+    expected.Start(manifest);
+    if (c.scans_critical) expected.Scan({"system\\l2.exe"});
+    expected.End("Обновление не удалось!");
+    Lines reasons;
+    EXPECT_EQ(Run({.at_revision = 4, .backup = 1}, &reasons), expected.lines) << c.name;
+    ASSERT_EQ(reasons.size(), 1u) << c.name;
+    EXPECT_TRUE(Mentions(reasons, c.reason_part)) << c.name << ": " << reasons[0];
+    EXPECT_TRUE(InGame("files.lst")) << c.name;  // left for the next run to overwrite
+  }
+}
+
+TEST_F(UpdateRun, AManifestThatCannotBeHadSaysWhy) {
+  struct Case {
+    std::string name;
+    std::string url;
+    std::string reason_part;
+  };
+  const Case cases[] = {
+      {"server down", "http://127.0.0.1:1/", "сервер недоступен"},
+      {"no manifest there", server_->Url("/missing/"), "ответил ошибкой 404"},
+  };
+  for (const Case& c : cases) {
+    Lines reasons;
+    Run({.url = c.url}, &reasons);
+    ASSERT_EQ(reasons.size(), 1u) << c.name;
+    EXPECT_TRUE(Mentions(reasons, c.reason_part)) << c.name << ": " << reasons[0];
+    EXPECT_TRUE(Mentions(reasons, c.url + "files.lst.bz2")) << c.name << ": " << reasons[0];
+  }
+}
+
+TEST_F(UpdateRun, AProblemOfOneLineFailsThatLineOnly) {
+  const std::string good = Offer("good.dat", "new good");
+  const std::string blocked = Offer("sub\\blocked.dat", "never installed");
+  const std::string no_room = Offer("room.dat", "never installed");
+  const std::string digest = "|" + Md5Of("x") + "|";
+  const std::size_t manifest = PublishManifest(Manifest(
+      6, {"short.dat" + digest, "size.dat" + digest + "many", blocked, no_room, good}, {}));
+  WriteFile("game/sub", "a file where a folder is needed");
+  fs::create_directories(Path("game/room.dat.bz2"));  // the download cannot be written
+  Lines reasons;
+  const Lines lines = Run({.at_revision = 5}, &reasons);
+  Expected expected;
+  expected.Start(manifest)
+      .Status("Проверяю файлы...")
+      .Then("SetGaugeMax 1 4")
+      .Then("SetTotalProgress 0")
+      .Then("SetTotalProgress 1")
+      .Status("Проверяю size.dat")
+      .Then("SetTotalProgress 2")
+      .Status("Проверяю sub\\blocked.dat")
+      .Then("SetTotalProgress 3")
+      .Status("Проверяю room.dat")
+      .Then("SetTotalProgress 4")
+      .Status("Проверяю good.dat")
+      .Then("SetTotalProgress 0")
+      .Status("")
+      .Then("SetGaugeMax 1 2")
+      .Status("Скачиваю sub\\blocked.dat")
+      .Then("SetGaugeMax 0 " + std::to_string(sizes_["sub\\blocked.dat"]))
+      .Then("SetTotalProgress 1")
+      .Status("Скачиваю room.dat")
+      .Then("SetGaugeMax 0 " + std::to_string(sizes_["room.dat"]))
+      .Then("SetTotalProgress 2")
+      .Install(2, "good.dat", sizes_["good.dat"])
+      .DownloadsFailed();
+  EXPECT_EQ(lines, expected.lines);
+  EXPECT_EQ(Game("good.dat"), "new good");
+  ASSERT_EQ(reasons.size(), 4u);
+  EXPECT_TRUE(Mentions({reasons[0]}, "меньше трёх полей")) << reasons[0];
+  EXPECT_TRUE(Mentions({reasons[1]}, "размер файла не число")) << reasons[1];
+  EXPECT_TRUE(Mentions({reasons[2]}, "sub\\blocked.dat: на месте нужной папки лежит файл"))
+      << reasons[2];
+  EXPECT_TRUE(Mentions({reasons[3]}, "записать файл room.dat.bz2: на месте файла лежит папка"))
+      << reasons[3];
+}
+
+TEST_F(UpdateRun, AFailedLineIsTriedAgainByTheNextRun) {
+  const Lines queued = {Offer("one.dat", std::string(600, '1') + testing::MixedBytes(300)),
+                        Offer("two.dat", "2")};
+  const std::size_t manifest = PublishManifest(Manifest(3, {}, queued));
+  server_->CutAfter("/one.dat.bz2", 100);
+  Lines reasons;
+  Run({.at_revision = 2}, &reasons);
+  EXPECT_FALSE(InGame("one.dat"));
+  ASSERT_EQ(reasons.size(), 1u);
+  EXPECT_TRUE(Mentions(reasons, "Не удалось скачать one.dat")) << reasons[0];
+
+  server_->Heal("/one.dat.bz2");
+  Expected expected;
+  expected.Start(manifest)
+      .Scan({"one.dat", "two.dat"})
+      .Then("SetGaugeMax 1 1")
+      .Install(0, "one.dat", sizes_["one.dat"])
+      .Install(1, "two.dat", sizes_["two.dat"])
+      .Downloaded(3, "Все файлы были успешно обновлены!");
+  EXPECT_EQ(Run({.at_revision = 2}), expected.lines);
+  EXPECT_EQ(Game("two.dat"), "2");
+}
+
+TEST_F(UpdateRun, AHostsFileThatCannotBeWrittenFailsTheRunButTheFilesAreUpdated) {
+  const std::string map = Offer("a.dat", "a map");
+  const std::size_t with_hosts = PublishManifest(
+      "[settings]\r\nRev|2\r\nModHosts|1\r\n[/settings]\r\n[hosts]\r\n10.0.0.1|login.example\r\n"
+      "[/hosts]\r\n[files_normal]\r\n" +
+      map + "\r\n[/files_normal]\r\n");
+  fs::permissions(Path("etc/hosts"), fs::perms::owner_read);
+  Lines reasons;
+  Expected expected;
+  expected.Start(with_hosts)
+      .Scan({"a.dat"})
+      .Then("SetGaugeMax 1 0")
+      .Install(0, "a.dat", sizes_["a.dat"])
+      .DownloadsFailed();
+  EXPECT_EQ(Run({}, &reasons), expected.lines);
+  fs::permissions(Path("etc/hosts"), fs::perms::owner_all);
+  EXPECT_EQ(Game("a.dat"), "a map");
+  ASSERT_EQ(reasons.size(), 1u);
+  EXPECT_TRUE(Mentions(reasons, "Не удалось сопоставить имена серверов в файле hosts"))
+      << reasons[0];
+  EXPECT_EQ(ReadFile("etc/hosts"), "127.0.0.1\tlocalhost\n");
 }
 
 TEST_F(UpdateRun, AFailedInstallKeepsTheInstalledFileAndTheOthersGoOn) {
@@ -292,7 +441,7 @@ TEST_F(UpdateRun, AFailedInstallKeepsTheInstalledFileAndTheOthersGoOn) {
       .Then("SetTotalProgress 1")
       .Install(1, "wrong.dat", sizes_["wrong.dat"])
       .Install(2, "good.dat", sizes_["good.dat"])
-      .Downloaded(7, "Обновление не удалось!");
+      .DownloadsFailed();
   EXPECT_EQ(Run({}), expected.lines);
   EXPECT_EQ(Game("bad.dat"), "installed bad");
   EXPECT_EQ(Game("wrong.dat"), "installed wrong");
@@ -300,7 +449,7 @@ TEST_F(UpdateRun, AFailedInstallKeepsTheInstalledFileAndTheOthersGoOn) {
   ExpectNoLeftovers();
 }
 
-TEST_F(UpdateRun, ABrokenDownloadStopsTheQueueAndKeepsTheRevisionStore) {
+TEST_F(UpdateRun, ABrokenDownloadStopsTheQueueAndTheRevisionStays) {
   const Lines queued = {Offer("one.dat", std::string(600, '1') + testing::MixedBytes(300)),
                         Offer("two.dat", "2"), Offer("three.dat", "3")};
   server_->CutAfter("/one.dat.bz2", 100);
@@ -314,7 +463,7 @@ TEST_F(UpdateRun, ABrokenDownloadStopsTheQueueAndKeepsTheRevisionStore) {
       .Then("SetGaugeMax 0 " + std::to_string(sizes_["one.dat"]))
       .Then("SetFileProgress 100")
       .Then("SetFileProgress 0")
-      .Downloaded(3, "Обновление не удалось!");
+      .DownloadsFailed();
   EXPECT_EQ(Run({}), expected.lines);
   EXPECT_EQ(Game("one.dat"), "installed one");
   EXPECT_FALSE(InGame("two.dat"));
@@ -348,7 +497,7 @@ TEST_F(UpdateRun, OddLinesArePassedOverQueuedEveryTimeOrTwice) {
       .Extract(sizes_["upper.dat"])
       .Then("SetTotalProgress 2")
       .Install(2, "twice.dat", sizes_["twice.dat"])
-      .Downloaded(1, "Обновление не удалось!");
+      .DownloadsFailed();
   EXPECT_EQ(Run({}), expected.lines);
   EXPECT_EQ(Game("twice.dat"), "twice");
   EXPECT_FALSE(InGame("upper.dat"));  // its digest can never match

@@ -30,11 +30,17 @@ class RecordingView : public UpdateView {
   }
   void LockButtons() override { Record("LockButtons"); }
   void UnlockButtons() override { Record("UnlockButtons"); }
+  // Reasons are kept apart from the notifications, in UTF-8.
+  void ReportFailure(const std::string& reason) override {
+    all_on_main_thread = all_on_main_thread && std::this_thread::get_id() == main_thread_;
+    reasons.push_back(Cp1251ToUtf8(reason));
+  }
 
   // Runs after each notification is written down; may throw, like a window refusing a value.
   std::function<void(const std::string& line)> after_each;
 
   std::vector<std::string> lines;
+  std::vector<std::string> reasons;
   bool all_on_main_thread = true;
 
  private:

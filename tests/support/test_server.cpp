@@ -77,6 +77,11 @@ void TestServer::Set(const std::string& path, Behaviour behaviour) {
   behaviours_[path] = std::make_shared<Behaviour>(std::move(behaviour));
 }
 
+void TestServer::Heal(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  behaviours_.erase(path);
+}
+
 void TestServer::ErrorStatus(const std::string& path, int status, std::string page) {
   Set(path, {.kind = Behaviour::Kind::kStatus, .status = status, .text = std::move(page)});
 }

@@ -54,6 +54,8 @@ class TestServer {
   void Redirect(const std::string& path, std::string target);
   // Bytes without end (chunked), until the server stops or a minute has passed.
   void Endless(const std::string& path);
+  // The file as it is again, whatever was set for its path before.
+  void Heal(const std::string& path);
 
   std::vector<RecordedRequest> Requests() const;
 

@@ -13,6 +13,7 @@
 #include "update/files_thread.h"
 #include "update/plain_main_loop.h"
 #include "update/status_texts.h"
+#include "util/cp1251.h"
 #include "util/integer.h"
 
 namespace {
@@ -81,6 +82,9 @@ int main(int argc, char** argv) {
   loop.Run();
   tolvane::WorkerThread::AwaitGone(running);
 
+  for (const std::string& reason : view.Reasons()) {
+    std::fprintf(stderr, "%s\n", tolvane::Cp1251ToUtf8(reason).c_str());
+  }
   const std::string& status = view.FinalStatus();
   const bool success = view.Unlocked() && (status.empty() || status == tolvane::texts::kAllUpdated);
   if (!view.Unlocked()) std::fprintf(stderr, "the update run stopped on an error\n");

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "update/update_view.h"
 
@@ -26,10 +27,13 @@ class TerminalView : public UpdateView {
   void StoreRevision(std::int32_t revision) override;
   void LockButtons() override {}
   void UnlockButtons() override;
+  void ReportFailure(const std::string& reason) override { reasons_.push_back(reason); }
 
   // The status text the run ended with (Windows-1251), and whether it ended normally.
   const std::string& FinalStatus() const { return status_; }
   bool Unlocked() const { return unlocked_; }
+  // The reasons of the run's failures, in order (Windows-1251).
+  const std::vector<std::string>& Reasons() const { return reasons_; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -50,6 +54,7 @@ class TerminalView : public UpdateView {
   Gauge total_;
   bool drawn_ = false;
   bool unlocked_ = false;
+  std::vector<std::string> reasons_;
   Clock::time_point last_draw_{};
   // Speed of the file gauge, measured over the last second or so.
   Clock::time_point speed_since_ = Clock::now();

@@ -43,6 +43,23 @@ class FileHandle {
 // The platform's text for an error code.
 std::string ErrorMessage(int error_code);
 
+// The calling thread's last error code (errno, GetLastError), read right after a call failed.
+int LastErrorCode();
+
+// What an error code means for a file the update writes, so that a person can be told in words.
+enum class FileErrorKind {
+  kNoSpace,       // the disk or the quota is full
+  kNoPermission,  // the user may not write there
+  kReadOnlyDisk,
+  kNameTooLong,
+  kNotAFolder,  // a file stands where a folder is needed
+  kIsAFolder,   // a folder stands where a file is needed
+  kInUse,       // another program holds the file open (the running game, say)
+  kNotFound,
+  kOther,
+};
+FileErrorKind ClassifyFileError(int error_code);
+
 // Feeds the whole content of the file to `consume` in pieces of at most 1 GiB, in order, reading
 // ahead sequentially
 // and sharing the file with readers and writers. False when the file cannot be opened or read

@@ -34,11 +34,27 @@ void ReleaseThreadHttpState();
 void SetHttpTimeouts(const HttpTimeouts& timeouts);
 HttpTimeouts GetHttpTimeouts();
 
+// Why a request got no answer or a transfer broke: its kind, and the HTTP library's own words.
+struct HttpFailure {
+  enum class Kind {
+    kUnreachable,  // no connection: the name did not resolve, or nothing listens there
+    kTimedOut,     // the connect or stall time-out ran out
+    kBroken,       // the connection broke off
+    kCertificate,  // the server's certificate did not check out
+    kRedirect,     // too many redirects, or one from https to http
+    kOther,
+  };
+  Kind kind = Kind::kOther;
+  std::string text;
+};
+
 class HttpResponse {
  public:
   // Sends the GET and returns once an answer has begun, whatever its status; nullptr when none
-  // comes (malformed URL, unreachable host, a time-out, too many redirects, a failed certificate).
-  static std::unique_ptr<HttpResponse> Open(const HttpRequest& request);
+  // comes (malformed URL, unreachable host, a time-out, too many redirects, a failed certificate),
+  // and then `failure`, when given, says why.
+  static std::unique_ptr<HttpResponse> Open(const HttpRequest& request,
+                                            HttpFailure* failure = nullptr);
 
   virtual ~HttpResponse() = default;
 
@@ -50,6 +66,9 @@ class HttpResponse {
 
   // The HTTP status of the answer (200 for a plain answer).
   virtual int Status() const = 0;
+
+  // Why the transfer broke, after Read returned -1.
+  virtual HttpFailure Failure() const = 0;
 };
 
 }  // namespace tolvane::platform

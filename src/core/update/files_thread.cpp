@@ -31,4 +31,10 @@ void GFilesThread::UnlockButtons() {
   main_thread_.RunOnMainThread([this] { view_.UnlockButtons(); });
 }
 
+void GFilesThread::ReportFailure(const std::string& reason) {
+  ++Counts.failed;
+  FailureReasons.push_back(reason);
+  main_thread_.RunOnMainThread([this, &reason] { view_.ReportFailure(reason); });
+}
+
 }  // namespace tolvane

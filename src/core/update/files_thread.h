@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/http.h"
 #include "update/main_thread.h"
 #include "update/update_view.h"
 #include "update/worker_thread.h"
 #include "util/stream.h"
 
 namespace tolvane {
+
+class TListFile;
 
 // Only a plain file name (no folder, blank, control character or shell character) may name the
 // updater in the self entry.
@@ -45,6 +48,21 @@ class GFilesThread : public WorkerThread {
 
   // The folder of the hosts file; nothing: the system's own. Tests point it elsewhere.
   std::optional<std::string> HostsFolder;
+  // The command that maps the host names with the rights this run lacked, for the reason shown
+  // when the hosts file could not be written (empty: none is offered).
+  std::string HostsCommand;
+
+  // What the run did, for its log: files looked at, queued, installed and failed, and the bytes
+  // downloaded; and the reasons of its failures in order (Windows-1251).
+  struct RunCounts {
+    std::int32_t checked = 0;
+    std::int32_t queued = 0;
+    std::int32_t installed = 0;
+    std::int32_t failed = 0;
+    std::int64_t bytes = 0;
+  };
+  RunCounts Counts;
+  std::vector<std::string> FailureReasons;
 
   // The whole update run.
   void Execute() override;
@@ -54,6 +72,9 @@ class GFilesThread : public WorkerThread {
   void DownloadQueue();
   // Brings the manifest's host names into the hosts file.
   void PatchHostsFile(const std::vector<std::string>& entries);
+  // The hosts file that PatchHostsFile changes (hosts.msn where there is one); empty when the
+  // system has none.
+  std::string HostsFilePath() const;
   // Replaces the updater's own executable when the manifest's self entry differs from it.
   void CheckSelf(const std::string& entry);
 
@@ -75,10 +96,20 @@ class GFilesThread : public WorkerThread {
   void StoreRevision();
   void LockButtons();
   void UnlockButtons();
+  // Counts a failure, keeps its reason and sends it to the view.
+  void ReportFailure(const std::string& reason);
 
  private:
   void UpdateFromManifest(const std::string& manifest_path);
-  bool InstallFile(const std::string& path, const std::string& digest, const std::string& target);
+  std::int32_t ManifestNumber(TListFile& manifest, const std::string& key);
+  void ApplyHosts(const std::vector<std::string>& entries);
+  void ApplySelf(const std::string& entry);
+  void DownloadLine(const std::string& line, std::size_t index, bool& stop);
+  bool InstallFile(const std::string& path, const std::string& digest, const std::string& target,
+                   const std::string& url);
+  // Why the last FetchToFile failed, and the HTTP status of the last answer it stored.
+  platform::HttpFailure last_fetch_failure_;
+  int last_fetch_status_ = 0;
   void CopyDecompressed(TStream& source, TStream& target);
   void EndFileProgress();
 

@@ -27,12 +27,16 @@ std::string ReadText(const std::string& path) {
 
 }  // namespace
 
-void GFilesThread::PatchHostsFile(const std::vector<std::string>& entries) {
+std::string GFilesThread::HostsFilePath() const {
   const std::optional<std::string> folder = HostsFolder ? HostsFolder : platform::HostsFolder();
-  if (!folder) return;
+  if (!folder) return {};
   const std::string base = *folder + platform::kPathSeparator;
-  const std::string target =
-      platform::FileExists(base + "hosts.msn") ? base + "hosts.msn" : base + "hosts";
+  return platform::FileExists(base + "hosts.msn") ? base + "hosts.msn" : base + "hosts";
+}
+
+void GFilesThread::PatchHostsFile(const std::vector<std::string>& entries) {
+  const std::string target = HostsFilePath();
+  if (target.empty()) return;
   const std::optional<std::string> text = MergeHostsEntries(ReadText(target), entries);
   if (!text) return;
 

@@ -46,14 +46,19 @@ BodyEnd CopyBody(platform::HttpResponse& response, TFileStream& file, AfterChunk
 bool GFilesThread::FetchToFile(const std::string& url, const std::string& local_path) {
   ProgressValue = 0;
   bool complete = false;
+  last_fetch_status_ = 0;
   if (const auto response = platform::HttpResponse::Open(
-          {.url = url, .agent = "TolvaneUpdater", .delete_cache_entry = true})) {
+          {.url = url, .agent = "TolvaneUpdater", .delete_cache_entry = true},
+          &last_fetch_failure_)) {
+    last_fetch_status_ = response->Status();
     TFileStream file(local_path, TFileStream::Access::kCreate);
     complete = CopyBody(*response, file, [this](std::int32_t count) {
                  ProgressValue += count;
+                 Counts.bytes += count;
                  SetFileProgress();
                  return true;
                }) == BodyEnd::kComplete;
+    if (!complete) last_fetch_failure_ = response->Failure();
   }
   ProgressValue = 0;
   SetFileProgress();

@@ -7,20 +7,24 @@
 #include "platform/files.h"
 #include "platform/path.h"
 #include "update/digest_prefetch.h"
+#include "update/failure_reasons.h"
 #include "update/files_thread.h"
 #include "update/list_file.h"
 #include "update/md5.h"
 #include "update/status_texts.h"
+#include "util/cp1251.h"
 #include "util/delete_folder.h"
 #include "util/errors.h"
 #include "util/integer.h"
 #include "util/local_path.h"
 #include "util/misc.h"
+#include "util/stream.h"
 
 namespace tolvane {
 namespace {
 
 const std::string kSeparator(1, platform::kPathSeparator);
+const std::string kWriteFile = Utf8ToCp1251("записать файл");
 
 // A path that is absolute, names a drive or climbs out with ".." would leave the game folder.
 bool LeavesGameFolder(const std::string& path) {
@@ -42,27 +46,52 @@ void GFilesThread::Execute() {
   BaseDir = platform::CurrentDirectory() + kSeparator;
   const std::string manifest_path = BaseDir + "files.lst";
   LockButtons();
-  StatusText = texts::kLoadingList;
-  ShowStatus();
-  if (UpdatesUrl.empty() || UpdatesUrl.back() != '/') UpdatesUrl += '/';
-
-  if (!FetchToFile(UpdatesUrl + "files.lst.bz2", manifest_path + ".bz2")) {
-    StatusText = texts::kUpdateFailed;
-    platform::RemoveFile(manifest_path);
-  } else {
-    StatusText.clear();
+  try {
+    StatusText = texts::kLoadingList;
     ShowStatus();
+    if (UpdatesUrl.empty() || UpdatesUrl.back() != '/') UpdatesUrl += '/';
+    const std::string manifest_url = UpdatesUrl + "files.lst.bz2";
+    bool fetched = false;
     try {
-      ExtractBz2File(manifest_path + ".bz2", manifest_path);
-    } catch (const std::exception&) {
-      StatusText = texts::kUpdateFailed;
-      ShowStatus();
-      platform::RemoveFile(manifest_path);
+      fetched = FetchToFile(manifest_url, manifest_path + ".bz2");
+    } catch (const EStreamError& error) {
+      throw ERunFailure(reasons::StreamFailed(kWriteFile, "files.lst.bz2", error));
     }
-    if (platform::FileExists(manifest_path)) UpdateFromManifest(manifest_path);
+    if (!fetched) {
+      StatusText = texts::kUpdateFailed;
+      platform::RemoveFile(manifest_path);
+      ReportFailure(reasons::ManifestNotFetched(manifest_url, last_fetch_failure_));
+    } else {
+      StatusText.clear();
+      ShowStatus();
+      try {
+        ExtractBz2File(manifest_path + ".bz2", manifest_path);
+      } catch (const std::exception& error) {
+        StatusText = texts::kUpdateFailed;
+        ShowStatus();
+        platform::RemoveFile(manifest_path);
+        ReportFailure(
+            reasons::NotExtracted("files.lst.bz2", manifest_url, last_fetch_status_, error.what()));
+      }
+      if (platform::FileExists(manifest_path)) UpdateFromManifest(manifest_path);
+    }
+  } catch (const std::exception& error) {
+    // An error that ends the run early still ends it like a run: the failed status with its reason
+    // and the buttons back. The revision is not stored; files.lst stays until the next run.
+    StatusText = texts::kUpdateFailed;
+    ReportFailure(dynamic_cast<const ERunFailure*>(&error) != nullptr
+                      ? std::string(error.what())
+                      : reasons::Unexpected(error.what()));
   }
   ShowStatus();
   UnlockButtons();
+}
+
+std::int32_t GFilesThread::ManifestNumber(TListFile& manifest, const std::string& key) {
+  const std::string value = manifest.ReadValue("settings", key);
+  const std::optional<std::int32_t> number = ParseInteger(value);
+  if (!number) throw ERunFailure(reasons::BadSetting(key, value));
+  return *number;
 }
 
 void GFilesThread::UpdateFromManifest(const std::string& manifest_path) {
@@ -70,17 +99,18 @@ void GFilesThread::UpdateFromManifest(const std::string& manifest_path) {
   std::int32_t manifest_revision = 0;
   {
     TListFile manifest(manifest_path);
-    manifest_revision = StrToInt(manifest.ReadValue("settings", "Rev"));
-    if (StrToInt(manifest.ReadValue("settings", "ModHosts")) == 1) {
-      PatchHostsFile(manifest.ReadSection("hosts"));
-    }
+    manifest_revision = ManifestNumber(manifest, "Rev");
+    if (ManifestNumber(manifest, "ModHosts") == 1) ApplyHosts(manifest.ReadSection("hosts"));
     SelfEntry = manifest.ReadSection("self").front();
-    if (SelfEntry != TListFile::kMissingSection) CheckSelf(SelfEntry);
+    if (SelfEntry != TListFile::kMissingSection) ApplySelf(SelfEntry);
     CheckFileList(manifest.ReadSection("files_critical"));
     if (FullCheck || AtRevision < manifest_revision) {
       if (CreateBackup == 1) {
         DeleteFolder(BaseDir + "backup");
-        if (!platform::CreateDirectories(BaseDir + "backup")) throw EInOutError(EIO);
+        if (!platform::CreateDirectories(BaseDir + "backup")) {
+          throw ERunFailure(reasons::FileFailed(Utf8ToCp1251("создать папку резервных копий"),
+                                                "backup", platform::LastErrorCode()));
+        }
       }
       CheckFileList(manifest.ReadSection("files_normal"));
     }
@@ -88,9 +118,29 @@ void GFilesThread::UpdateFromManifest(const std::string& manifest_path) {
   }
   Queue.clear();
   platform::RemoveFile(manifest_path);
-  if (AtRevision < manifest_revision) {
+  // A revision counts as reached only when all that it asks for is in place, so that whatever
+  // failed is looked at again by the next run rather than at the next revision.
+  if (AtRevision < manifest_revision && Counts.failed == 0) {
     AtRevision = manifest_revision;
     StoreRevision();
+  }
+}
+
+// The hosts file is the one thing outside the game folder: a failure to change it fails the run
+// but keeps the game files going.
+void GFilesThread::ApplyHosts(const std::vector<std::string>& entries) {
+  try {
+    PatchHostsFile(entries);
+  } catch (const std::exception& error) {
+    ReportFailure(reasons::HostsNotMapped(HostsFilePath(), error, HostsCommand));
+  }
+}
+
+void GFilesThread::ApplySelf(const std::string& entry) {
+  try {
+    CheckSelf(entry);
+  } catch (const std::exception& error) {
+    ReportFailure(reasons::SelfNotUpdated(error.what()));
   }
 }
 
@@ -115,14 +165,24 @@ void GFilesThread::CheckFileList(const std::vector<std::string>& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     ProgressValue = static_cast<std::int32_t>(i);
     SetTotalProgress();
-    const std::string& path = FieldAt(fields[i], 2);
+    // A broken line fails on its own; the others are still checked.
+    if (fields[i].size() < 3) {
+      ReportFailure(reasons::BadLine(lines[i], Utf8ToCp1251("в ней меньше трёх полей")));
+      continue;
+    }
+    const std::string& path = fields[i][2];
     if (LeavesGameFolder(path)) continue;
     StatusText = texts::kChecking + path;
     ShowStatus();
+    ++Counts.checked;
     const std::optional<std::string> digest = digests.Get(i);
-    if (!digest || *digest != FieldAt(fields[i], 1)) {
+    if (!digest || *digest != fields[i][1]) {
+      if (!ParseInteger(fields[i][0])) {
+        ReportFailure(reasons::BadLine(lines[i], Utf8ToCp1251("размер файла не число")));
+        continue;
+      }
       Queue.push_back(lines[i]);
-      StrToInt(FieldAt(fields[i], 0));
+      ++Counts.queued;
     }
   }
   ProgressValue = 0;
@@ -133,52 +193,72 @@ void GFilesThread::CheckFileList(const std::vector<std::string>& lines) {
 
 void GFilesThread::DownloadQueue() {
   if (Queue.empty()) {
-    StatusText.clear();
+    StatusText = Counts.failed > 0 ? texts::kUpdateFailed : std::string();
     return;
   }
-  bool failed = false;
   ProgressValue = static_cast<std::int32_t>(Queue.size()) - 1;
   GaugeSelector = kTotalGauge;
   SetGaugeMax();
-  for (std::size_t i = 0; i < Queue.size(); ++i) {
-    const std::vector<std::string> fields = SplitFields(Queue[i], "|");
-    const std::string& path = FieldAt(fields, 2);
-    const std::string target = BaseDir + LocalName(path);
-    StatusText = texts::kDownloading + path;
-    ShowStatus();
-    GaugeSelector = kFileGauge;
-    ProgressValue = StrToInt(FieldAt(fields, 0));
-    SetGaugeMax();
-    if (!platform::DirectoryExists(FolderOf(target))) platform::CreateDirectories(FolderOf(target));
-    const std::string url = UpdatesUrl + PercentEncode(ReplaceAll(path, "\\", "/")) + ".bz2";
-    if (!FetchToFile(url, target + ".bz2")) {
-      StatusText = texts::kUpdateFailed;
-      failed = true;
-      break;
-    }
-    bool installed = false;
-    try {
-      installed = InstallFile(path, FieldAt(fields, 1), target);
-    } catch (...) {
-      // Any failure of this one file, the window's included, fails the line; the others go on.
-    }
-    if (!installed) {
-      StatusText = texts::kUpdateFailed;
-      failed = true;
-    }
-    ProgressValue = static_cast<std::int32_t>(i) + 1;
-    GaugeSelector = kTotalGauge;
-    SetTotalProgress();
-  }
+  bool stop = false;
+  for (std::size_t i = 0; i < Queue.size() && !stop; ++i) DownloadLine(Queue[i], i, stop);
   ProgressValue = 0;
   SetTotalProgress();
-  StatusText = failed ? texts::kUpdateFailed : texts::kAllUpdated;
+  StatusText = Counts.failed > 0 ? texts::kUpdateFailed : texts::kAllUpdated;
+}
+
+// One queued line: download, back up, extract, check and install. A download that fails stops
+// the queue (`stop`); any other failure fails this line only.
+void GFilesThread::DownloadLine(const std::string& line, std::size_t index, bool& stop) {
+  const std::vector<std::string> fields = SplitFields(line, "|");
+  const std::string& path = fields[2];
+  const std::string target = BaseDir + LocalName(path);
+  StatusText = texts::kDownloading + path;
+  ShowStatus();
+  GaugeSelector = kFileGauge;
+  ProgressValue = StrToInt(fields[0]);
+  SetGaugeMax();
+  const std::string url = UpdatesUrl + PercentEncode(ReplaceAll(path, "\\", "/")) + ".bz2";
+  bool installed = false;
+  try {
+    if (!platform::DirectoryExists(FolderOf(target)) &&
+        !platform::CreateDirectories(FolderOf(target))) {
+      throw ERunFailure(
+          reasons::FileFailed(Utf8ToCp1251("создать папку для"), path, platform::LastErrorCode()));
+    }
+    bool fetched = false;
+    try {
+      fetched = FetchToFile(url, target + ".bz2");
+    } catch (const EStreamError& error) {
+      throw ERunFailure(reasons::StreamFailed(kWriteFile, path + ".bz2", error));
+    }
+    if (!fetched) {
+      StatusText = texts::kUpdateFailed;
+      stop = true;
+      ReportFailure(reasons::FileNotFetched(path, url, last_fetch_failure_));
+      return;
+    }
+    installed = InstallFile(path, fields[1], target, url);
+  } catch (const ERunFailure& error) {
+    ReportFailure(error.what());
+  } catch (const std::exception& error) {
+    // Any failure of this one file, the window's included, fails the line; the others go on.
+    ReportFailure(reasons::Unexpected(error.what()));
+  }
+  if (installed) {
+    ++Counts.installed;
+  } else {
+    StatusText = texts::kUpdateFailed;
+  }
+  ProgressValue = static_cast<std::int32_t>(index) + 1;
+  GaugeSelector = kTotalGauge;
+  SetTotalProgress();
 }
 
 // The new content is extracted beside the target and checked before it takes the target's place,
-// so a bad or cut download never leaves the player with a damaged or missing file.
+// so a bad or cut download never leaves the player with a damaged or missing file. False, with
+// the reason sent, when the line failed.
 bool GFilesThread::InstallFile(const std::string& path, const std::string& digest,
-                               const std::string& target) {
+                               const std::string& target, const std::string& url) {
   if (CreateBackup == 1) {
     const std::string backup = BaseDir + "backup" + kSeparator + LocalName(path);
     if (!platform::DirectoryExists(FolderOf(backup))) platform::CreateDirectories(FolderOf(backup));
@@ -189,12 +269,31 @@ bool GFilesThread::InstallFile(const std::string& path, const std::string& diges
   const std::string fresh = target + ".tolvane-new";
   try {
     ExtractBz2File(target + ".bz2", fresh);
-  } catch (...) {
+  } catch (const EStreamError& error) {
     platform::RemoveFile(fresh);
-    throw;
+    const bool unreadable = dynamic_cast<const EFOpenError*>(&error) != nullptr ||
+                            dynamic_cast<const EReadError*>(&error) != nullptr;
+    if (!unreadable && error.SystemError() != 0) {
+      ReportFailure(reasons::StreamFailed(kWriteFile, path, error));
+    } else {
+      ReportFailure(reasons::NotExtracted(path, url, last_fetch_status_, error.what()));
+    }
+    return false;
+  } catch (const std::exception& error) {
+    platform::RemoveFile(fresh);
+    ReportFailure(reasons::NotExtracted(path, url, last_fetch_status_, error.what()));
+    return false;
   }
-  if (DigestToHex(FileMD5(fresh)) != digest || !platform::RenameOnto(fresh, target)) {
+  const std::string actual = DigestToHex(FileMD5(fresh));
+  if (actual != digest) {
     platform::RemoveFile(fresh);
+    ReportFailure(reasons::DigestMismatch(path, actual, digest));
+    return false;
+  }
+  if (!platform::RenameOnto(fresh, target)) {
+    const int error = platform::LastErrorCode();
+    platform::RemoveFile(fresh);
+    ReportFailure(reasons::FileFailed(Utf8ToCp1251("заменить файл"), path, error));
     return false;
   }
   return true;

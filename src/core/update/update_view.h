@@ -1,5 +1,5 @@
 #pragma once
-// What the main thread does with the update worker's seven notifications: the launcher window, the
+// What the main thread does with the update worker's notifications: the launcher window, the
 // terminal of tolvane-sync, or a test's recorder. Every call runs on the main thread while the
 // worker waits; an exception thrown here is raised again in the worker at the sending step.
 
@@ -20,6 +20,9 @@ class UpdateView {
   virtual void StoreRevision(std::int32_t revision) = 0;
   virtual void LockButtons() = 0;
   virtual void UnlockButtons() = 0;
+  // Why something failed, in Russian (Windows-1251): sent as each failure happens, before the
+  // final status. The status line keeps the system's texts; this is what the player reads on.
+  virtual void ReportFailure(const std::string& reason) = 0;
 };
 
 }  // namespace tolvane

@@ -10,6 +10,11 @@ std::string LocalName(std::string_view manifest_path) {
   return platform::WithNativeSeparators(Cp1251ToUtf8(manifest_path));
 }
 
+std::string LocalNameToCp1251(std::string_view local_name) {
+  if (!platform::kUtf8FileNames) return std::string(local_name);
+  return Utf8ToCp1251(local_name);
+}
+
 std::string PercentEncode(std::string_view path) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string url;

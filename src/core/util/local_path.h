@@ -10,6 +10,9 @@ namespace tolvane {
 // are converted and "\" becomes "/"; elsewhere the path stands as it is.
 std::string LocalName(std::string_view manifest_path);
 
+// A local file name as Windows-1251 text, for the messages that name it.
+std::string LocalNameToCp1251(std::string_view local_name);
+
 // A URL path made of the bytes of `path`: letters, digits, "-._~/" stay, every other byte is
 // written as %XX.
 std::string PercentEncode(std::string_view path);

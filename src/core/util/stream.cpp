@@ -21,14 +21,14 @@ void TStream::ReadBuffer(void* buffer, std::int32_t count) {
 }
 
 void TStream::WriteBuffer(const void* buffer, std::int32_t count) {
-  if (count != 0 && Write(buffer, count) != count) throw EWriteError();
+  if (count != 0 && Write(buffer, count) != count) throw EWriteError(LastWriteError());
 }
 
 TFileStream::TFileStream(const std::string& path, Access access) {
   if (const int error = file_.Open(path, access); error != 0) {
     const std::string detail = "file \"" + path + "\". " + platform::ErrorMessage(error);
-    if (access == Access::kCreate) throw EFCreateError("Cannot create " + detail);
-    throw EFOpenError("Cannot open " + detail);
+    if (access == Access::kCreate) throw EFCreateError("Cannot create " + detail, error);
+    throw EFOpenError("Cannot open " + detail, error);
   }
 }
 
@@ -42,6 +42,8 @@ std::int32_t TFileStream::Read(void* buffer, std::int32_t count) {
 std::int32_t TFileStream::Write(const void* buffer, std::int32_t count) {
   if (count <= 0) return 0;
   const std::int64_t done = file_.Write(buffer, static_cast<std::size_t>(count));
+  // A short write stopped on an error too (a full disk, say), which the platform still holds.
+  if (done < count) last_write_error_ = platform::LastErrorCode();
   return done < 0 ? 0 : static_cast<std::int32_t>(done);
 }
 

@@ -13,7 +13,13 @@ namespace tolvane {
 
 class EStreamError : public Exception {
  public:
-  using Exception::Exception;
+  // `system_error`: the platform's error code behind the failure, 0 when none is known.
+  explicit EStreamError(const std::string& text, int system_error = 0)
+      : Exception(text), system_error_(system_error) {}
+  int SystemError() const noexcept { return system_error_; }
+
+ private:
+  int system_error_;
 };
 // "Stream read error": a read that had to deliver every byte delivered fewer.
 class EReadError : public EStreamError {
@@ -23,7 +29,7 @@ class EReadError : public EStreamError {
 // "Stream write error": fewer bytes written than given.
 class EWriteError : public EStreamError {
  public:
-  EWriteError() : EStreamError("Stream write error") {}
+  explicit EWriteError(int system_error = 0) : EStreamError("Stream write error", system_error) {}
 };
 class EFOpenError : public EStreamError {
  public:
@@ -53,6 +59,10 @@ class TStream {
 
   void ReadBuffer(void* buffer, std::int32_t count);         // all or EReadError
   void WriteBuffer(const void* buffer, std::int32_t count);  // all or EWriteError
+
+ protected:
+  // The platform's error code of the last write that failed, 0 when the stream cannot tell.
+  virtual int LastWriteError() const { return 0; }
 };
 
 class TFileStream : public TStream {
@@ -66,8 +76,12 @@ class TFileStream : public TStream {
   std::int32_t Write(const void* buffer, std::int32_t count) override;
   std::int64_t Seek(std::int64_t offset, Origin origin) override;
 
+ protected:
+  int LastWriteError() const override { return last_write_error_; }
+
  private:
   platform::FileHandle file_;
+  int last_write_error_ = 0;
 };
 
 // Gathers small writes into large ones: the transfers receive 1 KiB at a time, and a system call

@@ -62,6 +62,35 @@ std::int64_t FileHandle::Seek(std::int64_t offset, Origin origin) {
 
 std::string ErrorMessage(int error_code) { return std::strerror(error_code); }
 
+int LastErrorCode() { return errno; }
+
+FileErrorKind ClassifyFileError(int error_code) {
+  switch (error_code) {
+    case ENOSPC:
+    case EDQUOT:
+      return FileErrorKind::kNoSpace;
+    case EACCES:
+    case EPERM:
+      return FileErrorKind::kNoPermission;
+    case EROFS:
+      return FileErrorKind::kReadOnlyDisk;
+    case ENAMETOOLONG:
+      return FileErrorKind::kNameTooLong;
+    case ENOTDIR:
+    case EEXIST:
+      return FileErrorKind::kNotAFolder;
+    case EISDIR:
+      return FileErrorKind::kIsAFolder;
+    case ETXTBSY:
+    case EBUSY:
+      return FileErrorKind::kInUse;
+    case ENOENT:
+      return FileErrorKind::kNotFound;
+    default:
+      return FileErrorKind::kOther;
+  }
+}
+
 // Plain reads into one reused buffer: measured faster here than mapping each file.
 bool ReadFileSequentially(const std::string& path,
                           const std::function<void(const std::uint8_t*, std::size_t)>& consume) {

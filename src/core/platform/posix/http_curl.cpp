@@ -83,8 +83,45 @@ class CurlResponse : public HttpResponse {
     return static_cast<int>(status);
   }
 
+  HttpFailure Failure() const override {
+    HttpFailure failure;
+    switch (result_) {
+      case CURLE_COULDNT_RESOLVE_HOST:
+      case CURLE_COULDNT_RESOLVE_PROXY:
+      case CURLE_COULDNT_CONNECT:
+        failure.kind = HttpFailure::Kind::kUnreachable;
+        break;
+      case CURLE_OPERATION_TIMEDOUT:
+        failure.kind = HttpFailure::Kind::kTimedOut;
+        break;
+      case CURLE_PARTIAL_FILE:
+      case CURLE_RECV_ERROR:
+      case CURLE_SEND_ERROR:
+      case CURLE_GOT_NOTHING:
+        failure.kind = HttpFailure::Kind::kBroken;
+        break;
+      case CURLE_PEER_FAILED_VERIFICATION:
+      case CURLE_SSL_CACERT_BADFILE:
+      case CURLE_SSL_CONNECT_ERROR:
+        failure.kind = HttpFailure::Kind::kCertificate;
+        break;
+      case CURLE_TOO_MANY_REDIRECTS:
+      case CURLE_UNSUPPORTED_PROTOCOL:
+        failure.kind = HttpFailure::Kind::kRedirect;
+        break;
+      default:
+        break;
+    }
+    failure.text =
+        stalled_ ? "no data for " + std::to_string(GetHttpTimeouts().stall.count() / 1000) + " s"
+        : error_[0] != '\0' ? std::string(error_)
+                            : std::string(curl_easy_strerror(result_));
+    return failure;
+  }
+
  private:
   void Configure(const HttpRequest& request) {
+    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_);
     curl_easy_setopt(easy_, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy_, CURLOPT_USERAGENT, request.agent.c_str());
     curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
@@ -121,6 +158,7 @@ class CurlResponse : public HttpResponse {
       Pump();
       if (!ready() && !done_ && Clock::now() - std::max(waiting_since, last_byte_) > stall) {
         done_ = true;
+        stalled_ = true;
         result_ = CURLE_OPERATION_TIMEDOUT;
       }
     }
@@ -179,7 +217,9 @@ class CurlResponse : public HttpResponse {
   bool answer_begun_ = false;
   bool redirecting_ = false;
   bool done_ = false;
+  bool stalled_ = false;
   CURLcode result_ = CURLE_OK;
+  char error_[CURL_ERROR_SIZE] = {};
   std::optional<std::string> content_length_;
 };
 
@@ -188,9 +228,12 @@ class CurlResponse : public HttpResponse {
 // libcurl here speaks TLS through OpenSSL, which keeps state per thread.
 void ReleaseThreadHttpState() { OPENSSL_thread_stop(); }
 
-std::unique_ptr<HttpResponse> HttpResponse::Open(const HttpRequest& request) {
+std::unique_ptr<HttpResponse> HttpResponse::Open(const HttpRequest& request, HttpFailure* failure) {
   auto response = std::make_unique<CurlResponse>(request);
-  if (!response->AwaitAnswer()) return nullptr;
+  if (!response->AwaitAnswer()) {
+    if (failure) *failure = response->Failure();
+    return nullptr;
+  }
   return response;
 }
 

@@ -78,6 +78,36 @@ std::string ErrorMessage(int error_code) {
   return message;
 }
 
+int LastErrorCode() { return static_cast<int>(::GetLastError()); }
+
+FileErrorKind ClassifyFileError(int error_code) {
+  switch (static_cast<DWORD>(error_code)) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return FileErrorKind::kNoSpace;
+    case ERROR_ACCESS_DENIED:
+      return FileErrorKind::kNoPermission;
+    case ERROR_WRITE_PROTECT:
+      return FileErrorKind::kReadOnlyDisk;
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW:
+      return FileErrorKind::kNameTooLong;
+    case ERROR_DIRECTORY:
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      return FileErrorKind::kNotAFolder;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+      return FileErrorKind::kInUse;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return FileErrorKind::kNotFound;
+    default:
+      return FileErrorKind::kOther;
+  }
+}
+
 // The file is mapped read-only and fed in views of at most 1 GiB, so files of any size are digested
 // in bounded address space; a file below 1 GiB goes in one piece.
 bool ReadFileSequentially(const std::string& path,

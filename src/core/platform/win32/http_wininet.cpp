@@ -70,6 +70,44 @@ std::optional<UrlParts> CrackUrl(const std::string& url) {
   return cracked;
 }
 
+// The failure that the thread's last WinINet error stands for, in WinINet's own words.
+HttpFailure LastFailure() {
+  const DWORD code = ::GetLastError();
+  HttpFailure failure;
+  switch (code) {
+    case ERROR_INTERNET_NAME_NOT_RESOLVED:
+    case ERROR_INTERNET_CANNOT_CONNECT:
+      failure.kind = HttpFailure::Kind::kUnreachable;
+      break;
+    case ERROR_INTERNET_TIMEOUT:
+      failure.kind = HttpFailure::Kind::kTimedOut;
+      break;
+    case ERROR_INTERNET_CONNECTION_ABORTED:
+    case ERROR_INTERNET_CONNECTION_RESET:
+      failure.kind = HttpFailure::Kind::kBroken;
+      break;
+    case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
+    case ERROR_INTERNET_SEC_CERT_CN_INVALID:
+    case ERROR_INTERNET_INVALID_CA:
+    case ERROR_INTERNET_SEC_CERT_ERRORS:
+    case ERROR_INTERNET_SEC_CERT_REVOKED:
+    case ERROR_INTERNET_SEC_INVALID_CERT:
+      failure.kind = HttpFailure::Kind::kCertificate;
+      break;
+    default:
+      break;
+  }
+  char text[512] = {};
+  const DWORD length =
+      ::FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       ::GetModuleHandleA("wininet.dll"), code, 0, text, sizeof text, nullptr);
+  failure.text = length > 0 ? std::string(text, length) : "WinINet error " + std::to_string(code);
+  while (!failure.text.empty() && (failure.text.back() == '\n' || failure.text.back() == '\r')) {
+    failure.text.pop_back();
+  }
+  return failure;
+}
+
 class WinInetResponse : public HttpResponse {
  public:
   WinInetResponse(InternetHandle session, InternetHandle connection, InternetHandle request)
@@ -84,14 +122,21 @@ class WinInetResponse : public HttpResponse {
   // transfer here, as it is for every other client.
   std::int64_t Read(void* buffer, std::size_t count) override {
     DWORD available = 0;
-    if (!::InternetQueryDataAvailable(request_.get(), &available, 0, 0)) return -1;
+    if (!::InternetQueryDataAvailable(request_.get(), &available, 0, 0))
+      return Broken(LastFailure());
     const auto asked = static_cast<DWORD>(std::min<std::size_t>(count, available));
     DWORD done = 0;
-    if (asked > 0 && !::InternetReadFile(request_.get(), buffer, asked, &done)) return -1;
+    if (asked > 0 && !::InternetReadFile(request_.get(), buffer, asked, &done)) {
+      return Broken(LastFailure());
+    }
     received_ += done;
-    if (done == 0 && declared_ >= 0 && received_ < declared_) return -1;
+    if (done == 0 && declared_ >= 0 && received_ < declared_) {
+      return Broken({HttpFailure::Kind::kBroken, "the connection closed before the whole body"});
+    }
     return done;
   }
+
+  HttpFailure Failure() const override { return failure_; }
 
   HINTERNET Handle() const { return request_.get(); }
   // The session, for the next request of a redirect; this response is then done with.
@@ -117,6 +162,11 @@ class WinInetResponse : public HttpResponse {
   }
 
  private:
+  std::int64_t Broken(HttpFailure failure) {
+    failure_ = std::move(failure);
+    return -1;
+  }
+
   // The Content-Length as a number, or -1 when there is none that reads as one.
   std::int64_t DeclaredLength() const {
     const std::optional<std::string> text = ContentLength();
@@ -133,6 +183,7 @@ class WinInetResponse : public HttpResponse {
   InternetHandle request_;
   std::int64_t declared_;
   std::int64_t received_ = 0;
+  HttpFailure failure_;
 };
 
 // Set on the request itself: the handle that the waits for the server belong to.
@@ -174,23 +225,27 @@ void ReleaseThreadHttpState() {}
 // The GET goes out as InternetOpenUrlA would send it, in its steps, so that the time-outs are set
 // on the request before it waits for the server, and redirects are followed here: a few times,
 // never from https to http.
-std::unique_ptr<HttpResponse> HttpResponse::Open(const HttpRequest& request) {
+std::unique_ptr<HttpResponse> HttpResponse::Open(const HttpRequest& request, HttpFailure* failure) {
+  const auto fail = [failure](HttpFailure why) -> std::unique_ptr<HttpResponse> {
+    if (failure) *failure = std::move(why);
+    return nullptr;
+  };
   InternetHandle session(
       ::InternetOpenA(request.agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-  if (session.get() == nullptr) return nullptr;
+  if (session.get() == nullptr) return fail(LastFailure());
   ApplyTimeouts(session.get());
   std::string address = request.url;
   for (int hop = 0; hop <= kMostRedirects; ++hop) {
     const std::optional<UrlParts> url = CrackUrl(address);
-    if (!url) return nullptr;
+    if (!url) return fail({HttpFailure::Kind::kOther, "not an http or https URL: " + address});
     InternetHandle connection(::InternetConnectA(session.get(), url->host.c_str(), url->port,
                                                  nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
-    if (connection.get() == nullptr) return nullptr;
+    if (connection.get() == nullptr) return fail(LastFailure());
     DWORD flags = INTERNET_FLAG_NO_AUTO_REDIRECT | (request.reload ? INTERNET_FLAG_RELOAD : 0);
     if (url->secure) flags |= INTERNET_FLAG_SECURE;
     InternetHandle get(::HttpOpenRequestA(connection.get(), "GET", url->object.c_str(), nullptr,
                                           nullptr, nullptr, flags, 0));
-    if (get.get() == nullptr) return nullptr;
+    if (get.get() == nullptr) return fail(LastFailure());
     ApplyTimeouts(get.get());
     // The reload flag keeps WinINet's own cache out; these headers do the same for every cache
     // between here and the server.
@@ -198,7 +253,7 @@ std::unique_ptr<HttpResponse> HttpResponse::Open(const HttpRequest& request) {
         request.reload ? "Cache-Control: no-cache\r\nPragma: no-cache\r\n" : std::string();
     if (!::HttpSendRequestA(get.get(), headers.empty() ? nullptr : headers.c_str(),
                             static_cast<DWORD>(headers.size()), nullptr, 0)) {
-      return nullptr;
+      return fail(LastFailure());
     }
     if (hop == 0 && request.delete_cache_entry) ::DeleteUrlCacheEntryA(request.url.c_str());
     auto response = std::make_unique<WinInetResponse>(std::move(session), std::move(connection),
@@ -206,11 +261,13 @@ std::unique_ptr<HttpResponse> HttpResponse::Open(const HttpRequest& request) {
     if (!IsRedirect(response->Status())) return response;
     const std::optional<std::string> target = RedirectTarget(response->Handle(), address);
     if (!target) return response;  // a redirect without a target: its body is the answer
-    if (url->secure && target->rfind("https:", 0) != 0) return nullptr;
+    if (url->secure && target->rfind("https:", 0) != 0) {
+      return fail({HttpFailure::Kind::kRedirect, "redirect from https to http: " + *target});
+    }
     address = *target;
     session = response->TakeSession();
   }
-  return nullptr;  // too many redirects
+  return fail({HttpFailure::Kind::kRedirect, "more than 5 redirects"});
 }
 
 }  // namespace tolvane::platform

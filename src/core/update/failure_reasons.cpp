@@ -1,0 +1,145 @@
+#include "update/failure_reasons.h"
+
+#include "util/cp1251.h"
+#include "util/local_path.h"
+#include "util/stream.h"
+
+namespace tolvane::reasons {
+namespace {
+
+std::string Cp(const char* utf8) { return Utf8ToCp1251(utf8); }
+
+std::string Quoted(const std::string& text) { return Cp("«") + text + Cp("»"); }
+
+}  // namespace
+
+std::string HttpFailureText(const platform::HttpFailure& failure) {
+  using Kind = platform::HttpFailure::Kind;
+  const char* words = "ошибка связи с сервером";
+  switch (failure.kind) {
+    case Kind::kUnreachable:
+      words = "сервер недоступен: нет связи или неверный адрес";
+      break;
+    case Kind::kTimedOut:
+      words = "сервер не отвечает";
+      break;
+    case Kind::kBroken:
+      words = "связь с сервером оборвалась";
+      break;
+    case Kind::kCertificate:
+      words = "сертификат сервера не прошёл проверку";
+      break;
+    case Kind::kRedirect:
+      words = "сервер перенаправил запрос недопустимым образом";
+      break;
+    case Kind::kOther:
+      break;
+  }
+  return Cp(words) + (failure.text.empty() ? "" : " (" + failure.text + ")");
+}
+
+std::string FileErrorText(int error_code) {
+  using Kind = platform::FileErrorKind;
+  const char* words = nullptr;
+  switch (platform::ClassifyFileError(error_code)) {
+    case Kind::kNoSpace:
+      words = "на диске не осталось места";
+      break;
+    case Kind::kNoPermission:
+      words = "нет прав на запись";
+      break;
+    case Kind::kReadOnlyDisk:
+      words = "диск доступен только для чтения";
+      break;
+    case Kind::kNameTooLong:
+      words = "имя слишком длинное для файловой системы";
+      break;
+    case Kind::kNotAFolder:
+      words = "на месте нужной папки лежит файл";
+      break;
+    case Kind::kIsAFolder:
+      words = "на месте файла лежит папка";
+      break;
+    case Kind::kInUse:
+      words = "файл занят другой программой (например, запущенной игрой)";
+      break;
+    case Kind::kNotFound:
+      words = "файл или папка не найдены";
+      break;
+    case Kind::kOther:
+      break;
+  }
+  const std::string system = error_code != 0 ? platform::ErrorMessage(error_code) : std::string();
+  if (words == nullptr) return system.empty() ? Cp("неизвестная ошибка") : system;
+  return Cp(words) + (system.empty() ? "" : " (" + system + ")");
+}
+
+std::string ManifestNotFetched(const std::string& url, const platform::HttpFailure& failure) {
+  return Cp("Не удалось скачать список обновлений ") + url + ": " + HttpFailureText(failure) +
+         Cp(". Проверьте подключение к интернету и адрес UpdatesUrl в _settings.ini.");
+}
+
+std::string FileNotFetched(const std::string& path, const std::string& url,
+                           const platform::HttpFailure& failure) {
+  return Cp("Не удалось скачать ") + path + " (" + url + "): " + HttpFailureText(failure) + ".";
+}
+
+std::string NotExtracted(const std::string& what, const std::string& url, int http_status,
+                         const std::string& error) {
+  if (http_status >= 400) {
+    return Cp("Сервер ответил ошибкой ") + std::to_string(http_status) + Cp(" на запрос ") + url +
+           Cp(": файла ") + what + Cp(" на сервере нет или он недоступен.");
+  }
+  return Cp("Скачанный файл ") + what + Cp(" повреждён и не распаковывается (") + error + ").";
+}
+
+std::string DigestMismatch(const std::string& path, const std::string& actual,
+                           const std::string& expected) {
+  return Cp("Скачанный файл ") + path + Cp(" не совпадает со списком обновлений (MD5 ") + actual +
+         Cp(", ожидалась ") + expected +
+         Cp("). Возможно, сервер как раз обновляется: попробуйте позже.");
+}
+
+std::string FileFailed(const std::string& action, const std::string& path, int error_code) {
+  return Cp("Не удалось ") + action + " " + path + ": " + FileErrorText(error_code) + ".";
+}
+
+std::string StreamFailed(const std::string& action, const std::string& path,
+                         const std::exception& error) {
+  const auto* stream = dynamic_cast<const EStreamError*>(&error);
+  if (stream != nullptr && stream->SystemError() != 0) {
+    return FileFailed(action, path, stream->SystemError());
+  }
+  return Cp("Не удалось ") + action + " " + path + ": " + error.what() + ".";
+}
+
+std::string HostsNotMapped(const std::string& hosts_path, const std::exception& error,
+                           const std::string& command) {
+  const auto* io = dynamic_cast<const EInOutError*>(&error);
+  std::string text = Cp("Не удалось сопоставить имена серверов в файле hosts ") +
+                     LocalNameToCp1251(hosts_path) + ": " +
+                     (io != nullptr ? FileErrorText(io->ErrorCode()) : std::string(error.what())) +
+                     Cp(". Файлы игры обновлены без этого шага.");
+  if (!command.empty()) {
+    text += Cp(" Чтобы сопоставить имена, выполните с правами администратора: ") + command;
+  }
+  return text;
+}
+
+std::string SelfNotUpdated(const std::string& what) {
+  return Cp("Не удалось обновить сам лаунчер: ") + what + ".";
+}
+
+std::string BadSetting(const std::string& key, const std::string& value) {
+  return Cp("В списке обновлений нет числа ") + key + Cp(" в разделе [settings] (найдено: ") +
+         Quoted(value) + Cp("). Сообщите администратору сервера.");
+}
+
+std::string BadLine(const std::string& line, const std::string& why) {
+  return Cp("Строка списка обновлений ") + Quoted(line) + Cp(" испорчена: ") + why +
+         Cp(". Файл пропущен; сообщите администратору сервера.");
+}
+
+std::string Unexpected(const std::string& what) { return Cp("Обновление прервано: ") + what + "."; }
+
+}  // namespace tolvane::reasons

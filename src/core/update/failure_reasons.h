@@ -1,0 +1,48 @@
+#pragma once
+// The reasons a player reads when an update run fails: what failed, the file or URL, and the
+// system's own words, in Russian. Every text is Windows-1251, like the status texts. Any thread.
+
+#include <string>
+
+#include "platform/file_handle.h"
+#include "platform/http.h"
+#include "util/errors.h"
+
+namespace tolvane {
+
+// An error that ends the run, carrying its reason as its text.
+class ERunFailure : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+namespace reasons {
+
+// "сервер недоступен (Could not connect ...)" and the like.
+std::string HttpFailureText(const platform::HttpFailure& failure);
+// The platform's error code as a person reads it: the common causes in words, then the system's.
+std::string FileErrorText(int error_code);
+
+std::string ManifestNotFetched(const std::string& url, const platform::HttpFailure& failure);
+std::string FileNotFetched(const std::string& path, const std::string& url,
+                           const platform::HttpFailure& failure);
+// `http_status` is the status of the answer that was stored; an error page is named as such.
+std::string NotExtracted(const std::string& what, const std::string& url, int http_status,
+                         const std::string& error);
+std::string DigestMismatch(const std::string& path, const std::string& actual,
+                           const std::string& expected);
+// `action` is what failed ("записать файл"), `path` the file or folder (Windows-1251).
+std::string FileFailed(const std::string& action, const std::string& path, int error_code);
+// A stream error, with the system's error code when it carries one.
+std::string StreamFailed(const std::string& action, const std::string& path,
+                         const std::exception& error);
+// `hosts_path` is the platform's file name; `command` what maps the names with the rights needed.
+std::string HostsNotMapped(const std::string& hosts_path, const std::exception& error,
+                           const std::string& command);
+std::string SelfNotUpdated(const std::string& what);
+std::string BadSetting(const std::string& key, const std::string& value);
+std::string BadLine(const std::string& line, const std::string& why);
+std::string Unexpected(const std::string& what);
+
+}  // namespace reasons
+}  // namespace tolvane

@@ -37,6 +37,7 @@ void MainWindowState::StartUpdateWorker(bool full_check) {
   worker->CreateBackup = StrToInt(settings_[siCreateBackup]);
   worker->AtRevision = StrToInt(settings_[siAtRevision]);
   worker->HostsFolder = HostsFolder;
+  worker->Log = RunLog();
   if (OnWorkerEnded) worker->OnEnded(OnWorkerEnded);
   worker_ = worker;
   worker->Start();

@@ -130,7 +130,8 @@ class UpdateRun : public testing::ServedSandbox {
     bool full_check = false;
     std::int32_t at_revision = 0;
     std::int32_t backup = 0;
-    std::string url{};  // empty: the test server
+    std::string url{};         // empty: the test server
+    std::string log_folder{};  // empty: no log
   };
   // The notifications of one run; `reasons`, when given, receives the reasons of its failures.
   Lines Run(const Start& start, Lines* reasons = nullptr) {
@@ -142,6 +143,7 @@ class UpdateRun : public testing::ServedSandbox {
           worker.AtRevision = start.at_revision;
           worker.CreateBackup = start.backup;
           worker.HostsFolder = Path("etc").string();
+          if (!start.log_folder.empty()) worker.Log = RunLog(Path(start.log_folder).string());
           worker.GFilesThread::Execute();
         }));
     EXPECT_EQ(error, "") << "a run ends like a run, whatever happened in it";
@@ -541,6 +543,35 @@ TEST_F(UpdateRun, HostsEntriesReachTheHostsFile) {
   EXPECT_EQ(ReadFile("etc/hosts"),
             "127.0.0.1\tlocalhost\r\n#-------- Added by Tolvane Updater --------\r\n"
             "10.0.0.1\tlogin.example\r\n#-----------------\r\n");
+}
+
+TEST_F(UpdateRun, EachRunWritesABlockOfTheLogWithItsCountsAndReasons) {
+  const std::string good = Offer("good.dat", "new good");
+  std::string bad = Offer("bad.dat", "new bad");
+  bad = "bad.dat|" + Md5Of("something else") + "|" + std::to_string(sizes_["bad.dat"]);
+  PublishManifest(Manifest(4, {good, bad}, {}));
+  Run({.url = "http://player:secret@127.0.0.1:" + std::to_string(server_->Port()) + "/",
+       .log_folder = "state"});
+  const std::string log = ReadFile("state/updates.log");
+  for (const std::string& part :
+       Lines{"обновление папки " + Path("game").string(),
+             "сервер http://127.0.0.1:", "ревизия списка: 4",
+             "проверено файлов: 2, в очереди: 2, установлено: 1, не удалось: 1",
+             "причина: Скачанный файл bad.dat не совпадает со списком обновлений",
+             "итог: Обновление не удалось!"}) {
+    EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
+  }
+  EXPECT_EQ(log.find("secret"), std::string::npos) << log;
+  Run({.log_folder = "state"});
+  const std::string twice = ReadFile("state/updates.log");
+  EXPECT_EQ(twice.rfind("== ", 0), 0u);
+  EXPECT_NE(twice.find("\n== ", log.size() - 1), std::string::npos) << "a second block follows";
+
+  // A log that cannot be written leaves the run as it is.
+  WriteFile("blocked", "a file where the log folder would be");
+  Lines reasons;
+  Run({.log_folder = "blocked/state"}, &reasons);
+  EXPECT_EQ(reasons.size(), 1u);
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
     worker->UpdatesUrl = settings[tolvane::siUpdatesUrl];
     worker->FullCheck = full_check;
     worker->HostsFolder = hosts_folder;
+    worker->Log = tolvane::RunLog();
     worker->CreateBackup = tolvane::StrToInt(settings[tolvane::siCreateBackup]);
     worker->AtRevision = tolvane::StrToInt(settings[tolvane::siAtRevision]);
     worker->OnEnded([&loop] { loop.Quit(); });

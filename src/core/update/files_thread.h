@@ -10,6 +10,7 @@
 
 #include "platform/http.h"
 #include "update/main_thread.h"
+#include "update/run_log.h"
 #include "update/update_view.h"
 #include "update/worker_thread.h"
 #include "util/stream.h"
@@ -63,6 +64,9 @@ class GFilesThread : public WorkerThread {
   };
   RunCounts Counts;
   std::vector<std::string> FailureReasons;
+  std::int32_t ManifestRevision = 0;
+  // Where the run writes its block of the log; nothing: no log (the tests' runs).
+  std::optional<RunLog> Log;
 
   // The whole update run.
   void Execute() override;
@@ -101,6 +105,9 @@ class GFilesThread : public WorkerThread {
 
  private:
   void UpdateFromManifest(const std::string& manifest_path);
+  void RunAndReport();
+  std::string LogStart() const;
+  std::string LogEnd(double seconds) const;
   std::int32_t ManifestNumber(TListFile& manifest, const std::string& key);
   void ApplyHosts(const std::vector<std::string>& entries);
   void ApplySelf(const std::string& entry);

@@ -2,6 +2,8 @@
 // download, back up and install what differs.
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include "platform/files.h"
@@ -44,6 +46,16 @@ std::string FolderOf(const std::string& path) {
 
 void GFilesThread::Execute() {
   BaseDir = platform::CurrentDirectory() + kSeparator;
+  const auto started = std::chrono::steady_clock::now();
+  if (Log) Log->Append(LogStart());
+  RunAndReport();
+  if (Log) {
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    Log->Append(LogEnd(took.count()));
+  }
+}
+
+void GFilesThread::RunAndReport() {
   const std::string manifest_path = BaseDir + "files.lst";
   LockButtons();
   try {
@@ -100,6 +112,7 @@ void GFilesThread::UpdateFromManifest(const std::string& manifest_path) {
   {
     TListFile manifest(manifest_path);
     manifest_revision = ManifestNumber(manifest, "Rev");
+    ManifestRevision = manifest_revision;
     if (ManifestNumber(manifest, "ModHosts") == 1) ApplyHosts(manifest.ReadSection("hosts"));
     SelfEntry = manifest.ReadSection("self").front();
     if (SelfEntry != TListFile::kMissingSection) ApplySelf(SelfEntry);
@@ -297,6 +310,39 @@ bool GFilesThread::InstallFile(const std::string& path, const std::string& diges
     return false;
   }
   return true;
+}
+
+std::string GFilesThread::LogStart() const {
+  const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  const auto day = std::chrono::floor<std::chrono::days>(now);
+  const std::chrono::year_month_day date(day);
+  const std::chrono::hh_mm_ss time(now - day);
+  char stamp[40];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02u-%02u %02d:%02d:%02d UTC", int(date.year()),
+                unsigned(date.month()), unsigned(date.day()), int(time.hours().count()),
+                int(time.minutes().count()), int(time.seconds().count()));
+  const char* yes_no[] = {"нет", "да"};
+  return std::string("== ") + stamp + " обновление папки " +
+         Cp1251ToUtf8(LocalNameToCp1251(BaseDir)) + "\n   сервер " +
+         WithoutCredentials(UpdatesUrl) + ", полная проверка: " + yes_no[FullCheck ? 1 : 0] +
+         ", ревизия игрока: " + std::to_string(AtRevision) +
+         ", резервные копии: " + yes_no[CreateBackup == 1 ? 1 : 0] + "\n";
+}
+
+std::string GFilesThread::LogEnd(double seconds) const {
+  char took[32];
+  std::snprintf(took, sizeof took, "%.1f", seconds);
+  std::string text = "   ревизия списка: " + std::to_string(ManifestRevision) +
+                     "; проверено файлов: " + std::to_string(Counts.checked) +
+                     ", в очереди: " + std::to_string(Counts.queued) +
+                     ", установлено: " + std::to_string(Counts.installed) +
+                     ", не удалось: " + std::to_string(Counts.failed) + "; скачано " +
+                     std::to_string(Counts.bytes) + " байт за " + took + " с\n";
+  for (const std::string& reason : FailureReasons) {
+    text += "   причина: " + Cp1251ToUtf8(reason) + "\n";
+  }
+  return text + "   итог: " + (StatusText.empty() ? "нечего обновлять" : Cp1251ToUtf8(StatusText)) +
+         "\n";
 }
 
 }  // namespace tolvane

@@ -58,4 +58,13 @@ void CreateDesktopShortcut(const std::string& link_name, const std::string& work
   if (out) ::chmod(file.c_str(), 0755);
 }
 
+std::string UserStateFolder() {
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') {
+    return std::string(state) + "/tolvane";
+  }
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return {};
+  return std::string(home) + "/.local/state/tolvane";
+}
+
 }  // namespace tolvane::platform

@@ -58,4 +58,11 @@ void CreateDesktopShortcut(const std::string& link_name, const std::string& work
   persist.pointer->Save(wide.c_str(), FALSE);
 }
 
+std::string UserStateFolder() {
+  char folder[MAX_PATH] = {};
+  const DWORD length = ::GetEnvironmentVariableA("LOCALAPPDATA", folder, sizeof folder);
+  if (length == 0 || length >= sizeof folder) return {};
+  return std::string(folder, length) + "\\Tolvane";
+}
+
 }  // namespace tolvane::platform

@@ -4,9 +4,11 @@
 #include <wx/app.h>
 
 #include "gui/client_chooser.h"
+#include "gui/failure_dialog.h"
 #include "gui/main_window.h"
 #include "gui/message_box.h"
 #include "gui/options_dialog.h"
+#include "update/run_log.h"
 
 namespace tolvane {
 
@@ -26,6 +28,10 @@ class LauncherApp : public wxApp {
         new TForm2(main_window_, main_window_->Settings(), [this] { main_window_->Close(); });
     main_window_->ShowOptionsDialog = [options] { options->ShowOverMainWindow(); };
     main_window_->ShowClientChooser = [chooser] { chooser->ShowOverMainWindow(); };
+    auto* reasons = new FailureDialog(main_window_, RunLog().Folder());
+    main_window_->ShowFailureReasons = [reasons](const std::vector<std::string>& texts) {
+      reasons->ShowReasons(texts);
+    };
     main_window_->Show();
     main_window_->FitToSkin();
     return true;

@@ -37,6 +37,9 @@ const std::array<ButtonPlace, 8> kButtons = {{
     {{575, 535, 101, 27}, "Отмена", ButtonLook::kWide},
 }};
 
+// Beside the status line, where "Обновление не удалось!" ends.
+const wxRect kReasonsLink(414, 510, 84, 16);
+
 const wxPoint kPanel1Place(12, 42);
 const wxPoint kParked(-4000, -4000);
 
@@ -114,6 +117,12 @@ void TFMain::CreateControls() {
     });
   };
   state_.ImgBtn(8).OnClick = [this] { patch_.ImgBtn8Click(); };
+  buttons_.Add(state_.ReasonsLink(), kReasonsLink,
+               DrawButton(skin_.GetSubBitmap(kReasonsLink), wxString::FromUTF8("Подробнее…"),
+                          ButtonLook::kLink));
+  state_.ReasonsLink().OnClick = [this] {
+    if (ShowFailureReasons) ShowFailureReasons(state_.FailureReasons());
+  };
 
   // The embedded browser draws itself even inside a hidden panel, so until the first page has
   // come the panel waits outside the window instead of hidden.

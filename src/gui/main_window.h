@@ -8,6 +8,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "gui/button_layer.h"
 #include "gui/skin.h"
@@ -32,6 +34,7 @@ class TFMain : public wxFrame {
   // Client-side handlers of the other windows.
   std::function<void()> ShowClientChooser;
   std::function<void()> ShowOptionsDialog;
+  std::function<void(const std::vector<std::string>& reasons)> ShowFailureReasons;
 
   // The table the other windows read; released with this window.
   SettingsTable& Settings() { return state_.Settings(); }

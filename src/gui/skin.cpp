@@ -55,18 +55,19 @@ wxBitmap DrawMainSkin() {
   return skin;
 }
 
-wxBitmap DrawDialogSkin(const wxString& heading) {
-  wxBitmap skin(220, 300, 24);
+wxBitmap DrawDialogSkin(const wxString& heading, const wxSize& size) {
+  wxBitmap skin(size.x, size.y, 24);
   wxMemoryDC dc(skin);
   dc.SetBackground(wxBrush(kCutOut));
   dc.Clear();
   const auto gc = ContextFor(dc);
-  DrawPlate(*gc, {2, 2, 215, 295}, 18, wxColour(36, 48, 84), wxColour(14, 20, 38));
+  DrawPlate(*gc, {2, 2, size.x - 5.0, size.y - 5.0}, 18, wxColour(36, 48, 84),
+            wxColour(14, 20, 38));
   gc->SetFont(wxFont(wxFontInfo(11).Bold()), kGold);
   double width = 0;
   double height = 0;
   gc->GetTextExtent(heading, &width, &height);
-  gc->DrawText(heading, (220 - width) / 2, 14);
+  gc->DrawText(heading, (size.x - width) / 2, 14);
   dc.SelectObject(wxNullBitmap);
   return skin;
 }

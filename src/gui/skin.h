@@ -21,8 +21,9 @@ struct ButtonPictures {
 enum class ButtonLook { kPlay, kWide, kCross, kLink };
 
 wxBitmap DrawMainSkin();
-// The 220 x 300 skin of a dialog: a dark blue rounded panel with a frame and `heading`.
-wxBitmap DrawDialogSkin(const wxString& heading);
+// The skin of a dialog (220 x 300 for the options and the chooser): a dark blue rounded panel
+// with a frame and `heading`.
+wxBitmap DrawDialogSkin(const wxString& heading, const wxSize& size = {220, 300});
 // A flat push button: only its text on the skin, the same in every state.
 ButtonPictures DrawFlatButton(const wxBitmap& background, const wxString& text);
 

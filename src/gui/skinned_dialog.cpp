@@ -3,18 +3,14 @@
 #include "gui/skin.h"
 
 namespace tolvane {
-namespace {
 
-constexpr int kWidth = 220;
-constexpr int kHeight = 300;
-
-}  // namespace
-
-SkinnedDialog::SkinnedDialog(wxWindow* main_window, const wxString& title, const wxString& heading)
-    : wxFrame(main_window, wxID_ANY, title, wxDefaultPosition, wxSize(kWidth, kHeight),
+SkinnedDialog::SkinnedDialog(wxWindow* main_window, const wxString& title, const wxString& heading,
+                             const wxSize& size)
+    : wxFrame(main_window, wxID_ANY, title, wxDefaultPosition, size,
               wxFRAME_SHAPED | wxBORDER_NONE | wxFRAME_NO_TASKBAR),
       main_window_(main_window),
-      skin_(DrawDialogSkin(heading)) {
+      size_(size),
+      skin_(DrawDialogSkin(heading, size)) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   ApplySkinRegion(*this, skin_);  // the white surround is cut away, as in the main window
 }
@@ -23,7 +19,7 @@ void SkinnedDialog::ShowOverMainWindow() {
   Show();
   // Sized and shaped once shown: without a window manager GTK shows a borderless frame at its
   // smallest first.
-  SetClientSize(kWidth, kHeight);
+  SetClientSize(size_);
   ApplySkinRegion(*this, skin_);
   CentreOnParent();
 }

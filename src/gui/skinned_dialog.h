@@ -1,6 +1,6 @@
 #pragma once
-// What the launcher's two dialogs share: a borderless 220 x 300 frame over the main window, cut
-// to the shape of the dialog skin with its heading. Main thread only.
+// What the launcher's dialogs share: a borderless frame over the main window, cut to the shape of
+// the dialog skin with its heading. Main thread only.
 
 #include <wx/bitmap.h>
 #include <wx/frame.h>
@@ -14,9 +14,11 @@ class SkinnedDialog : public wxFrame {
   void ShowOverMainWindow();
 
  protected:
-  SkinnedDialog(wxWindow* main_window, const wxString& title, const wxString& heading);
+  SkinnedDialog(wxWindow* main_window, const wxString& title, const wxString& heading,
+                const wxSize& size = {220, 300});
 
   wxWindow* main_window_;
+  wxSize size_;
   wxBitmap skin_;
 };
 

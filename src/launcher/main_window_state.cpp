@@ -10,6 +10,7 @@ MainWindowState::MainWindowState(MainThread& main_thread) : main_thread_(main_th
   status_ = Utf8ToCp1251("... Загрузка ...");
   version_ = Utf8ToCp1251("Версия");
   ImgBtn(8).Visible = false;  // the patch download's cancel button
+  reasons_link_.Visible = false;
 }
 
 void MainWindowState::Changed() {
@@ -69,6 +70,7 @@ void MainWindowState::LockButtons() {
   ImgBtn(1).Visible = false;
   ImgBtn(2).Visible = false;
   ImgBtn(5).Enabled = false;
+  reasons_link_.Visible = false;
   Changed();
 }
 
@@ -81,6 +83,7 @@ void MainWindowState::UnlockButtons() {
   ImgBtn(1).Visible = true;
   ImgBtn(2).Visible = true;
   ImgBtn(5).Enabled = true;
+  reasons_link_.Visible = !failure_reasons_.empty();
   Changed();
 }
 

@@ -40,6 +40,10 @@ class MainWindowState : public UpdateView {
     return buttons_.at(static_cast<std::size_t>(number - 1));
   }
   bool NewsPanelVisible() const { return news_panel_visible_; }
+  // The link beside the status line that opens the reasons of a failed run: shown once such a
+  // run has ended, until the next one starts.
+  TImgBtn& ReasonsLink() { return reasons_link_; }
+  const TImgBtn& ReasonsLink() const { return reasons_link_; }
 
   // ProgressBar1, the bar of the full patch download.
   struct ProgressBar {
@@ -85,6 +89,7 @@ class MainWindowState : public UpdateView {
   GaugeState gauge1_;
   GaugeState gauge2_;
   std::array<TImgBtn, 8> buttons_;
+  TImgBtn reasons_link_;
   bool news_panel_visible_ = false;
   ProgressBar progress_bar1_;
   std::weak_ptr<WorkerThread> worker_;

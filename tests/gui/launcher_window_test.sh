@@ -158,4 +158,41 @@ xdotool mousemove $((cx + 110)) $((cy + 120)) click 1
 wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "the launcher did not end after the start"
 wait_for 10 test -f "$work/game/client/started.txt" || fail "the client did not start"
 [[ $(cat "$work/game/client/started.txt") == "$work/game/client" ]] || fail "the client ran elsewhere"
+
+# A manifest without its revision: the run fails, yet the play button comes back, and the reason
+# is one click away, beside the status line.
+mkdir -p "$work/broken"
+printf '[settings]\r\nModHosts|0\r\n[/settings]\r\n' | bzip2 >"$work/broken/files.lst.bz2"
+"$publish" serve "$work/broken" >"$work/broken.log" 2>&1 &
+pids+=($!)
+wait_for 5 grep -q serving "$work/broken.log" || fail "no server of the broken tree"
+broken_url=$(grep -o 'http://[^ ]*' "$work/broken.log")
+printf '[main]\r\nUpdatesUrl=%s\r\nInstalled=1\r\n' "$broken_url" >"$work/game/_settings.ini"
+(cd "$work/game" && XDG_STATE_HOME="$work/state" exec "$updater") >"$work/updater4.log" 2>&1 &
+launcher=$!
+pids+=($launcher)
+log="$work/state/tolvane/updates.log"
+wait_for 20 grep -q 'итог: Обновление не удалось!' "$log" 2>/dev/null || fail "the run did not end"
+grep -q 'причина: В списке обновлений нет значения Rev' "$log" || fail "no reason in the log"
+window=$(xdotool search --onlyvisible --name '^FormMain$' | head -1)
+read -r x y < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/^X=|^Y=/ {printf "%s ", $2} END {print ""}')
+sleep 0.5
+[[ $(pixel $((x + 734)) $((y + 534))) != "#000000" ]] || fail "no play button after the failed run"
+import -window root "${SCREENSHOT_DIR:-/tmp}/failed-run.png"
+xdotool mousemove $((x + 455)) $((y + 518)) click 1
+wait_for 10 bash -c "xdotool search --onlyvisible --name '^FailureReasons$' >/dev/null" ||
+  fail "the reasons did not open"
+reasons=$(xdotool search --onlyvisible --name '^FailureReasons$' | head -1)
+read -r rx ry < <(xdotool getwindowgeometry --shell "$reasons" | awk -F= '/^X=|^Y=/ {printf "%s ", $2} END {print ""}')
+sleep 0.3
+import -window root "${SCREENSHOT_DIR:-/tmp}/failure-reasons.png"
+# The reason's text is drawn in light letters on the dark plate.
+light=$(import -window root -crop "416x60+$((rx + 22))+$((ry + 48))" -format '%[fx:maxima.r]' info:)
+[[ $light == 1 || $light > 0.8 ]] || fail "no reason text in the window ($light)"
+xdotool mousemove $((rx + 300)) $((ry + 268)) click 1
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '^FailureReasons$' >/dev/null" ||
+  fail "the reasons stayed open"
+xdotool mousemove $((x + 778)) $((y + 25)) click 1
+wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "the close cross did not end the program"
+
 echo "launcher window: 1 passed, 0 failed"

@@ -58,6 +58,7 @@ TEST_F(MainWindow, ARunLocksTheButtonsShowsItsProgressAndStoresTheRevision) {
   EXPECT_TRUE(state_->ImgBtn(1).Visible);
   EXPECT_TRUE(state_->ImgBtn(2).Visible);
   EXPECT_TRUE(state_->ImgBtn(5).Enabled);
+  EXPECT_FALSE(state_->ReasonsLink().Visible);
   EXPECT_EQ(Cp1251ToUtf8(state_->StatusText()), "Все файлы были успешно обновлены!");
   EXPECT_EQ(state_->Gauge2().Progress(), 0);
   EXPECT_EQ(ReadFile("game/l2.exe"), "client");
@@ -66,6 +67,26 @@ TEST_F(MainWindow, ARunLocksTheButtonsShowsItsProgressAndStoresTheRevision) {
   int manifests = 0;
   for (const auto& request : server_->Requests()) manifests += request.path == "/files.lst.bz2";
   EXPECT_EQ(manifests, 1);
+}
+
+TEST_F(MainWindow, AFailedRunGivesTheButtonsBackAndItsReasonsOneClickAway) {
+  WriteFile("www/files.lst.bz2", testing::Bzip2Compress("[settings]\r\nModHosts|0\r\n[/settings]"));
+  bool link_during_run = false;
+  state_->OnChange = [&] {
+    link_during_run |= !state_->ImgBtn(1).Visible && state_->ReasonsLink().Visible;
+  };
+  state_->StartUpdateWorker(false);
+  loop_.Run();
+  while (state_->WorkerRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(Cp1251ToUtf8(state_->StatusText()), "Обновление не удалось!");
+  EXPECT_TRUE(state_->ImgBtn(1).Visible);
+  EXPECT_TRUE(state_->ImgBtn(2).Visible);
+  EXPECT_TRUE(state_->ImgBtn(5).Enabled);
+  EXPECT_TRUE(state_->ReasonsLink().Visible);
+  EXPECT_FALSE(link_during_run);
+  ASSERT_EQ(state_->FailureReasons().size(), 1u);
+  EXPECT_NE(Cp1251ToUtf8(state_->FailureReasons()[0]).find("нет значения Rev"), std::string::npos);
+  EXPECT_EQ(ReadFile("game/_settings.ini").find("AtRevision=4"), std::string::npos);
 }
 
 TEST_F(MainWindow, ASettingThatIsNoIntegerStartsNoRun) {

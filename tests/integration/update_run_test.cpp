@@ -285,11 +285,11 @@ TEST_F(UpdateRun, AnErrorThatEndsTheRunShowsTheFailureWithItsReasonAndUnlocksThe
   };
   const std::string files = "[files_critical]\r\n" + exe + "\r\n[/files_critical]\r\n";
   const Case cases[] = {
-      {"no Rev", "[settings]\r\nModHosts|0\r\n[/settings]\r\n" + files, "нет числа Rev", false},
+      {"no Rev", "[settings]\r\nModHosts|0\r\n[/settings]\r\n" + files, "нет значения Rev", false},
       {"Rev not a number", "[settings]\r\nRev|five\r\nModHosts|0\r\n[/settings]\r\n", "«five»",
        false},
-      {"no ModHosts", "[settings]\r\nRev|5\r\n[/settings]\r\n", "нет числа ModHosts", false},
-      {"empty manifest", "", "нет числа Rev", false},
+      {"no ModHosts", "[settings]\r\nRev|5\r\n[/settings]\r\n", "нет значения ModHosts", false},
+      {"empty manifest", "", "нет значения Rev", false},
       {"backup folder cannot be made", Manifest(5, {exe}, {}), "папку резервных копий backup",
        true},
   };

@@ -131,8 +131,11 @@ std::string SelfNotUpdated(const std::string& what) {
 }
 
 std::string BadSetting(const std::string& key, const std::string& value) {
-  return Cp("В списке обновлений нет числа ") + key + Cp(" в разделе [settings] (найдено: ") +
-         Quoted(value) + Cp("). Сообщите администратору сервера.");
+  const std::string what =
+      value.empty() ? Cp("В списке обновлений нет значения ") + key + Cp(" в разделе [settings]")
+                    : Cp("В списке обновлений значение ") + key +
+                          Cp(" в разделе [settings] не число: ") + Quoted(value);
+  return what + Cp(". Сообщите администратору сервера.");
 }
 
 std::string BadLine(const std::string& line, const std::string& why) {

@@ -52,7 +52,7 @@ class SyncProcess : public testing::Sandbox {
   }
 
   // Starts tolvane-sync in the game folder; its output goes to a file.
-  pid_t Start(const std::vector<std::string>& extra = {}) {
+  pid_t Start(const std::vector<std::string>& extra = {}, const std::string& output = "sync.log") {
     std::vector<std::string> args = {TOLVANE_SYNC_PATH, "--dir", Path("game").string()};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
@@ -60,7 +60,7 @@ class SyncProcess : public testing::Sandbox {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    const std::string log = Path("sync.log").string();
+    const std::string log = Path(output).string();
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
@@ -106,26 +106,41 @@ TEST_F(SyncProcess, ExitStatusSaysWhetherTheGameFolderIsUpToDate) {
   EXPECT_EQ(ReadFile("sync.log"), "ERROR: _settings.ini Not Found !\n");
 }
 
-TEST_F(SyncProcess, ANewUpdaterEndsTheOldOneAndTakesItsPlace) {
+TEST_F(SyncProcess, ANewLauncherIsInstalledLikeAnyFileAndNothingIsStartedOrEnded) {
   const std::string new_updater = "#!/bin/sh\necho started >started.txt\n";
   Publish({{"tolvane-updater", new_updater}, {"l2.exe", "client"}}, 1, "tolvane-updater");
   WriteFile("game/tolvane-updater", "the old updater");
-  // Ended by the script through its own process id, unless its short run was over before.
-  const int ended = Wait(Start());
-  EXPECT_TRUE(ended == -SIGKILL || ended == 0) << ended;
-  const auto until = Clock::now() + std::chrono::seconds(15);
-  // The script starts the new copy and then removes itself; wait for both.
-  while ((!fs::exists(Path("game/started.txt")) || fs::exists(Path("game/Update.sh"))) &&
-         Clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_TRUE(fs::exists(Path("game/started.txt")));
+  EXPECT_EQ(Wait(Start()), 0) << ReadFile("sync.log");
   EXPECT_EQ(ReadFile("game/tolvane-updater"), new_updater);
+  EXPECT_EQ(ReadFile("game/l2.exe"), "client");
   EXPECT_NE(fs::status(Path("game/tolvane-updater")).permissions() & fs::perms::owner_exec,
             fs::perms::none);
-  for (const char* gone : {"game/Update.sh", "game/tolvane-updater.New", "game/files.lst"}) {
-    EXPECT_FALSE(fs::exists(Path(gone))) << gone;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (const char* absent :
+       {"game/started.txt", "game/Update.sh", "game/tolvane-updater.New", "game/files.lst"}) {
+    EXPECT_FALSE(fs::exists(Path(absent))) << absent;
   }
+}
+
+TEST_F(SyncProcess, TwoRunsOnOneFolderNeverWorkTogether) {
+  const std::string big = testing::MixedBytes(4096);  // about as large compressed
+  Publish({{"l2.exe", "client"}, {"big.dat", big}}, 1);
+  // The first run is slowed down (about a second), so that the second comes while it runs.
+  server_->Drip("/big.dat.bz2", 64, std::chrono::milliseconds(20));
+  const pid_t first = Start({}, "first.log");
+  const auto until = Clock::now() + std::chrono::seconds(10);
+  while (!fs::exists(Path("game/big.dat.bz2")) && Clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const auto second_started = Clock::now();
+  EXPECT_EQ(Wait(Start({}, "second.log")), 1);
+  EXPECT_LT(Clock::now() - second_started, std::chrono::seconds(5)) << "the second run waited";
+  EXPECT_NE(ReadFile("second.log").find("Другое обновление этой папки игры уже идёт"),
+            std::string::npos)
+      << ReadFile("second.log");
+  EXPECT_EQ(Wait(first), 0) << ReadFile("first.log");
+  EXPECT_EQ(ReadFile("game/l2.exe"), "client");
+  EXPECT_EQ(ReadFile("game/big.dat"), big);
 }
 
 // A run killed anywhere leaves nothing half-written; the next run brings the folder in line.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_lock.h"
 #include "platform/path.h"
 #include "support/bzip2_data.h"
 #include "support/digest.h"
@@ -572,6 +573,23 @@ TEST_F(UpdateRun, EachRunWritesABlockOfTheLogWithItsCountsAndReasons) {
   Lines reasons;
   Run({.log_folder = "blocked/state"}, &reasons);
   EXPECT_EQ(reasons.size(), 1u);
+}
+
+TEST_F(UpdateRun, ASecondRunOnTheSameFolderEndsAtOnceWithItsReason) {
+  const std::string map = Offer("a.dat", "a map");
+  const std::size_t manifest = PublishManifest(Manifest(2, {}, {map}));
+  WriteFile("game/tolvane.lock", "");  // left by a run that died: no obstacle
+  platform::FileLock other_run;
+  ASSERT_EQ(other_run.TryLock(Path("game/tolvane.lock").string()), 0);
+  Lines reasons;
+  EXPECT_EQ(Run({}, &reasons), Expected().Then("LockButtons").End("Обновление не удалось!").lines);
+  ASSERT_EQ(reasons.size(), 1u);
+  EXPECT_TRUE(Mentions(reasons, "Другое обновление этой папки игры уже идёт")) << reasons[0];
+  EXPECT_TRUE(server_->Requests().empty());
+  EXPECT_FALSE(InGame("a.dat"));
+
+  other_run = platform::FileLock();
+  EXPECT_EQ(Run({}), Expected().InstallsOneFile(manifest, "a.dat", sizes_["a.dat"], 2).lines);
 }
 
 }  // namespace

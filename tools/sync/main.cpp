@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
     worker->FullCheck = full_check;
     worker->HostsFolder = hosts_folder;
     worker->Log = tolvane::RunLog();
+    worker->SelfByScript = false;  // the launcher is a file like any other here
     worker->CreateBackup = tolvane::StrToInt(settings[tolvane::siCreateBackup]);
     worker->AtRevision = tolvane::StrToInt(settings[tolvane::siAtRevision]);
     worker->OnEnded([&loop] { loop.Quit(); });

@@ -31,6 +31,10 @@ bool RenameOnto(const std::string& source, const std::string& target);
 // True when the file exists and is marked read-only (write permission or attribute cleared).
 bool IsReadOnlyFile(const std::string& path);
 
+// Lets the file be started as a program, as an installed updater must be (execute bits beside
+// the read bits on Linux; nothing to do on Windows). False when the system refused.
+bool MarkExecutable(const std::string& path);
+
 // Removes a folder and everything below it; failures are not reported.
 void RemoveTreeSilently(const std::string& path);
 

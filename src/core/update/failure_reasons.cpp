@@ -143,6 +143,12 @@ std::string BadLine(const std::string& line, const std::string& why) {
          Cp(". Файл пропущен; сообщите администратору сервера.");
 }
 
+std::string AnotherRunInProgress() {
+  return Cp(
+      "Другое обновление этой папки игры уже идёт (второй лаунчер или tolvane-sync). "
+      "Дождитесь его конца и нажмите «Проверить».");
+}
+
 std::string Unexpected(const std::string& what) { return Cp("Обновление прервано: ") + what + "."; }
 
 }  // namespace tolvane::reasons

@@ -43,6 +43,7 @@ std::string SelfNotUpdated(const std::string& what);
 std::string BadSetting(const std::string& key, const std::string& value);
 std::string BadLine(const std::string& line, const std::string& why);
 std::string Unexpected(const std::string& what);
+std::string AnotherRunInProgress();
 
 }  // namespace reasons
 }  // namespace tolvane

@@ -47,6 +47,10 @@ class GFilesThread : public WorkerThread {
   std::string SelfEntry;
   TStream* ExtractSource = nullptr;  // the compressed file an extraction is reading; not owned
 
+  // true: a new copy of the updater replaces the running launcher through the replacement script,
+  // which ends this process; false (tolvane-sync): it is installed like any other file, and
+  // nothing is started or ended.
+  bool SelfByScript = true;
   // The folder of the hosts file; nothing: the system's own. Tests point it elsewhere.
   std::optional<std::string> HostsFolder;
   // The command that maps the host names with the rights this run lacked, for the reason shown
@@ -112,6 +116,8 @@ class GFilesThread : public WorkerThread {
   void ApplyHosts(const std::vector<std::string>& entries);
   void ApplySelf(const std::string& entry);
   void DownloadLine(const std::string& line, std::size_t index, bool& stop);
+  void InstallNewSelf(const std::string& name, const std::string& new_copy,
+                      const std::string& updater);
   bool InstallFile(const std::string& path, const std::string& digest, const std::string& target,
                    const std::string& url);
   // Why the last FetchToFile failed, and the HTTP status of the last answer it stored.

@@ -1,12 +1,15 @@
 // The worker's self step: a changed updater executable is fetched, checked and handed to the
 // replacement script, which ends this process and starts the new copy.
 
+#include "platform/file_handle.h"
 #include "platform/files.h"
 #include "platform/self_replace.h"
+#include "update/failure_reasons.h"
 #include "update/files_thread.h"
 #include "update/md5.h"
 #include "update/status_texts.h"
 #include "update/update_script.h"
+#include "util/cp1251.h"
 #include "util/local_path.h"
 #include "util/misc.h"
 #include "util/run_program.h"
@@ -31,23 +34,46 @@ void GFilesThread::CheckSelf(const std::string& entry) {
   if (!IsPlainFileName(name)) return;
   const std::string updater = BaseDir + LocalName(name);
   if (DigestToHex(FileMD5(updater)) == digest) return;
-  if (!FetchToFile(UpdatesUrl + PercentEncode(name) + ".bz2", updater + ".bz2")) return;
+  const std::string url = UpdatesUrl + PercentEncode(name) + ".bz2";
+  if (!FetchToFile(url, updater + ".bz2")) {
+    ReportFailure(reasons::FileNotFetched(name, url, last_fetch_failure_));
+    return;
+  }
 
   const std::string new_copy = updater + ".New";
   try {
     ExtractBz2File(updater + ".bz2", new_copy);
-    if (DigestToHex(FileMD5(new_copy)) != digest) {
+    const std::string actual = DigestToHex(FileMD5(new_copy));
+    if (actual != digest) {
       platform::RemoveFile(new_copy);
       StatusText = texts::kUpdateFailed;
       ShowStatus();
+      ReportFailure(reasons::DigestMismatch(name, actual, digest));
+      return;
+    }
+    if (!SelfByScript) {
+      InstallNewSelf(name, new_copy, updater);
       return;
     }
     WriteUpdateScript(LocalName(name));
     RunProgram(BaseDir + platform::kUpdateScriptName);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     StatusText = texts::kUpdateFailed;
     ShowStatus();
     if (platform::FileExists(new_copy)) platform::RemoveFile(new_copy);
+    ReportFailure(reasons::SelfNotUpdated(error.what()));
+  }
+}
+
+// The checked copy takes the old one's place in one step and stays startable.
+void GFilesThread::InstallNewSelf(const std::string& name, const std::string& new_copy,
+                                  const std::string& updater) {
+  if (!platform::MarkExecutable(new_copy) || !platform::RenameOnto(new_copy, updater)) {
+    const int error = platform::LastErrorCode();
+    platform::RemoveFile(new_copy);
+    StatusText = texts::kUpdateFailed;
+    ShowStatus();
+    ReportFailure(reasons::FileFailed(Utf8ToCp1251("заменить файл"), name, error));
   }
 }
 

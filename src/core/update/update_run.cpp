@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/path.h"
 #include "update/digest_prefetch.h"
@@ -27,6 +28,7 @@ namespace {
 
 const std::string kSeparator(1, platform::kPathSeparator);
 const std::string kWriteFile = Utf8ToCp1251("записать файл");
+constexpr const char* kRunLockName = "tolvane.lock";
 
 // A path that is absolute, names a drive or climbs out with ".." would leave the game folder.
 bool LeavesGameFolder(const std::string& path) {
@@ -48,7 +50,18 @@ void GFilesThread::Execute() {
   BaseDir = platform::CurrentDirectory() + kSeparator;
   const auto started = std::chrono::steady_clock::now();
   if (Log) Log->Append(LogStart());
-  RunAndReport();
+  // One run per game folder, whichever program runs it. A folder where the lock cannot even be
+  // made cannot be written by another run either, so the run goes on then.
+  platform::FileLock lock;
+  if (lock.TryLock(BaseDir + kRunLockName) == platform::FileLock::kHeldElsewhere) {
+    LockButtons();
+    StatusText = texts::kUpdateFailed;
+    ReportFailure(reasons::AnotherRunInProgress());
+    ShowStatus();
+    UnlockButtons();
+  } else {
+    RunAndReport();
+  }
   if (Log) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     Log->Append(LogEnd(took.count()));

@@ -54,6 +54,13 @@ bool IsReadOnlyFile(const std::string& path) {
   return (info.st_mode & S_IWUSR) == 0 || ::access(path.c_str(), W_OK) != 0;
 }
 
+bool MarkExecutable(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  const mode_t readable = info.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
+  return ::chmod(path.c_str(), (info.st_mode & 07777) | (readable >> 2)) == 0;
+}
+
 void RemoveTreeSilently(const std::string& path) {
   std::error_code error;
   fs::remove_all(path, error);

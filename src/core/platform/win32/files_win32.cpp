@@ -58,6 +58,8 @@ bool IsReadOnlyFile(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+bool MarkExecutable(const std::string&) { return true; }
+
 void RemoveTreeSilently(const std::string& path) {
   // The shell wants a list of names ended by an empty name, hence the two NULs.
   std::vector<char> source(path.begin(), path.end());

@@ -1,6 +1,8 @@
 #include "launcher/main_window_state.h"
 
+#include "platform/files.h"
 #include "update/files_thread.h"
+#include "update/hosts_rights.h"
 #include "util/cp1251.h"
 #include "util/integer.h"
 
@@ -39,6 +41,8 @@ void MainWindowState::StartUpdateWorker(bool full_check) {
   worker->AtRevision = StrToInt(settings_[siAtRevision]);
   worker->HostsFolder = HostsFolder;
   worker->Log = RunLog();
+  worker->HostsHelper = HostsHelperBesideProgram();
+  worker->HostsCommand = HostsCommandFor(platform::CurrentDirectory(), HostsFolder.value_or(""));
   if (OnWorkerEnded) worker->OnEnded(OnWorkerEnded);
   worker_ = worker;
   worker->Start();

@@ -53,7 +53,8 @@ bool UpdaterIsCurrent(const std::string& remote, const std::string& local) {
 }
 
 std::string FetchUpdaterVersion(const std::string& url) {
-  const auto response = platform::HttpResponse::Open({.url = url, .agent = "TolvaneUpdater"});
+  const auto response = platform::HttpResponse::Open(
+      {.url = url, .agent = "TolvaneUpdater", .timeouts = kVersionCheckTimeouts});
   if (!response) throw Exception("Could not connect to " + url);
   if (response->Status() < 200 || response->Status() >= 300) {
     throw Exception("HTTP/1.1 " + std::to_string(response->Status()));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/http.h"
 #include "settings/settings_table.h"
 
 namespace tolvane {
@@ -25,8 +26,13 @@ std::string LocalVersionText(const std::vector<std::string>& lines);
 // never does.
 bool UpdaterIsCurrent(const std::string& remote, const std::string& local);
 
+// The version check runs before the window shows, so it gives up far sooner than a transfer: the
+// player looks at nothing meanwhile.
+inline const platform::HttpTimeouts kVersionCheckTimeouts{std::chrono::seconds(3),
+                                                          std::chrono::seconds(4)};
+
 // The body of a GET of `url`. Every failure, an HTTP error status included, throws an Exception
-// with the reason; the request has the connect and stall time-outs of every transfer.
+// with the reason; the request has the short time-outs above.
 std::string FetchUpdaterVersion(const std::string& url);
 
 // Stores the announced version as the only line of version.txt and starts the updater's update

@@ -64,7 +64,7 @@ TEST_F(HostsFile, HostsMsnTakesThePlaceOfHostsWhenItExists) {
 
 TEST_F(HostsFile, FailuresLeaveTheFileAsItWas) {
   WriteFile("etc/hosts", "1.1.1.1 login.example\n");
-  EXPECT_EQ(Patch({"FAIL"}), "List index out of bounds (1)");
+  EXPECT_NE(Patch({"FAIL"}).find("FAIL"), std::string::npos);
   EXPECT_EQ(ReadFile("etc/hosts"), "1.1.1.1 login.example\n");
   fs::permissions(Path("etc/hosts"), fs::perms::owner_read);
   Lines shown;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/startup.h"
 #include "support/bzip2_data.h"
 #include "support/served_sandbox.h"
 #include "support/silent_listener.h"
@@ -203,6 +204,14 @@ TEST_F(Transfers, FetchPatchFileKeepsTheWindowGoingAndStopsOnCancel) {
   WriteFile("www/cut.rar", content_);
   EXPECT_FALSE(FetchPatchFile(server_->Url("/cut.rar"), patch, "tolvane-updater", hooks, cancel));
   EXPECT_TRUE(ReadFile("full_patch.rar") == content_.substr(0, 3000));
+}
+
+TEST_F(Transfers, ARequestWithItsOwnTimeOutsKeepsThemWhateverTheProcessSets) {
+  // The process gives up after 1 s without a byte (the test set-up); the version check waits 4 s.
+  WriteFile("www/test/version.txt", "1.0.0\r\n");
+  server_->Drip("/test/version.txt", 4, milliseconds(1500));
+  EXPECT_FALSE(Fetch(server_->Url("/test/version.txt")).result);
+  EXPECT_EQ(FetchUpdaterVersion(server_->Url("/test/version.txt")), "1.0.0\r\n");
 }
 
 }  // namespace

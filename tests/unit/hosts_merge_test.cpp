@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "util/errors.h"
-
 namespace tolvane {
 namespace {
 
@@ -61,8 +59,49 @@ TEST(MergeHostsEntries, FollowsTheRules) {
   }
 }
 
-TEST(MergeHostsEntries, AnEntryWithoutAnAddressIsAListError) {
-  EXPECT_THROW(MergeHostsEntries("1.1.1.1 login.example\n", {"FAIL"}), EListError);
+TEST(MergeHostsEntries, TakesAddressesOfBothKindsAndHostNamesOfTheUsualLetters) {
+  const Lines good = {"::1|ip6-localhost",
+                      "fe80::1|a.example",
+                      "2001:db8::8a2e:370:7334|x-y.example",
+                      "::ffff:10.0.0.1|mapped.example",
+                      "1:2:3:4:5:6:7:8|full.example",
+                      "192.168.100.254|LOGIN.Example-1.com",
+                      "10.0.0.1|" + std::string(63, 'a') + ".example"};
+  for (const std::string& entry : good) {
+    EXPECT_NE(MergeHostsEntries("", {entry}), std::nullopt) << entry;
+  }
+}
+
+TEST(MergeHostsEntries, ABadEntryChangesNothingAndSaysWhichOneItWas) {
+  const Lines bad = {"FAIL",
+                     "#1|y",
+                     "10.0.0.1|.",
+                     "10.0.0.1|a b",
+                     "10.0.0.1|host\tx",
+                     "10.0.0.1|x\ny",
+                     "10.0.0.1|h;rm -rf /",
+                     "10.0.0.1|a&b",
+                     "10.0.0.1|%PATH%",
+                     "10.0.0.1|-bad.example",
+                     "10.0.0.1|a..b",
+                     "10.0.0.1|" + std::string(64, 'a') + ".example",
+                     "10.0.0.1|" + std::string(250, 'a') + ".com",
+                     "1.2.3|host",
+                     "256.1.1.1|host",
+                     "010.0.0.1|host",
+                     "::1::2|host",
+                     "1:2:3:4:5:6:7:8:9|host",
+                     "12345::1|host",
+                     "host.example|10.0.0.1"};
+  for (const std::string& entry : bad) {
+    try {
+      // A good entry first: nothing of it is applied either.
+      MergeHostsEntries("127.0.0.1 localhost\n", {"10.0.0.2|good.example", entry});
+      ADD_FAILURE() << "taken: " << entry;
+    } catch (const EHostsEntryError& error) {
+      EXPECT_NE(std::string(error.what()).find(entry), std::string::npos) << error.what();
+    }
+  }
 }
 
 }  // namespace

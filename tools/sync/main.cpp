@@ -11,6 +11,7 @@
 #include "settings/settings_table.h"
 #include "sync/terminal_view.h"
 #include "update/files_thread.h"
+#include "update/hosts_rights.h"
 #include "update/plain_main_loop.h"
 #include "update/status_texts.h"
 #include "util/cp1251.h"
@@ -21,12 +22,19 @@ namespace {
 constexpr const char* kHelp =
     R"(tolvane-sync: brings a game folder up to what its update server publishes
 
-Usage: tolvane-sync [--dir FOLDER] [--full-check] [--hosts-dir FOLDER]
+Usage: tolvane-sync [--dir FOLDER] [--full-check] [--hosts-only] [--hosts-dir FOLDER]
 
   --dir FOLDER        the game folder (default: the current directory); it holds _settings.ini
   --full-check        check every published file, not only the critical ones
+  --hosts-only        only map the manifest's host names in the hosts file (run it as root or
+                      administrator when the update run could not)
   --hosts-dir FOLDER  the folder of the hosts file to change (default: the system's, /etc);
                       for containers and trials
+
+When the hosts file may not be written, the run asks for the administrator's rights for that one
+step (pkexec, or the elevation prompt) where it can ask, and goes on with the files either way.
+Each failure's reason is printed on standard error, and each run appends to the log in
+$XDG_STATE_HOME/tolvane (~/.local/state/tolvane; %LOCALAPPDATA%\Tolvane on Windows).
 
 Exit status: 0 when every file was updated or nothing had to be, 1 otherwise.
 )";
@@ -40,11 +48,14 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
   bool full_check = false;
+  bool hosts_only = false;
   std::optional<std::string> hosts_folder;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--full-check") {
       full_check = true;
+    } else if (arg == "--hosts-only") {
+      hosts_only = true;
     } else if (arg == "--hosts-dir" && i + 1 < argc) {
       hosts_folder = argv[++i];
     } else if (arg == "--dir" && i + 1 < argc) {
@@ -73,6 +84,10 @@ int main(int argc, char** argv) {
     worker->HostsFolder = hosts_folder;
     worker->Log = tolvane::RunLog();
     worker->SelfByScript = false;  // the launcher is a file like any other here
+    worker->HostsOnly = hosts_only;
+    worker->HostsHelper = tolvane::HostsHelperBesideProgram();
+    worker->HostsCommand =
+        tolvane::HostsCommandFor(tolvane::platform::CurrentDirectory(), hosts_folder.value_or(""));
     worker->CreateBackup = tolvane::StrToInt(settings[tolvane::siCreateBackup]);
     worker->AtRevision = tolvane::StrToInt(settings[tolvane::siAtRevision]);
     worker->OnEnded([&loop] { loop.Quit(); });
@@ -88,7 +103,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", tolvane::Cp1251ToUtf8(reason).c_str());
   }
   const std::string& status = view.FinalStatus();
-  const bool success = view.Unlocked() && (status.empty() || status == tolvane::texts::kAllUpdated);
+  const bool success =
+      view.Unlocked() && view.Reasons().empty() && status != tolvane::texts::kUpdateFailed;
   if (!view.Unlocked()) std::fprintf(stderr, "the update run stopped on an error\n");
   return success ? 0 : 1;
 }

@@ -35,6 +35,11 @@ bool IsReadOnlyFile(const std::string& path);
 // the read bits on Linux; nothing to do on Windows). False when the system refused.
 bool MarkExecutable(const std::string& path);
 
+// Gives `path` the permissions and owner of `model` (a rewritten system file keeps them; on
+// Windows the folder's inherited rights apply, and nothing is done). A change of owner that the
+// user may not make is skipped; false when the permissions could not be set.
+bool CopyModeAndOwner(const std::string& model, const std::string& path);
+
 // Removes a folder and everything below it; failures are not reported.
 void RemoveTreeSilently(const std::string& path);
 

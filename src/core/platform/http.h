@@ -13,16 +13,17 @@
 
 namespace tolvane::platform {
 
+struct HttpTimeouts {
+  std::chrono::milliseconds connect{15000};  // to reach the server and get an answer started
+  std::chrono::milliseconds stall{30000};    // without a single byte, the transfer fails
+};
+
 struct HttpRequest {
   std::string url;
   std::string agent;                // sent as User-Agent
   bool reload = false;              // ask every cache on the way for a fresh copy
   bool delete_cache_entry = false;  // drop the URL from the system's internet cache, if it has one
-};
-
-struct HttpTimeouts {
-  std::chrono::milliseconds connect{15000};  // to reach the server and get an answer started
-  std::chrono::milliseconds stall{30000};    // without a single byte, the transfer fails
+  std::optional<HttpTimeouts> timeouts = {};  // nothing: the process's (SetHttpTimeouts)
 };
 
 // Called by a thread that has made requests, as its last step: the HTTP library's per-thread

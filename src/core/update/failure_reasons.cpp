@@ -114,12 +114,13 @@ std::string StreamFailed(const std::string& action, const std::string& path,
 }
 
 std::string HostsNotMapped(const std::string& hosts_path, const std::exception& error,
-                           const std::string& command) {
+                           const std::string& why_no_rights, const std::string& command) {
   const auto* io = dynamic_cast<const EInOutError*>(&error);
   std::string text = Cp("Не удалось сопоставить имена серверов в файле hosts ") +
                      LocalNameToCp1251(hosts_path) + ": " +
-                     (io != nullptr ? FileErrorText(io->ErrorCode()) : std::string(error.what())) +
-                     Cp(". Файлы игры обновлены без этого шага.");
+                     (io != nullptr ? FileErrorText(io->ErrorCode()) : std::string(error.what()));
+  if (!why_no_rights.empty()) text += "; " + why_no_rights;
+  text += Cp(". Файлы игры обновляются без этого шага.");
   if (!command.empty()) {
     text += Cp(" Чтобы сопоставить имена, выполните с правами администратора: ") + command;
   }

@@ -37,8 +37,9 @@ std::string FileFailed(const std::string& action, const std::string& path, int e
 std::string StreamFailed(const std::string& action, const std::string& path,
                          const std::exception& error);
 // `hosts_path` is the platform's file name; `command` what maps the names with the rights needed.
+// `why_no_rights`: why the rights were not had (empty: none were asked for).
 std::string HostsNotMapped(const std::string& hosts_path, const std::exception& error,
-                           const std::string& command);
+                           const std::string& why_no_rights, const std::string& command);
 std::string SelfNotUpdated(const std::string& what);
 std::string BadSetting(const std::string& key, const std::string& value);
 std::string BadLine(const std::string& line, const std::string& why);

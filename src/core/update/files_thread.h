@@ -56,6 +56,12 @@ class GFilesThread : public WorkerThread {
   // The command that maps the host names with the rights this run lacked, for the reason shown
   // when the hosts file could not be written (empty: none is offered).
   std::string HostsCommand;
+  // The small hosts helper (tolvane-hosts) that the run starts with the administrator's rights when
+  // it may not write the hosts file itself; empty: it asks for no rights. Never used with a
+  // HostsFolder of the tests' own.
+  std::string HostsHelper;
+  // Only the hosts step of the manifest: no file is checked and no revision stored.
+  bool HostsOnly = false;
 
   // What the run did, for its log: files looked at, queued, installed and failed, and the bytes
   // downloaded; and the reasons of its failures in order (Windows-1251).
@@ -110,10 +116,15 @@ class GFilesThread : public WorkerThread {
  private:
   void UpdateFromManifest(const std::string& manifest_path);
   void RunAndReport();
+  // The file sections of the manifest: the self entry, the scans and the downloads.
+  void UpdateFiles(TListFile& manifest);
   std::string LogStart() const;
   std::string LogEnd(double seconds) const;
   std::int32_t ManifestNumber(TListFile& manifest, const std::string& key);
   void ApplyHosts(const std::vector<std::string>& entries);
+  // The hosts step through the elevated helper; true when it mapped the names, else `why` says
+  // why not.
+  bool MapHostsWithRights(const std::vector<std::string>& entries, std::string& why);
   void ApplySelf(const std::string& entry);
   void DownloadLine(const std::string& line, std::size_t index, bool& stop);
   void InstallNewSelf(const std::string& name, const std::string& new_copy,

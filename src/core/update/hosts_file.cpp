@@ -1,8 +1,11 @@
-// The worker's hosts-file step: maps the manifest's host names to its addresses, inside a marked
-// block at the end of the system's hosts file.
+// The hosts file's rewrite, and the worker's hosts step: the manifest's host names mapped to its
+// addresses inside a marked block at the end of the system's hosts file.
+
+#include "update/hosts_file.h"
 
 #include <cerrno>
 
+#include "platform/file_handle.h"
 #include "platform/files.h"
 #include "platform/hosts.h"
 #include "platform/path.h"
@@ -25,33 +28,45 @@ std::string ReadText(const std::string& path) {
   return text;
 }
 
+[[noreturn]] void FailWrite(const std::string& fresh, int error) {
+  platform::RemoveFile(fresh);
+  throw EInOutError(error != 0 ? error : EACCES);
+}
+
 }  // namespace
+
+std::string HostsFileIn(const std::string& folder) {
+  const std::string base = folder + platform::kPathSeparator;
+  return platform::FileExists(base + "hosts.msn") ? base + "hosts.msn" : base + "hosts";
+}
+
+bool RewriteHostsFile(const std::string& path, const std::vector<std::string>& entries,
+                      const std::function<void()>& before_rename) {
+  const std::optional<std::string> text = MergeHostsEntries(ReadText(path), entries);
+  if (!text) return false;
+  // Written beside the file and moved over it, so a crash never leaves half a hosts file.
+  const std::string fresh = path + ".tmp";
+  if (platform::IsReadOnlyFile(path)) FailWrite(fresh, EACCES);
+  if (!WriteWholeFile(fresh, *text)) FailWrite(fresh, platform::LastErrorCode());
+  if (!platform::CopyModeAndOwner(path, fresh)) FailWrite(fresh, platform::LastErrorCode());
+  if (before_rename) before_rename();
+  if (!platform::RenameOnto(fresh, path)) FailWrite(fresh, platform::LastErrorCode());
+  return true;
+}
 
 std::string GFilesThread::HostsFilePath() const {
   const std::optional<std::string> folder = HostsFolder ? HostsFolder : platform::HostsFolder();
-  if (!folder) return {};
-  const std::string base = *folder + platform::kPathSeparator;
-  return platform::FileExists(base + "hosts.msn") ? base + "hosts.msn" : base + "hosts";
+  return folder ? HostsFileIn(*folder) : std::string();
 }
 
 void GFilesThread::PatchHostsFile(const std::vector<std::string>& entries) {
   const std::string target = HostsFilePath();
   if (target.empty()) return;
-  const std::optional<std::string> text = MergeHostsEntries(ReadText(target), entries);
-  if (!text) return;
-
-  // Written beside the file and moved over it, so a crash never leaves half a hosts file.
-  const std::string fresh = target + ".tmp";
-  if (platform::IsReadOnlyFile(target) || !WriteWholeFile(fresh, *text)) {
-    platform::RemoveFile(fresh);
-    throw EInOutError(EACCES);
-  }
-  StatusText = texts::kChangingHosts;
-  ShowStatus();
-  if (!platform::RenameOnto(fresh, target)) {
-    platform::RemoveFile(fresh);
-    throw EInOutError(EACCES);
-  }
+  const bool changed = RewriteHostsFile(target, entries, [this] {
+    StatusText = texts::kChangingHosts;
+    ShowStatus();
+  });
+  if (!changed) return;
   StatusText = texts::kHostsChanged;
   ShowStatus();
 }

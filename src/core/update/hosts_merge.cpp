@@ -1,5 +1,6 @@
 #include "update/hosts_merge.h"
 
+#include "util/cp1251.h"
 #include "util/misc.h"
 
 namespace tolvane {
@@ -30,16 +31,107 @@ bool Mentions(const std::string& line, const std::string& text) {
   return SearchText(1, line, text) != 0;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsLetterOrDigit(char c) {
+  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (std::size_t begin = 0;;) {
+    const std::size_t end = text.find(separator, begin);
+    parts.push_back(text.substr(begin, end == std::string_view::npos ? end : end - begin));
+    if (end == std::string_view::npos) return parts;
+    begin = end + 1;
+  }
+}
+
+bool IsIpv4(std::string_view text) {
+  const std::vector<std::string_view> parts = Split(text, '.');
+  if (parts.size() != 4) return false;
+  for (const std::string_view part : parts) {
+    if (part.empty() || part.size() > 3 || (part.size() > 1 && part[0] == '0')) return false;
+    int value = 0;
+    for (const char c : part) {
+      if (!IsDigit(c)) return false;
+      value = value * 10 + (c - '0');
+    }
+    if (value > 255) return false;
+  }
+  return true;
+}
+
+bool IsIpv6(std::string_view text) {
+  if (text.size() < 2 || text.size() > 45) return false;
+  const std::size_t gap = text.find("::");
+  if (gap != std::string_view::npos && text.find("::", gap + 1) != std::string_view::npos) {
+    return false;
+  }
+  std::vector<std::string_view> groups;
+  if (gap == std::string_view::npos) {
+    groups = Split(text, ':');
+  } else {
+    for (const std::string_view side : {text.substr(0, gap), text.substr(gap + 2)}) {
+      if (side.empty()) continue;
+      for (const std::string_view group : Split(side, ':')) groups.push_back(group);
+    }
+  }
+  std::size_t width = 0;  // in 16-bit groups
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    const std::string_view group = groups[i];
+    if (i + 1 == groups.size() && group.find('.') != std::string_view::npos) {
+      if (!IsIpv4(group)) return false;  // the last 32 bits written as IPv4
+      width += 2;
+      continue;
+    }
+    if (group.empty() || group.size() > 4) return false;
+    for (const char c : group) {
+      if (!IsHexDigit(c)) return false;
+    }
+    width += 1;
+  }
+  return gap == std::string_view::npos ? width == 8 : width < 8;
+}
+
 }  // namespace
+
+bool IsHostAddress(std::string_view text) { return IsIpv4(text) || IsIpv6(text); }
+
+bool IsHostName(std::string_view text) {
+  if (text.empty() || text.size() > 253) return false;
+  for (const std::string_view label : Split(text, '.')) {
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
+      return false;
+    }
+    for (const char c : label) {
+      if (!IsLetterOrDigit(c) && c != '-') return false;
+    }
+  }
+  return true;
+}
+
+HostMapping ParseHostsEntry(const std::string& entry) {
+  const std::vector<std::string> fields = SplitFields(entry, "|");
+  const auto refuse = [&entry](const char* why) {
+    return EHostsEntryError(
+        Utf8ToCp1251("Раздел hosts списка обновлений негоден: запись «") + entry + "» " +
+        Utf8ToCp1251(why) +
+        Utf8ToCp1251(". Файл hosts не изменён; сообщите администратору сервера."));
+  };
+  if (fields.size() < 2) throw refuse("не из адреса и имени");
+  if (!IsHostAddress(fields[1])) throw refuse("содержит не IP-адрес");
+  if (!IsHostName(fields[0])) throw refuse("содержит недопустимое имя сервера");
+  return {fields[1], fields[0]};
+}
 
 std::optional<std::string> MergeHostsEntries(std::string_view hosts_text,
                                              const std::vector<std::string>& entries) {
+  std::vector<HostMapping> mappings;
+  for (const std::string& entry : entries) mappings.push_back(ParseHostsEntry(entry));
   std::vector<std::string> lines = TrimmedLines(hosts_text);
   std::vector<std::string> block = {kOpeningMarker};
-  for (const std::string& entry : entries) {
-    const std::vector<std::string> fields = SplitFields(entry, "|");
-    const std::string& host = FieldAt(fields, 0);
-    const std::string& address = FieldAt(fields, 1);
+  for (const auto& [address, host] : mappings) {
     bool present = false;
     for (std::string& line : lines) {
       if (!Mentions(line, host) || line.front() == '#') continue;

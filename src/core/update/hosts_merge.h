@@ -7,12 +7,34 @@
 #include <string_view>
 #include <vector>
 
+#include "util/errors.h"
+
 namespace tolvane {
+
+// An entry that may not reach the hosts file; its text is the reason (Windows-1251).
+class EHostsEntryError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// An IPv4 address in dotted decimal, or an IPv6 address in its text forms.
+bool IsHostAddress(std::string_view text);
+// A host name of letters, digits, dots and hyphens: labels of 1 to 63 characters that neither
+// begin nor end with a hyphen, 253 characters at most.
+bool IsHostName(std::string_view text);
+
+// The entry's address and host name, both checked; EHostsEntryError naming the entry otherwise.
+struct HostMapping {
+  std::string address;
+  std::string host;
+};
+HostMapping ParseHostsEntry(const std::string& entry);
 
 // The hosts file's new text after merging `entries` ("address|host", earlier fields ignored):
 // every line is trimmed; a live line that names the host without the entry's address is commented
 // out; hosts not yet mapped to their address are added in a marked block at the end; lines end in
-// CR LF. Nothing when every entry is already mapped. EListError for an entry with too few fields.
+// CR LF. Nothing when every entry is already mapped. Every entry is checked first: one that is
+// not an address and a host name (ParseHostsEntry) changes nothing and raises EHostsEntryError.
 std::optional<std::string> MergeHostsEntries(std::string_view hosts_text,
                                              const std::vector<std::string>& entries);
 

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/elevation.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/path.h"
 #include "update/digest_prefetch.h"
 #include "update/failure_reasons.h"
 #include "update/files_thread.h"
+#include "update/hosts_merge.h"
 #include "update/list_file.h"
 #include "update/md5.h"
 #include "update/status_texts.h"
@@ -127,23 +129,14 @@ void GFilesThread::UpdateFromManifest(const std::string& manifest_path) {
     manifest_revision = ManifestNumber(manifest, "Rev");
     ManifestRevision = manifest_revision;
     if (ManifestNumber(manifest, "ModHosts") == 1) ApplyHosts(manifest.ReadSection("hosts"));
-    SelfEntry = manifest.ReadSection("self").front();
-    if (SelfEntry != TListFile::kMissingSection) ApplySelf(SelfEntry);
-    CheckFileList(manifest.ReadSection("files_critical"));
-    if (FullCheck || AtRevision < manifest_revision) {
-      if (CreateBackup == 1) {
-        DeleteFolder(BaseDir + "backup");
-        if (!platform::CreateDirectories(BaseDir + "backup")) {
-          throw ERunFailure(reasons::FileFailed(Utf8ToCp1251("создать папку резервных копий"),
-                                                "backup", platform::LastErrorCode()));
-        }
-      }
-      CheckFileList(manifest.ReadSection("files_normal"));
-    }
-    DownloadQueue();
+    if (!HostsOnly) UpdateFiles(manifest);
   }
   Queue.clear();
   platform::RemoveFile(manifest_path);
+  if (HostsOnly) {
+    StatusText = Counts.failed > 0 ? texts::kUpdateFailed : std::string();
+    return;
+  }
   // A revision counts as reached only when all that it asks for is in place, so that whatever
   // failed is looked at again by the next run rather than at the next revision.
   if (AtRevision < manifest_revision && Counts.failed == 0) {
@@ -152,14 +145,57 @@ void GFilesThread::UpdateFromManifest(const std::string& manifest_path) {
   }
 }
 
+void GFilesThread::UpdateFiles(TListFile& manifest) {
+  SelfEntry = manifest.ReadSection("self").front();
+  if (SelfEntry != TListFile::kMissingSection) ApplySelf(SelfEntry);
+  CheckFileList(manifest.ReadSection("files_critical"));
+  if (FullCheck || AtRevision < ManifestRevision) {
+    if (CreateBackup == 1) {
+      DeleteFolder(BaseDir + "backup");
+      if (!platform::CreateDirectories(BaseDir + "backup")) {
+        throw ERunFailure(reasons::FileFailed(Utf8ToCp1251("создать папку резервных копий"),
+                                              "backup", platform::LastErrorCode()));
+      }
+    }
+    CheckFileList(manifest.ReadSection("files_normal"));
+  }
+  DownloadQueue();
+}
+
 // The hosts file is the one thing outside the game folder: a failure to change it fails the run
 // but keeps the game files going.
 void GFilesThread::ApplyHosts(const std::vector<std::string>& entries) {
   try {
     PatchHostsFile(entries);
+  } catch (const EHostsEntryError& error) {
+    throw ERunFailure(error.what());  // a hosts section that is not usable ends the run
   } catch (const std::exception& error) {
-    ReportFailure(reasons::HostsNotMapped(HostsFilePath(), error, HostsCommand));
+    std::string why;
+    if (MapHostsWithRights(entries, why)) return;
+    ReportFailure(reasons::HostsNotMapped(HostsFilePath(), error, why, HostsCommand));
   }
+}
+
+bool GFilesThread::MapHostsWithRights(const std::vector<std::string>& entries, std::string& why) {
+  if (HostsHelper.empty() || HostsFolder) return false;
+  std::vector<std::string> arguments;
+  for (const std::string& entry : entries) {
+    const HostMapping mapping = ParseHostsEntry(entry);
+    arguments.push_back(mapping.address + "=" + mapping.host);
+  }
+  const platform::ElevatedRun run = platform::RunElevated(HostsHelper, arguments);
+  if (run.outcome == platform::ElevatedRun::Outcome::kRan && run.exit_code == 0) {
+    StatusText = texts::kHostsChanged;
+    ShowStatus();
+    return true;
+  }
+  why = run.outcome == platform::ElevatedRun::Outcome::kRefused
+            ? Utf8ToCp1251("права администратора не даны: ") + run.detail
+        : run.outcome == platform::ElevatedRun::Outcome::kUnavailable
+            ? Utf8ToCp1251("права администратора здесь не запросить: ") + run.detail
+            : Utf8ToCp1251("помощник tolvane-hosts завершился с кодом ") +
+                  std::to_string(run.exit_code);
+  return false;
 }
 
 void GFilesThread::ApplySelf(const std::string& entry) {

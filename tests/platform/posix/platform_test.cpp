@@ -1,7 +1,8 @@
-// What only the POSIX backends do: the shell script that swaps the updater, the desktop entry and
-// programs started by their executable bit.
+// What only the POSIX backends do: the shell script that swaps the updater, the desktop entry,
+// programs started by their executable bit, and the hosts file's permissions and owner.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "platform/desktop.h"
 #include "support/sandbox.h"
 #include "support/stand_in_script.h"
+#include "update/hosts_file.h"
 #include "update/update_script.h"
 #include "util/run_program.h"
 
@@ -64,6 +66,28 @@ TEST_F(PosixPlatform, RunProgramStartsAnExecutableByItsInterpreterLine) {
   RunProgram(Root() + "/client\\game");
   ASSERT_TRUE(testing::WaitForFile(Path("client/started.txt")));
   EXPECT_EQ(ReadFile("client/started.txt"), Path("client").string() + "\n");
+}
+
+TEST_F(PosixPlatform, ARewrittenHostsFileKeepsItsPermissionsAndOwner) {
+  WriteFile("etc/hosts", "127.0.0.1 localhost\n");
+  fs::permissions(Path("etc/hosts"), fs::perms::owner_read | fs::perms::owner_write |
+                                         fs::perms::group_read | fs::perms::others_read);
+  const bool as_root = ::geteuid() == 0;
+  if (as_root) {
+    ASSERT_EQ(::chown(Path("etc/hosts").c_str(), 65534, 65534), 0);
+  }
+  const mode_t umask_before = ::umask(077);  // a root shell's careful umask
+  const bool changed = RewriteHostsFile(Path("etc/hosts").string(), {"10.0.0.1|login.example"});
+  ::umask(umask_before);
+  EXPECT_TRUE(changed);
+  struct stat info {};
+  ASSERT_EQ(::stat(Path("etc/hosts").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u) << "every user must still read the hosts file";
+  if (as_root) {
+    EXPECT_EQ(info.st_uid, 65534u);
+  }
+  EXPECT_NE(ReadFile("etc/hosts").find("10.0.0.1\tlogin.example"), std::string::npos);
+  EXPECT_FALSE(fs::exists(Path("etc/hosts.tmp")));
 }
 
 }  // namespace

@@ -61,6 +61,14 @@ bool MarkExecutable(const std::string& path) {
   return ::chmod(path.c_str(), (info.st_mode & 07777) | (readable >> 2)) == 0;
 }
 
+bool CopyModeAndOwner(const std::string& model, const std::string& path) {
+  struct stat info {};
+  if (::stat(model.c_str(), &info) != 0) return false;
+  // Only root may give a file away; for anyone else the owner is already the one writing it.
+  if (::chown(path.c_str(), info.st_uid, info.st_gid) != 0 && errno != EPERM) return false;
+  return ::chmod(path.c_str(), info.st_mode & 07777) == 0;
+}
+
 void RemoveTreeSilently(const std::string& path) {
   std::error_code error;
   fs::remove_all(path, error);

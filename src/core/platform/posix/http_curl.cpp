@@ -42,7 +42,8 @@ std::string_view TrimmedValue(std::string_view line, std::size_t name_length) {
 
 class CurlResponse : public HttpResponse {
  public:
-  explicit CurlResponse(const HttpRequest& request) {
+  explicit CurlResponse(const HttpRequest& request)
+      : timeouts_(request.timeouts.value_or(GetHttpTimeouts())) {
     InitialiseCurlOnce();
     easy_ = curl_easy_init();
     multi_ = curl_multi_init();
@@ -112,10 +113,9 @@ class CurlResponse : public HttpResponse {
       default:
         break;
     }
-    failure.text =
-        stalled_ ? "no data for " + std::to_string(GetHttpTimeouts().stall.count() / 1000) + " s"
-        : error_[0] != '\0' ? std::string(error_)
-                            : std::string(curl_easy_strerror(result_));
+    failure.text = stalled_ ? "no data for " + std::to_string(timeouts_.stall.count() / 1000) + " s"
+                   : error_[0] != '\0' ? std::string(error_)
+                                       : std::string(curl_easy_strerror(result_));
     return failure;
   }
 
@@ -135,7 +135,7 @@ class CurlResponse : public HttpResponse {
     curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(GetHttpTimeouts().connect.count()));
+                     static_cast<long>(timeouts_.connect.count()));
     if (request.reload) {
       headers_ = curl_slist_append(headers_, "Cache-Control: no-cache");
       headers_ = curl_slist_append(headers_, "Pragma: no-cache");
@@ -153,7 +153,7 @@ class CurlResponse : public HttpResponse {
   template <typename Ready>
   void PumpUntil(const Ready& ready) {
     const auto waiting_since = Clock::now();
-    const auto stall = GetHttpTimeouts().stall;
+    const auto stall = timeouts_.stall;
     while (!ready() && !done_) {
       Pump();
       if (!ready() && !done_ && Clock::now() - std::max(waiting_since, last_byte_) > stall) {
@@ -208,6 +208,7 @@ class CurlResponse : public HttpResponse {
     return size * count;
   }
 
+  HttpTimeouts timeouts_;
   CURL* easy_ = nullptr;
   CURLM* multi_ = nullptr;
   curl_slist* headers_ = nullptr;

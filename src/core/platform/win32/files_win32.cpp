@@ -60,6 +60,8 @@ bool IsReadOnlyFile(const std::string& path) {
 
 bool MarkExecutable(const std::string&) { return true; }
 
+bool CopyModeAndOwner(const std::string&, const std::string&) { return true; }
+
 void RemoveTreeSilently(const std::string& path) {
   // The shell wants a list of names ended by an empty name, hence the two NULs.
   std::vector<char> source(path.begin(), path.end());

@@ -187,9 +187,9 @@ class WinInetResponse : public HttpResponse {
 };
 
 // Set on the request itself: the handle that the waits for the server belong to.
-void ApplyTimeouts(HINTERNET handle) {
-  DWORD connect = static_cast<DWORD>(GetHttpTimeouts().connect.count());
-  DWORD stall = static_cast<DWORD>(GetHttpTimeouts().stall.count());
+void ApplyTimeouts(HINTERNET handle, const HttpTimeouts& timeouts) {
+  DWORD connect = static_cast<DWORD>(timeouts.connect.count());
+  DWORD stall = static_cast<DWORD>(timeouts.stall.count());
   ::InternetSetOptionA(handle, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
   ::InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &stall, sizeof stall);
   ::InternetSetOptionA(handle, INTERNET_OPTION_SEND_TIMEOUT, &stall, sizeof stall);
@@ -233,7 +233,8 @@ std::unique_ptr<HttpResponse> HttpResponse::Open(const HttpRequest& request, Htt
   InternetHandle session(
       ::InternetOpenA(request.agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   if (session.get() == nullptr) return fail(LastFailure());
-  ApplyTimeouts(session.get());
+  const HttpTimeouts timeouts = request.timeouts.value_or(GetHttpTimeouts());
+  ApplyTimeouts(session.get(), timeouts);
   std::string address = request.url;
   for (int hop = 0; hop <= kMostRedirects; ++hop) {
     const std::optional<UrlParts> url = CrackUrl(address);
@@ -246,7 +247,7 @@ std::unique_ptr<HttpResponse> HttpResponse::Open(const HttpRequest& request, Htt
     InternetHandle get(::HttpOpenRequestA(connection.get(), "GET", url->object.c_str(), nullptr,
                                           nullptr, nullptr, flags, 0));
     if (get.get() == nullptr) return fail(LastFailure());
-    ApplyTimeouts(get.get());
+    ApplyTimeouts(get.get(), timeouts);
     // The reload flag keeps WinINet's own cache out; these headers do the same for every cache
     // between here and the server.
     const std::string headers =

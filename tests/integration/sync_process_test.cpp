@@ -2,10 +2,12 @@
 // loopback server; also killed at random moments, and replaced by its own new copy.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -66,6 +68,39 @@ class SyncProcess : public testing::Sandbox {
     pid_t pid = 0;
     EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
+  // Starts `program` with `args` as the user `uid` (root may become another user), with only PATH
+  // and XDG_STATE_HOME in its environment; its output goes to a file.
+  pid_t StartAs(uid_t uid, const std::string& program, const std::vector<std::string>& extra,
+                const std::string& path_variable) {
+    std::vector<std::string> args = {program};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<std::string> env = {"PATH=" + path_variable};
+    if (const char* state = std::getenv("XDG_STATE_HOME")) {
+      env.push_back(std::string("XDG_STATE_HOME=") + state);
+    }
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& variable : env) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    const std::string log = Path("sync.log").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      // Only async-signal-safe calls between fork and exec.
+      const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+      if (uid != ::geteuid() &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)) {
+        ::_exit(99);
+      }
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(98);
+    }
     return pid;
   }
 
@@ -141,6 +176,86 @@ TEST_F(SyncProcess, TwoRunsOnOneFolderNeverWorkTogether) {
   EXPECT_EQ(Wait(first), 0) << ReadFile("first.log");
   EXPECT_EQ(ReadFile("game/l2.exe"), "client");
   EXPECT_EQ(ReadFile("game/big.dat"), big);
+}
+
+// A player without the rights to the hosts file and without pkexec: the files are updated, the
+// run fails with the reason and the exact command, and that command, run with the rights, maps the
+// names. Run as root, the test plays the player as the user nobody.
+TEST_F(SyncProcess, WithoutRightsToTheHostsFileTheFilesAreUpdatedAndTheCommandIsGiven) {
+  const std::string host = "tolvane-test.invalid";
+  {
+    fs::remove_all(Path("client"));
+    WriteFile("client/l2.exe", "client");
+    WriteFile("client/data/a.dat", "a map");
+    publish::PublishOptions options;
+    options.client = Path("client");
+    options.out = Path("tree");
+    options.revision = 3;
+    options.hosts = {{"10.0.0.1", host}};
+    publish::BuildTree(options);
+  }
+  // The programs as a package lays them out: the helper beside tolvane-sync.
+  fs::create_directories(Path("bin"));
+  fs::copy_file(TOLVANE_SYNC_PATH, Path("bin/tolvane-sync"));
+  fs::copy_file(TOLVANE_HOSTS_PATH, Path("bin/tolvane-hosts"));
+  const bool as_root = ::geteuid() == 0;
+  const uid_t player = as_root ? 65534 : ::geteuid();
+  if (as_root) {
+    fs::permissions(Root(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    for (const auto& entry : fs::recursive_directory_iterator(Path("game"))) {
+      ASSERT_EQ(::chown(entry.path().c_str(), player, player), 0);
+    }
+    ASSERT_EQ(::chown(Path("game").c_str(), player, player), 0);
+  }
+  const std::string system_hosts = ReadFile("/etc/hosts");
+
+  // No pkexec on the PATH, and the system's own hosts file, which the player may not write.
+  EXPECT_EQ(Wait(StartAs(player, Path("bin/tolvane-sync").string(),
+                         {"--dir", Path("game").string()}, "/nonexistent")),
+            1);
+  const std::string output = ReadFile("sync.log");
+  EXPECT_EQ(ReadFile("game/l2.exe"), "client");
+  EXPECT_EQ(ReadFile("game/data/a.dat"), "a map");
+  for (const std::string& part :
+       {std::string("Не удалось сопоставить имена серверов в файле hosts /etc/hosts"),
+        std::string("pkexec is not installed"),
+        "sudo '" + Path("bin/tolvane-sync").string() + "' --hosts-only --dir '" +
+            Path("game").string() + "'"}) {
+    EXPECT_NE(output.find(part), std::string::npos) << part << "\n" << output;
+  }
+  EXPECT_EQ(ReadFile("/etc/hosts"), system_hosts);
+  EXPECT_EQ(IniDocument::Load(Path("game/_settings.ini").string())->Value("main", "AtRevision"),
+            std::nullopt);
+
+  // The command, with the rights (here pointed at a hosts file of the test's own).
+  WriteFile("etc/hosts", "127.0.0.1 localhost\n");
+  EXPECT_EQ(Wait(StartAs(::geteuid(), Path("bin/tolvane-sync").string(),
+                         {"--hosts-only", "--dir", Path("game").string(), "--hosts-dir",
+                          Path("etc").string()},
+                         "/nonexistent")),
+            0)
+      << ReadFile("sync.log");
+  EXPECT_NE(ReadFile("etc/hosts").find("10.0.0.1\t" + host), std::string::npos);
+}
+
+// The helper trusts none of its arguments: a bad entry changes nothing.
+TEST_F(SyncProcess, TheHostsHelperRefusesWhatIsNoAddressAndHostName) {
+  WriteFile("etc/hosts", "127.0.0.1 localhost\n");
+  for (const char* bad : {"10.0.0.1=a b", "10.0.0.1=x;reboot", "not-an-ip=host",
+                          "10.0.0.1=%COMSPEC%", "10.0.0.1=."}) {
+    EXPECT_EQ(Wait(StartAs(::geteuid(), TOLVANE_HOSTS_PATH,
+                           {"--hosts-dir", Path("etc").string(), "10.0.0.2=good.example", bad},
+                           "/nonexistent")),
+              1)
+        << bad;
+    EXPECT_NE(ReadFile("sync.log").find("негоден"), std::string::npos) << ReadFile("sync.log");
+    EXPECT_EQ(ReadFile("etc/hosts"), "127.0.0.1 localhost\n") << bad;
+  }
+  EXPECT_EQ(
+      Wait(StartAs(::geteuid(), TOLVANE_HOSTS_PATH,
+                   {"--hosts-dir", Path("etc").string(), "10.0.0.2=good.example"}, "/nonexistent")),
+      0);
+  EXPECT_NE(ReadFile("etc/hosts").find("10.0.0.2\tgood.example"), std::string::npos);
 }
 
 // A run killed anywhere leaves nothing half-written; the next run brings the folder in line.

@@ -21,14 +21,15 @@ build() {
     url=(-DTOLVANE_UPDATER_VERSION_URL="$TOLVANE_UPDATER_VERSION_URL")
   fi
   cmake --preset windows "${url[@]}" >/dev/null
-  cmake --build --preset windows --target tolvane-updater tolvane-sync tolvane-publish
+  cmake --build --preset windows --target tolvane-updater tolvane-sync tolvane-publish tolvane-hosts
 }
 
 pack() {
   rm -rf "$dist"
   mkdir -p "$package"
   cp build/windows/src/gui/tolvane-updater.exe build/windows/tools/sync/tolvane-sync.exe \
-    build/windows/tools/publish/tolvane-publish.exe "$package/"
+    build/windows/tools/publish/tolvane-publish.exe build/windows/tools/hosts/tolvane-hosts.exe \
+    "$package/"
   x86_64-w64-mingw32-strip "$package"/*.exe
   printf '1.0.0\r\n' >"$package/version.txt"
   printf '%s\r\n' '[main]' \

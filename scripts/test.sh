@@ -33,7 +33,7 @@ for preset in "${presets[@]}"; do
       echo "== Windows: core, tools and tests (mingw-w64), tests under wine"
       if $deps; then scripts/windows-deps.sh --core; fi
       cmake --preset windows >/dev/null
-      cmake --build --preset windows --target tolvane-sync tolvane-publish tolvane_unit_tests \
+      cmake --build --preset windows --target tolvane-sync tolvane-publish tolvane-hosts tolvane_unit_tests \
         tolvane_integration_tests >/dev/null
       ;;
     asan)

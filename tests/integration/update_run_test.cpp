@@ -369,7 +369,8 @@ TEST_F(UpdateRun, AProblemOfOneLineFailsThatLineOnly) {
   ASSERT_EQ(reasons.size(), 4u);
   EXPECT_TRUE(Mentions({reasons[0]}, "меньше трёх полей")) << reasons[0];
   EXPECT_TRUE(Mentions({reasons[1]}, "размер файла не число")) << reasons[1];
-  EXPECT_TRUE(Mentions({reasons[2]}, "sub\\blocked.dat: на месте нужной папки лежит файл"))
+  EXPECT_TRUE(Mentions({reasons[2]},
+                       "создать папку для sub\\blocked.dat: на месте нужной папки лежит файл"))
       << reasons[2];
   EXPECT_TRUE(Mentions({reasons[3]}, "записать файл room.dat.bz2: на месте файла лежит папка"))
       << reasons[3];

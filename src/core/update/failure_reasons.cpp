@@ -131,6 +131,12 @@ std::string SelfNotUpdated(const std::string& what) {
   return Cp("Не удалось обновить сам лаунчер: ") + what + ".";
 }
 
+std::string InTheWay(const std::string& action, const std::string& path, bool folder_in_the_way) {
+  return Cp("Не удалось ") + action + " " + path + ": " +
+         Cp(folder_in_the_way ? "на месте файла лежит папка" : "на месте нужной папки лежит файл") +
+         ".";
+}
+
 std::string BadSetting(const std::string& key, const std::string& value) {
   const std::string what =
       value.empty() ? Cp("В списке обновлений нет значения ") + key + Cp(" в разделе [settings]")

@@ -41,6 +41,8 @@ std::string StreamFailed(const std::string& action, const std::string& path,
 std::string HostsNotMapped(const std::string& hosts_path, const std::exception& error,
                            const std::string& why_no_rights, const std::string& command);
 std::string SelfNotUpdated(const std::string& what);
+// A file stands where a folder is needed (`folder_in_the_way` false), or the other way round.
+std::string InTheWay(const std::string& action, const std::string& path, bool folder_in_the_way);
 std::string BadSetting(const std::string& key, const std::string& value);
 std::string BadLine(const std::string& line, const std::string& why);
 std::string Unexpected(const std::string& what);

@@ -46,6 +46,17 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, platform::FolderPartLength(path));
 }
 
+// True when a file stands where a folder of `folder` (or the folder itself) should be.
+bool FileInTheWay(std::string folder) {
+  while (!folder.empty()) {
+    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    if (platform::FileExists(folder)) return true;
+    if (platform::DirectoryExists(folder)) return false;
+    folder = FolderOf(folder);
+  }
+  return false;
+}
+
 }  // namespace
 
 void GFilesThread::Execute() {
@@ -284,14 +295,19 @@ void GFilesThread::DownloadLine(const std::string& line, std::size_t index, bool
   try {
     if (!platform::DirectoryExists(FolderOf(target)) &&
         !platform::CreateDirectories(FolderOf(target))) {
-      throw ERunFailure(
-          reasons::FileFailed(Utf8ToCp1251("создать папку для"), path, platform::LastErrorCode()));
+      const int error = platform::LastErrorCode();
+      // Systems name a file in the way differently (Windows: a path not found); say it plainly.
+      throw ERunFailure(FileInTheWay(FolderOf(target))
+                            ? reasons::InTheWay(Utf8ToCp1251("создать папку для"), path, false)
+                            : reasons::FileFailed(Utf8ToCp1251("создать папку для"), path, error));
     }
     bool fetched = false;
     try {
       fetched = FetchToFile(url, target + ".bz2");
     } catch (const EStreamError& error) {
-      throw ERunFailure(reasons::StreamFailed(kWriteFile, path + ".bz2", error));
+      throw ERunFailure(platform::DirectoryExists(target + ".bz2")
+                            ? reasons::InTheWay(kWriteFile, path + ".bz2", true)
+                            : reasons::StreamFailed(kWriteFile, path + ".bz2", error));
     }
     if (!fetched) {
       StatusText = texts::kUpdateFailed;

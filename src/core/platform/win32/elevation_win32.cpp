@@ -1,8 +1,9 @@
 // The elevation prompt: ShellExecuteEx with the "runas" verb starts the program with the
 // administrator's rights once the user agrees.
 
-#include <shellapi.h>
 #include <windows.h>
+// The shell header needs the types of windows.h first.
+#include <shellapi.h>
 
 #include <string>
 #include <vector>

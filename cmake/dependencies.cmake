@@ -3,6 +3,8 @@
 #                     the static MSW build that scripts/windows-deps.sh leaves in its cache. Absent
 #                     from a Windows build without that cache: the launcher is then not built.
 #   tolvane::httplib  cpp-httplib (header only): the publisher's server and the tests' server.
+#   tolvane::sodium   libsodium: the signatures (the system's on Linux, the static build of
+#                     scripts/windows-deps.sh for Windows).
 
 if(CMAKE_CROSSCOMPILING)
   find_program(TOLVANE_WX_CONFIG wx-config PATHS "${TOLVANE_WINDOWS_DEPS}/wx/bin" NO_DEFAULT_PATH
@@ -37,6 +39,15 @@ if(CMAKE_CROSSCOMPILING)
     target_link_libraries(tolvane_wx INTERFACE ${wx_present_libs})
     add_library(tolvane::wx ALIAS tolvane_wx)
   endif()
+  find_library(TOLVANE_SODIUM_LIBRARY libsodium.a PATHS "${TOLVANE_WINDOWS_DEPS}/lib" NO_DEFAULT_PATH
+               NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  add_library(tolvane_sodium INTERFACE)
+  target_include_directories(tolvane_sodium SYSTEM INTERFACE "${TOLVANE_WINDOWS_DEPS}/include")
+  target_compile_definitions(tolvane_sodium INTERFACE SODIUM_STATIC)
+  # libsodium draws its randomness from the system's generator (advapi32's RtlGenRandom).
+  target_link_libraries(tolvane_sodium INTERFACE ${TOLVANE_SODIUM_LIBRARY} advapi32)
+  add_library(tolvane::sodium ALIAS tolvane_sodium)
+
   # The header-only form from Debian's source package (the installed one is for a Linux library).
   find_path(TOLVANE_HTTPLIB_INCLUDE httplib.h PATHS "${TOLVANE_WINDOWS_DEPS}/include" NO_DEFAULT_PATH
             NO_CMAKE_FIND_ROOT_PATH REQUIRED)
@@ -56,4 +67,6 @@ else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
   add_library(tolvane::httplib ALIAS PkgConfig::HTTPLIB)
+  pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET GLOBAL libsodium)
+  add_library(tolvane::sodium ALIAS PkgConfig::SODIUM)
 endif()

@@ -6,10 +6,10 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang-format git
   libgtest-dev libgmock-dev libbenchmark-dev
-  libbz2-dev bzip2
+  libbz2-dev bzip2 libsodium-dev minisign
   libcurl4-openssl-dev ca-certificates libcpp-httplib-dev curl
   libwxgtk3.2-dev libwxgtk-webview3.2-dev xvfb xauth xdotool imagemagick fonts-dejavu-core
-  g++-mingw-w64-x86-64 dpkg-dev wine wine64 locales zip
+  g++-mingw-w64-x86-64 dpkg-dev wine wine64 locales zip autoconf automake libtool
   libssl-dev
 )
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libraries the Windows build needs and Debian has no Windows build of, from Debian's own
+# Builds the libraries the Windows build needs and Debian has no Windows build of (libbz2,
+# libsodium, wxWidgets; cpp-httplib's header), from Debian's own
 # source packages, into a cache outside the build tree (reused when present).
 #   windows-deps.sh [--core]   --core: only what the core and the tests need (no wxWidgets)
 #   TOLVANE_WINDOWS_DEPS       where the cache lies (default: ~/.cache/tolvane/windows-deps)
@@ -69,6 +70,26 @@ fetch_httplib() {
   cp "$work/src/httplib.h" "$prefix/include/"
 }
 
+build_libsodium() {
+  if [[ -f "$prefix/lib/libsodium.a" && -f "$prefix/include/sodium.h" ]]; then
+    echo "windows-deps: libsodium present in $prefix"
+    return
+  fi
+  enable_source_packages
+  local work
+  new_scratch
+  echo "windows-deps: building libsodium from Debian's source package (a few minutes)"
+  (cd "$work" && apt-get source -qq --download-only libsodium >/dev/null 2>&1 &&
+    dpkg-source -x ./*.dsc src >/dev/null 2>&1)
+  # Debian's source carries no generated configure script; autoreconf makes it.
+  (cd "$work/src" && autoreconf -fi >"$work/autoreconf.log" 2>&1 &&
+    ./configure --host=x86_64-w64-mingw32 --build="$(gcc -dumpmachine)" CC="$cc" \
+      --prefix="$prefix" --disable-shared --enable-static --disable-dependency-tracking \
+      >"$work/configure.log" 2>&1 || { tail -40 "$work/configure.log"; return 1; }
+    make -j"$(nproc)" >"$work/make.log" 2>&1 || { tail -60 "$work/make.log"; return 1; }
+    make install >/dev/null)
+}
+
 build_wxwidgets() {
   if [[ -x "$prefix/wx/bin/wx-config" ]]; then
     echo "windows-deps: wxWidgets present in $prefix/wx"
@@ -96,5 +117,6 @@ build_wxwidgets() {
 }
 
 build_bzip2
+build_libsodium
 fetch_httplib
 if [[ "${1:-}" != --core ]]; then build_wxwidgets; fi

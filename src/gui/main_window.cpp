@@ -19,6 +19,8 @@ namespace tolvane {
 namespace {
 
 constexpr const char* kUpdaterVersionUrl = TOLVANE_UPDATER_VERSION_URL;
+// Checked when the build was configured; see TOLVANE_UPDATER_PUBLIC_KEY.
+constexpr const char* kTrustedKeys = TOLVANE_TRUSTED_KEYS;
 
 struct ButtonPlace {
   wxRect rect;
@@ -70,6 +72,10 @@ TFMain::TFMain()
       timer1_(this) {
   SetClientSize(800, 599);
   SetBackgroundStyle(wxBG_STYLE_PAINT);
+  // A list that does not read (the build checks its form) trusts a key nobody holds: every
+  // manifest is refused, with its reason, rather than none checked.
+  state_.TrustedKeys = minisign::ParsePublicKeyList(kTrustedKeys)
+                           .value_or(std::vector<minisign::PublicKey>{minisign::PublicKey{}});
   SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
   skin_ = DrawMainSkin();
   CreateControls();

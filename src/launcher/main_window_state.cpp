@@ -41,6 +41,7 @@ void MainWindowState::StartUpdateWorker(bool full_check) {
   worker->AtRevision = StrToInt(settings_[siAtRevision]);
   worker->HostsFolder = HostsFolder;
   worker->Log = RunLog();
+  worker->TrustedKeys = TrustedKeys;
   worker->HostsHelper = HostsHelperBesideProgram();
   worker->HostsCommand = HostsCommandFor(platform::CurrentDirectory(), HostsFolder.value_or(""));
   if (OnWorkerEnded) worker->OnEnded(OnWorkerEnded);

@@ -15,6 +15,7 @@
 #include "launcher/image_button.h"
 #include "settings/settings_table.h"
 #include "update/main_thread.h"
+#include "update/minisign.h"
 #include "update/update_view.h"
 #include "update/worker_thread.h"
 
@@ -65,6 +66,8 @@ class MainWindowState : public UpdateView {
   std::function<void()> OnChange;
   // Called on the worker's thread as the last step of each run; must not throw.
   std::function<void()> OnWorkerEnded;
+  // The keys the manifests must be signed with (the build's); empty: manifests are not checked.
+  std::vector<minisign::PublicKey> TrustedKeys;
   // The folder of the hosts file the runs change; nothing: the system's own (tests set it).
   std::optional<std::string> HostsFolder;
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/terminal.h"
@@ -12,6 +13,7 @@
 #include "sync/terminal_view.h"
 #include "update/files_thread.h"
 #include "update/hosts_rights.h"
+#include "update/minisign.h"
 #include "update/plain_main_loop.h"
 #include "update/status_texts.h"
 #include "util/cp1251.h"
@@ -23,6 +25,7 @@ constexpr const char* kHelp =
     R"(tolvane-sync: brings a game folder up to what its update server publishes
 
 Usage: tolvane-sync [--dir FOLDER] [--full-check] [--hosts-only] [--hosts-dir FOLDER]
+                    [--public-key KEY]...
 
   --dir FOLDER        the game folder (default: the current directory); it holds _settings.ini
   --full-check        check every published file, not only the critical ones
@@ -30,6 +33,9 @@ Usage: tolvane-sync [--dir FOLDER] [--full-check] [--hosts-only] [--hosts-dir FO
                       administrator when the update run could not)
   --hosts-dir FOLDER  the folder of the hosts file to change (default: the system's, /etc);
                       for containers and trials
+  --public-key KEY    trust manifests signed with this minisign public key (the base64 line of
+                      minisign.pub), besides the keys this build trusts; with any key, a manifest
+                      must carry a valid signature (files.lst.bz2.minisig) or nothing is changed
 
 When the hosts file may not be written, the run asks for the administrator's rights for that one
 step (pkexec, or the elevation prompt) where it can ask, and goes on with the files either way.
@@ -49,6 +55,10 @@ int Fail(const std::string& message) {
 int main(int argc, char** argv) {
   bool full_check = false;
   bool hosts_only = false;
+  // The build's keys: checked when it was configured, so they read.
+  std::vector<tolvane::minisign::PublicKey> trusted_keys =
+      tolvane::minisign::ParsePublicKeyList(TOLVANE_TRUSTED_KEYS)
+          .value_or(std::vector<tolvane::minisign::PublicKey>{tolvane::minisign::PublicKey{}});
   std::optional<std::string> hosts_folder;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -56,6 +66,11 @@ int main(int argc, char** argv) {
       full_check = true;
     } else if (arg == "--hosts-only") {
       hosts_only = true;
+    } else if (arg == "--public-key" && i + 1 < argc) {
+      std::string why;
+      const auto key = tolvane::minisign::ParsePublicKey(argv[++i], &why);
+      if (!key) return Fail(std::string("--public-key: ") + why);
+      trusted_keys.push_back(*key);
     } else if (arg == "--hosts-dir" && i + 1 < argc) {
       hosts_folder = argv[++i];
     } else if (arg == "--dir" && i + 1 < argc) {
@@ -85,6 +100,7 @@ int main(int argc, char** argv) {
     worker->Log = tolvane::RunLog();
     worker->SelfByScript = false;  // the launcher is a file like any other here
     worker->HostsOnly = hosts_only;
+    worker->TrustedKeys = trusted_keys;
     worker->HostsHelper = tolvane::HostsHelperBesideProgram();
     worker->HostsCommand =
         tolvane::HostsCommandFor(tolvane::platform::CurrentDirectory(), hosts_folder.value_or(""));

@@ -156,6 +156,50 @@ std::string AnotherRunInProgress() {
       "Дождитесь его конца и нажмите «Проверить».");
 }
 
+std::string SignatureNotFetched(const std::string& url, const platform::HttpFailure& failure) {
+  return Cp("Не удалось скачать подпись списка обновлений ") + url + ": " +
+         HttpFailureText(failure) + Cp(". Без подписи обновление не выполняется.");
+}
+
+std::string SignatureMissing(const std::string& url, int http_status) {
+  return Cp("Сервер не отдал подпись списка обновлений ") + url + Cp(" (ответ ") +
+         std::to_string(http_status) +
+         Cp("): список не подписан, и обновление не выполняется. Сообщите администратору сервера.");
+}
+
+std::string SignatureUnusable(const std::string& url, const std::string& why) {
+  return Cp("Подпись списка обновлений ") + url + Cp(" испорчена (") + why +
+         Cp("): обновление не выполняется.");
+}
+
+std::string UnknownSigningKey(const std::string& key_id) {
+  return Cp("Список обновлений подписан неизвестным ключом ") + key_id +
+         Cp(": ему нельзя доверять, и обновление не выполняется. Если сервер сменил ключ, "
+            "нужна новая версия лаунчера.");
+}
+
+std::string SignatureMismatch() {
+  return Cp(
+      "Подпись не подходит к списку обновлений: список изменён после подписи или подменён "
+      "по дороге. Ничего не изменено.");
+}
+
+std::string ManifestExpired(std::int64_t expires) {
+  return Cp("Срок действия подписанного списка обновлений истёк (в ") + std::to_string(expires) +
+         Cp(" по времени Unix): сервер отдаёт устаревший список. Ничего не изменено.");
+}
+
+std::string ManifestRolledBack(std::int32_t revision, std::int32_t installed) {
+  return Cp("Сервер отдал старый список обновлений (ревизия ") + std::to_string(revision) +
+         Cp(", а установлена ") + std::to_string(installed) +
+         Cp("): он не вернёт файлы к прежним версиям. Ничего не изменено.");
+}
+
+std::string ManifestTooLarge(std::int64_t size) {
+  return Cp("Список обновлений слишком велик (") + std::to_string(size) +
+         Cp(" байт): это не список обновлений. Ничего не изменено.");
+}
+
 std::string Unexpected(const std::string& what) { return Cp("Обновление прервано: ") + what + "."; }
 
 }  // namespace tolvane::reasons

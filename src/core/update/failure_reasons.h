@@ -48,5 +48,15 @@ std::string BadLine(const std::string& line, const std::string& why);
 std::string Unexpected(const std::string& what);
 std::string AnotherRunInProgress();
 
+// The manifest's signature, when keys are trusted.
+std::string SignatureNotFetched(const std::string& url, const platform::HttpFailure& failure);
+std::string SignatureMissing(const std::string& url, int http_status);
+std::string SignatureUnusable(const std::string& url, const std::string& why);
+std::string UnknownSigningKey(const std::string& key_id);
+std::string SignatureMismatch();
+std::string ManifestExpired(std::int64_t expires);
+std::string ManifestRolledBack(std::int32_t revision, std::int32_t installed);
+std::string ManifestTooLarge(std::int64_t size);
+
 }  // namespace reasons
 }  // namespace tolvane

@@ -10,6 +10,7 @@
 
 #include "platform/http.h"
 #include "update/main_thread.h"
+#include "update/minisign.h"
 #include "update/run_log.h"
 #include "update/update_view.h"
 #include "update/worker_thread.h"
@@ -62,6 +63,9 @@ class GFilesThread : public WorkerThread {
   std::string HostsHelper;
   // Only the hosts step of the manifest: no file is checked and no revision stored.
   bool HostsOnly = false;
+  // The keys whose minisign signature a manifest must carry; empty: manifests are not signed.
+  // With keys, an unsigned, wrongly signed, expired or older manifest changes nothing.
+  std::vector<minisign::PublicKey> TrustedKeys;
 
   // What the run did, for its log: files looked at, queued, installed and failed, and the bytes
   // downloaded; and the reasons of its failures in order (Windows-1251).
@@ -115,6 +119,9 @@ class GFilesThread : public WorkerThread {
 
  private:
   void UpdateFromManifest(const std::string& manifest_path);
+  // Throws ERunFailure, after removing `local`, unless the signature at `manifest_url` + ".minisig"
+  // verifies over the downloaded manifest `local` with a trusted key and has not expired.
+  void VerifyManifest(const std::string& manifest_url, const std::string& local);
   void RunAndReport();
   // The file sections of the manifest: the self entry, the scans and the downloads.
   void UpdateFiles(TListFile& manifest);
@@ -134,6 +141,7 @@ class GFilesThread : public WorkerThread {
   // Why the last FetchToFile failed, and the HTTP status of the last answer it stored.
   platform::HttpFailure last_fetch_failure_;
   int last_fetch_status_ = 0;
+  bool signed_manifest_ = false;
   void CopyDecompressed(TStream& source, TStream& target);
   void EndFileProgress();
 

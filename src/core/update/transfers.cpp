@@ -78,6 +78,32 @@ bool FetchPatchFile(const std::string& url, const std::string& local_path, const
          }) != BodyEnd::kBroken;
 }
 
+SmallFile FetchSmallFile(const std::string& url, std::size_t cap) {
+  SmallFile file;
+  const auto response = platform::HttpResponse::Open(
+      {.url = url, .agent = "TolvaneUpdater", .delete_cache_entry = true}, &file.failure);
+  if (!response) return file;
+  file.status = response->Status();
+  std::array<char, kTransferChunk> chunk;
+  for (;;) {
+    const std::int64_t count = response->Read(chunk.data(), chunk.size());
+    if (count < 0) {
+      file.failure = response->Failure();
+      file.outcome = SmallFile::Outcome::kBroken;
+      return file;
+    }
+    if (count == 0) break;
+    // An answer past the cap is not read on: a server cannot make this grow without end.
+    if (file.body.size() + static_cast<std::size_t>(count) > cap) {
+      file.outcome = SmallFile::Outcome::kTooLong;
+      return file;
+    }
+    file.body.append(chunk.data(), static_cast<std::size_t>(count));
+  }
+  file.outcome = SmallFile::Outcome::kRead;
+  return file;
+}
+
 std::int32_t GetUrlSize(const std::string& url) {
   const auto response =
       platform::HttpResponse::Open({.url = url, .agent = "GetUrlSize", .reload = true});

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/http.h"
+
 namespace tolvane {
 
 inline constexpr std::size_t kTransferChunk = 1024;
@@ -25,6 +27,15 @@ struct PatchDownloadHooks {
 // Throws when the local file cannot be created or written.
 bool FetchPatchFile(const std::string& url, const std::string& local_path, const std::string& agent,
                     const PatchDownloadHooks& hooks, const bool& cancel);
+
+// A small file (a signature, a version file) read whole into memory, bounded by `cap`.
+struct SmallFile {
+  enum class Outcome { kRead, kNoAnswer, kBroken, kTooLong } outcome = Outcome::kNoAnswer;
+  int status = 0;  // the HTTP status of the answer
+  platform::HttpFailure failure;
+  std::string body;
+};
+SmallFile FetchSmallFile(const std::string& url, std::size_t cap);
 
 // The Content-Length of `url`, asked without cache; 0 when there is none or the URL cannot be
 // opened. Throws EConvertError when the header is not a signed 32-bit number.

@@ -102,6 +102,7 @@ void GFilesThread::RunAndReport() {
     } else {
       StatusText.clear();
       ShowStatus();
+      if (!TrustedKeys.empty()) VerifyManifest(manifest_url, manifest_path + ".bz2");
       try {
         ExtractBz2File(manifest_path + ".bz2", manifest_path);
       } catch (const std::exception& error) {
@@ -139,6 +140,10 @@ void GFilesThread::UpdateFromManifest(const std::string& manifest_path) {
     TListFile manifest(manifest_path);
     manifest_revision = ManifestNumber(manifest, "Rev");
     ManifestRevision = manifest_revision;
+    // A validly signed old manifest, replayed, must not take the files back to older versions.
+    if (signed_manifest_ && manifest_revision < AtRevision) {
+      throw ERunFailure(reasons::ManifestRolledBack(manifest_revision, AtRevision));
+    }
     if (ManifestNumber(manifest, "ModHosts") == 1) ApplyHosts(manifest.ReadSection("hosts"));
     if (!HostsOnly) UpdateFiles(manifest);
   }

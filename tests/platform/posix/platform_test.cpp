@@ -10,9 +10,11 @@
 #include <string>
 
 #include "platform/desktop.h"
+#include "support/minisign_signer.h"
 #include "support/sandbox.h"
 #include "support/stand_in_script.h"
 #include "update/hosts_file.h"
+#include "update/minisign.h"
 #include "update/update_script.h"
 #include "util/run_program.h"
 
@@ -88,6 +90,40 @@ TEST_F(PosixPlatform, ARewrittenHostsFileKeepsItsPermissionsAndOwner) {
   }
   EXPECT_NE(ReadFile("etc/hosts").find("10.0.0.1\tlogin.example"), std::string::npos);
   EXPECT_FALSE(fs::exists(Path("etc/hosts.tmp")));
+}
+
+// Signatures agree with the minisign program both ways: what it signs verifies here, and what
+// the tests' signer writes passes its check.
+TEST_F(PosixPlatform, SignaturesAgreeWithTheMinisignProgram) {
+  EnterSandbox();
+  ASSERT_EQ(std::system("minisign -G -W -p key.pub -s key.sec </dev/null >/dev/null 2>&1"), 0);
+  WriteFile("files.lst.bz2", "the manifest's bytes");
+  ASSERT_EQ(std::system("minisign -S -s key.sec -m files.lst.bz2 -t 'rev:5 expires:99' "
+                        "</dev/null >/dev/null 2>&1 && minisign -S -l -s key.sec -m files.lst.bz2 "
+                        "-x legacy.minisig </dev/null >/dev/null 2>&1"),
+            0);
+  const std::string pub = ReadFile("key.pub");
+  const auto key = minisign::ParsePublicKey(pub);
+  ASSERT_TRUE(key);
+  EXPECT_NE(pub.find("minisign public key " + minisign::KeyIdText(key->key_id)), std::string::npos);
+  for (const char* name : {"files.lst.bz2.minisig", "legacy.minisig"}) {
+    const auto signature = minisign::ParseSignature(ReadFile(name));
+    ASSERT_TRUE(signature) << name;
+    EXPECT_EQ(minisign::Verify(*signature, {*key}, "the manifest's bytes"),
+              minisign::Verdict::kValid)
+        << name;
+    EXPECT_EQ(minisign::Verify(*signature, {*key}, "other bytes"), minisign::Verdict::kBadSignature)
+        << name;
+  }
+  EXPECT_EQ(minisign::ExpiryOf(
+                minisign::ParseSignature(ReadFile("files.lst.bz2.minisig"))->trusted_comment),
+            99);
+
+  const testing::TestSigner signer;
+  WriteFile("ours.minisig", signer.Sign("the manifest's bytes", "rev:6"));
+  const std::string check = "minisign -V -q -P " + signer.PublicKeyLine() +
+                            " -m files.lst.bz2 -x ours.minisig >/dev/null 2>&1";
+  EXPECT_EQ(std::system(check.c_str()), 0);
 }
 
 }  // namespace

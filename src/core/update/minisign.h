@@ -1,0 +1,64 @@
+#pragma once
+// Signatures in minisign's formats (Ed25519 over libsodium): its one-line public keys and its
+// four-line signature files, in both kinds (legacy "Ed", over the bytes; prehashed "ED", over
+// their BLAKE2b-512 hash), with the trusted comment bound to the signature by a second one.
+// Nothing here trusts its input: every parse is bounded and says why it refused. Any thread.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvane::minisign {
+
+using KeyId = std::array<std::uint8_t, 8>;
+
+struct PublicKey {
+  KeyId key_id{};
+  std::array<std::uint8_t, 32> key{};
+};
+
+struct Signature {
+  bool prehashed = false;
+  KeyId key_id{};
+  std::array<std::uint8_t, 64> signature{};
+  std::string trusted_comment;  // without its "trusted comment: " prefix
+  std::array<std::uint8_t, 64> global_signature{};
+};
+
+// The largest signature file read; a real one is under 400 bytes.
+inline constexpr std::size_t kMaxSignatureFile = 4096;
+
+// A public key: the base64 line (as `minisign -P` takes it), or a whole .pub file. Nothing, with
+// `why` set (English, for the reasons), when it is not one.
+std::optional<PublicKey> ParsePublicKey(std::string_view text, std::string* why = nullptr);
+
+// One or more public keys separated by blanks, commas or semicolons (a build setting, several
+// for a key rotation). Nothing, with `why` set, when any of them is not a key.
+std::optional<std::vector<PublicKey>> ParsePublicKeyList(std::string_view text,
+                                                         std::string* why = nullptr);
+
+// A signature file's text. Nothing, with `why` set, when it is not one.
+std::optional<Signature> ParseSignature(std::string_view text, std::string* why = nullptr);
+
+// The key id as minisign prints it: 16 upper-case hexadecimal digits, last byte first.
+std::string KeyIdText(const KeyId& key_id);
+
+enum class Verdict {
+  kValid,
+  kUnknownKey,         // signed by a key that is not trusted
+  kBadSignature,       // the message is not the one that was signed
+  kBadTrustedComment,  // the trusted comment was changed after signing
+};
+
+// Checks `signature` over `message` with whichever of `keys` has its key id.
+Verdict Verify(const Signature& signature, const std::vector<PublicKey>& keys,
+               std::string_view message);
+
+// The Unix time after which the trusted comment says the signed file is stale ("expires:N"
+// among its tab- or blank-separated words); nothing when it says none.
+std::optional<std::int64_t> ExpiryOf(std::string_view trusted_comment);
+
+}  // namespace tolvane::minisign

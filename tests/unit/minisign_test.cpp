@@ -1,0 +1,108 @@
+#include "update/minisign.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/minisign_signer.h"
+
+namespace tolvane {
+namespace {
+
+using minisign::Verdict;
+
+std::vector<minisign::PublicKey> KeysOf(const testing::TestSigner& signer) {
+  return *minisign::ParsePublicKeyList(signer.PublicKeyLine());
+}
+
+TEST(Minisign, VerifiesBothKindsAndRefusesWhatWasChanged) {
+  const testing::TestSigner signer;
+  const testing::TestSigner stranger;
+  const std::string message = "[settings]\r\nRev|5\r\n";
+  for (const bool prehashed : {true, false}) {
+    const auto signature =
+        minisign::ParseSignature(signer.Sign(message, "timestamp:1 rev:5", prehashed));
+    ASSERT_TRUE(signature);
+    EXPECT_EQ(signature->prehashed, prehashed);
+    EXPECT_EQ(signature->trusted_comment, "timestamp:1 rev:5");
+    EXPECT_EQ(minisign::Verify(*signature, KeysOf(signer), message), Verdict::kValid);
+    EXPECT_EQ(minisign::Verify(*signature, KeysOf(signer), message + " "), Verdict::kBadSignature);
+    EXPECT_EQ(minisign::Verify(*signature, KeysOf(stranger), message), Verdict::kUnknownKey);
+    // A key rotation: the new key beside the old one.
+    std::vector<minisign::PublicKey> both = KeysOf(stranger);
+    both.push_back(KeysOf(signer)[0]);
+    EXPECT_EQ(minisign::Verify(*signature, both, message), Verdict::kValid);
+    minisign::Signature changed = *signature;
+    changed.trusted_comment = "timestamp:1 rev:9";
+    EXPECT_EQ(minisign::Verify(changed, KeysOf(signer), message), Verdict::kBadTrustedComment);
+  }
+}
+
+TEST(Minisign, RefusesSignatureFilesThatAreNotOne) {
+  const testing::TestSigner signer;
+  const std::string good = signer.Sign("x", "comment");
+  const std::size_t second = good.find('\n') + 1;
+  const std::size_t third = good.find('\n', second) + 1;
+  const std::string cases[] = {
+      "",
+      "untrusted comment: x\n",
+      good.substr(0, third),                                   // two lines
+      "comment: x" + good.substr(good.find('\n')),             // no untrusted comment
+      good.substr(0, second) + "AAAA\n" + good.substr(third),  // a short signature
+      good.substr(0, third) + "comment: x\n" + good.substr(good.rfind('\n', good.size() - 2) + 1),
+      good + "one line too many\n",
+      good.substr(0, good.size() - 5) + "!!!!\n",  // not base64
+      std::string(5000, 'A'),
+      "untrusted comment: " + std::string(2000, 'x') + good.substr(good.find('\n')),
+  };
+  for (const std::string& text : cases) {
+    std::string why;
+    EXPECT_FALSE(minisign::ParseSignature(text, &why)) << text;
+    EXPECT_FALSE(why.empty()) << text;
+  }
+  EXPECT_TRUE(minisign::ParseSignature(good));
+}
+
+TEST(Minisign, ReadsKeysAloneInAPubFileAndInLists) {
+  const testing::TestSigner one;
+  const testing::TestSigner two;
+  EXPECT_TRUE(minisign::ParsePublicKey(one.PublicKeyLine()));
+  EXPECT_TRUE(minisign::ParsePublicKey("untrusted comment: minisign public key\n" +
+                                       one.PublicKeyLine() + "\n"));
+  const auto list =
+      minisign::ParsePublicKeyList(" " + one.PublicKeyLine() + ";\n" + two.PublicKeyLine() + ", ");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->size(), 2u);
+  EXPECT_EQ(minisign::ParsePublicKeyList("")->size(), 0u);
+  for (const std::string& bad : std::vector<std::string>{
+           "RWQ", one.PublicKeyLine() + "AAAA", "not a key", one.PublicKeyLine().substr(4)}) {
+    std::string why;
+    EXPECT_FALSE(minisign::ParsePublicKeyList(one.PublicKeyLine() + " " + bad, &why)) << bad;
+    EXPECT_FALSE(why.empty());
+  }
+}
+
+TEST(Minisign, FindsTheExpiryAmongTheTrustedCommentsWords) {
+  struct Case {
+    std::string comment;
+    std::optional<std::int64_t> expires;
+  };
+  const Case cases[] = {
+      {"timestamp:1700000000\trev:5\texpires:1800000000", 1800000000},
+      {"expires:42", 42},
+      {"timestamp:1 file:files.lst.bz2", std::nullopt},
+      {"noexpires:99", std::nullopt},
+      {"expires:", std::nullopt},
+      {"expires:x expires:7", 7},
+  };
+  for (const Case& c : cases) EXPECT_EQ(minisign::ExpiryOf(c.comment), c.expires) << c.comment;
+}
+
+TEST(Minisign, PrintsKeyIdsAsMinisignDoes) {
+  EXPECT_EQ(minisign::KeyIdText({0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}),
+            "EFCDAB8967452301");
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -9,6 +11,7 @@
 #include "platform/http.h"
 #include "publish/publisher.h"
 #include "publish/serve.h"
+#include "publish/signing.h"
 #include "support/bzip2_data.h"
 #include "support/digest.h"
 #include "support/sandbox.h"
@@ -16,6 +19,7 @@
 #include "update/bzip2_stream.h"
 #include "update/list_file.h"
 #include "update/md5.h"
+#include "update/minisign.h"
 #include "util/cp1251.h"
 #include "util/integer.h"
 #include "util/misc.h"
@@ -174,6 +178,62 @@ TEST_F(Publisher, ServeHandsTheTreeToTheLaunchersDownload) {
   });
   EXPECT_TRUE(outside);
   EXPECT_EQ(ReadFile("escape"), "Not found\n");  // never a file outside the tree
+}
+
+// A signed tree: the signature verifies over the manifest with the key's public half, here and in
+// the minisign program; its trusted comment carries the revision and the expiry.
+TEST_F(Publisher, ASignedTreeVerifiesWithTheKeyHereAndInMinisign) {
+  const publish::KeyFiles keys = publish::GenerateKeyPair("");
+  WriteFile("key.pub", keys.public_key);
+  WriteFile("key.sec", keys.secret_key);
+  options_.signing_key = publish::LoadSecretKey(Path("key.sec"), [] {
+    ADD_FAILURE() << "a key without a password asks for none";
+    return std::string();
+  });
+  options_.expires_after_days = 30;
+  BuildTree(options_);
+  const auto key = minisign::ParsePublicKey(keys.public_key);
+  ASSERT_TRUE(key);
+  const auto signature = minisign::ParseSignature(ReadFile("tree/files.lst.bz2.minisig"));
+  ASSERT_TRUE(signature);
+  EXPECT_TRUE(signature->prehashed);
+  EXPECT_EQ(minisign::Verify(*signature, {*key}, ReadFile("tree/files.lst.bz2")),
+            minisign::Verdict::kValid);
+  EXPECT_NE(signature->trusted_comment.find("\trev:12\t"), std::string::npos);
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+  const std::optional<std::int64_t> expires = minisign::ExpiryOf(signature->trusted_comment);
+  ASSERT_TRUE(expires);
+  EXPECT_NEAR(static_cast<double>(*expires - now), 30 * 86400.0, 60.0);
+  const std::string check = "minisign -V -q -p " + Path("key.pub").string() + " -m " +
+                            Path("tree/files.lst.bz2").string() + " >/dev/null 2>&1";
+  EXPECT_EQ(std::system(check.c_str()), 0);
+}
+
+// A password-protected key, as minisign protects it: the right password opens it and the
+// minisign program signs with it; a wrong one is refused by name.
+TEST_F(Publisher, APasswordProtectedKeyOpensOnlyWithItsPassword) {
+  const publish::KeyFiles keys = publish::GenerateKeyPair("correct horse");
+  WriteFile("key.pub", keys.public_key);
+  WriteFile("key.sec", keys.secret_key);
+  const auto key = publish::LoadSecretKey(Path("key.sec"), [] { return "correct horse"; });
+  const auto check = minisign::ParseSignature(publish::SignMessage(key, "bytes", "rev:1"));
+  ASSERT_TRUE(check);
+  EXPECT_EQ(minisign::Verify(*check, {*minisign::ParsePublicKey(keys.public_key)}, "bytes"),
+            minisign::Verdict::kValid);
+  try {
+    publish::LoadSecretKey(Path("key.sec"), [] { return "wrong"; });
+    ADD_FAILURE() << "a wrong password opened the key";
+  } catch (const publish::PublishError& error) {
+    EXPECT_NE(std::string(error.what()).find("wrong password"), std::string::npos);
+  }
+  WriteFile("message", "signed by minisign");
+  const std::string sign = "printf 'correct horse\\n' | minisign -S -s " +
+                           Path("key.sec").string() + " -m " + Path("message").string() +
+                           " >/dev/null 2>&1 && minisign -V -q -p " + Path("key.pub").string() +
+                           " -m " + Path("message").string() + " >/dev/null 2>&1";
+  EXPECT_EQ(std::system(sign.c_str()), 0);
 }
 
 }  // namespace

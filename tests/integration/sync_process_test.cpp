@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "publish/publisher.h"
+#include "publish/signing.h"
 #include "support/bzip2_data.h"
 #include "support/sandbox.h"
 #include "support/test_server.h"
@@ -256,6 +257,32 @@ TEST_F(SyncProcess, TheHostsHelperRefusesWhatIsNoAddressAndHostName) {
                    {"--hosts-dir", Path("etc").string(), "10.0.0.2=good.example"}, "/nonexistent")),
       0);
   EXPECT_NE(ReadFile("etc/hosts").find("10.0.0.2\tgood.example"), std::string::npos);
+}
+
+// A tree that the operator signed with tolvane-publish installs for a player who trusts the key,
+// and changes nothing for one who trusts another.
+TEST_F(SyncProcess, ASignedTreeInstallsOnlyWithItsKey) {
+  const publish::KeyFiles keys = publish::GenerateKeyPair("");
+  const publish::KeyFiles other = publish::GenerateKeyPair("");
+  WriteFile("key.sec", keys.secret_key);
+  {
+    WriteFile("client/l2.exe", "client");
+    publish::PublishOptions options;
+    options.client = Path("client");
+    options.out = Path("tree");
+    options.revision = 2;
+    options.signing_key = publish::LoadSecretKey(Path("key.sec"), [] { return std::string(); });
+    publish::BuildTree(options);
+  }
+  const auto line = [](const std::string& pub) { return pub.substr(pub.find('\n') + 1, 56); };
+  EXPECT_EQ(Wait(Start({"--public-key", line(other.public_key)})), 1);
+  EXPECT_NE(ReadFile("sync.log").find("подписан неизвестным ключом"), std::string::npos)
+      << ReadFile("sync.log");
+  EXPECT_FALSE(fs::exists(Path("game/l2.exe")));
+  EXPECT_EQ(Wait(Start({"--public-key", line(keys.public_key)})), 0) << ReadFile("sync.log");
+  EXPECT_EQ(ReadFile("game/l2.exe"), "client");
+  EXPECT_EQ(Wait(Start({"--public-key", "RWQnotakey"})), 1);
+  EXPECT_NE(ReadFile("sync.log").find("--public-key"), std::string::npos);
 }
 
 // A run killed anywhere leaves nothing half-written; the next run brings the folder in line.

@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 #include "platform/terminal.h"
 #include "publish/publisher.h"
 #include "publish/serve.h"
+#include "util/file_io.h"
 #include "util/integer.h"
 
 namespace {
@@ -24,6 +27,7 @@ constexpr const char* kHelp = R"(tolvane-publish: publishes a game client for th
 
 Usage:
   tolvane-publish build --client DIR --out DIR --rev N [options]
+  tolvane-publish keygen --public FILE --secret FILE [--password-file FILE | --no-password]
   tolvane-publish serve DIR [--port N]
 
 build: writes DIR/files.lst.bz2 and a .bz2 of every file of the client folder. A second build
@@ -39,6 +43,15 @@ written last, so a server that serves the folder never serves a half-made tree.
   --host ADDRESS=NAME  a hosts-file entry the launcher adds on the players' machines;
                        may be repeated (ModHosts is 1 when there is any)
   --threads N          compression threads (default: one per core)
+  --sign SECRET_KEY    signs the manifest with this minisign secret key (from `keygen` or
+                       `minisign -G`): writes files.lst.bz2.minisig before the manifest itself
+  --expires DAYS       the signed manifest counts as stale this many days after the build
+  --password-file FILE the secret key's password (first line); otherwise it is asked for on
+                       the terminal, or read from standard input
+
+keygen: writes a minisign key pair: the public key (its second line is what the launcher is
+built with, TOLVANE_UPDATER_PUBLIC_KEY) and the secret key, encrypted with a password as minisign
+does it. Keep the secret key off the web server.
 
 serve: serves a published tree on 127.0.0.1 for local trials until interrupted. In production,
 serve the tree with any static web server or CDN (for example nginx with its root at the
@@ -67,9 +80,23 @@ void ShowProgress(const tolvane::publish::PublishProgress& progress) {
   std::fflush(stderr);
 }
 
+// The secret key's password: from a file, else typed (hidden) or piped in.
+std::string Password(const std::string& password_file) {
+  if (password_file.empty()) return tolvane::platform::ReadHiddenLine("Password: ");
+  std::ifstream in(tolvane::platform::FromPlatformName(password_file), std::ios::binary);
+  std::string line;
+  if (!in || !std::getline(in, line)) {
+    throw tolvane::publish::PublishError("cannot read the password file " + password_file);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
 int Build(const std::vector<std::string>& args) {
   PublishOptions options;
   bool have_rev = false;
+  std::string secret_key;
+  std::string password_file;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& flag = args[i];
     if (i + 1 >= args.size()) return Fail("missing value after " + flag);
@@ -91,6 +118,14 @@ int Build(const std::vector<std::string>& args) {
       const std::size_t equals = value.find('=');
       if (equals == std::string::npos) return Fail("--host wants ADDRESS=NAME, not " + value);
       options.hosts.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+    } else if (flag == "--sign") {
+      secret_key = value;
+    } else if (flag == "--password-file") {
+      password_file = value;
+    } else if (flag == "--expires") {
+      const auto days = tolvane::ParseInteger(value);
+      if (!days || *days <= 0) return Fail("--expires: '" + value + "' is not a number of days");
+      options.expires_after_days = *days;
     } else if (flag == "--threads") {
       options.threads = static_cast<unsigned>(std::max(0, std::atoi(value.c_str())));
     } else {
@@ -100,7 +135,13 @@ int Build(const std::vector<std::string>& args) {
   if (options.client.empty() || options.out.empty() || !have_rev) {
     return Fail("build needs --client, --out and --rev (see --help)");
   }
+  if (options.expires_after_days > 0 && secret_key.empty()) return Fail("--expires needs --sign");
   try {
+    if (!secret_key.empty()) {
+      options.signing_key =
+          tolvane::publish::LoadSecretKey(tolvane::platform::FromPlatformName(secret_key),
+                                          [&password_file] { return Password(password_file); });
+    }
     const auto report = tolvane::publish::BuildTree(options, ShowProgress);
     if (ProgressShown()) std::fputc('\n', stderr);
     std::printf(
@@ -110,6 +151,62 @@ int Build(const std::vector<std::string>& args) {
     return 0;
   } catch (const std::exception& error) {
     if (ProgressShown()) std::fputc('\n', stderr);
+    return Fail(error.what());
+  }
+}
+
+// The secret key file is made readable by its owner alone before anything secret is in it.
+bool WriteSecretFile(const std::string& path, const std::string& text) {
+  std::error_code error;
+  if (!tolvane::WriteWholeFile(path, "")) return false;
+  std::filesystem::permissions(
+      tolvane::platform::FromPlatformName(path),
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
+  return !error && tolvane::WriteWholeFile(path, text);
+}
+
+int KeyGen(const std::vector<std::string>& args) {
+  std::string public_file;
+  std::string secret_file;
+  std::string password_file;
+  bool no_password = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--no-password") {
+      no_password = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) return Fail("missing value after " + args[i]);
+    const std::string& value = args[++i];
+    if (args[i - 1] == "--public") {
+      public_file = value;
+    } else if (args[i - 1] == "--secret") {
+      secret_file = value;
+    } else if (args[i - 1] == "--password-file") {
+      password_file = value;
+    } else {
+      return Fail("unknown option " + args[i - 1] + " (see --help)");
+    }
+  }
+  if (public_file.empty() || secret_file.empty()) {
+    return Fail("keygen needs --public and --secret (see --help)");
+  }
+  for (const std::string& file : {public_file, secret_file}) {
+    if (std::filesystem::exists(tolvane::platform::FromPlatformName(file))) {
+      return Fail(file + " exists; a key is never overwritten");
+    }
+  }
+  try {
+    const std::string password = no_password ? std::string() : Password(password_file);
+    if (!no_password && password.empty()) return Fail("an empty password; use --no-password");
+    const auto keys = tolvane::publish::GenerateKeyPair(password);
+    if (!WriteSecretFile(secret_file, keys.secret_key) ||
+        !tolvane::WriteWholeFile(public_file, keys.public_key)) {
+      return Fail("cannot write the key files");
+    }
+    std::printf("public key (TOLVANE_UPDATER_PUBLIC_KEY): %s",
+                keys.public_key.substr(keys.public_key.find('\n') + 1).c_str());
+    return 0;
+  } catch (const std::exception& error) {
     return Fail(error.what());
   }
 }
@@ -141,6 +238,7 @@ int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "--help";
   if (command == "build") return Build(args);
   if (command == "serve") return Serve(args);
+  if (command == "keygen") return KeyGen(args);
   std::fputs(kHelp, stdout);
   return command == "--help" || command == "-h" ? 0 : 2;
 }

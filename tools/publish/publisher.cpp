@@ -207,6 +207,28 @@ void CheckOptions(const PublishOptions& options) {
   }
 }
 
+// The trusted comment carries what the launcher checks beside the signature: the revision, and the
+// time after which the manifest counts as stale.
+void WriteSignature(const PublishOptions& options, const fs::path& manifest,
+                    const fs::path& signature) {
+  std::string bytes;
+  if (!ReadWholeFile(platform::ToPlatformName(manifest), bytes)) {
+    throw PublishError("cannot read " + platform::ToPlatformName(manifest));
+  }
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+  std::string comment = "timestamp:" + std::to_string(now) +
+                        "\tfile:files.lst.bz2\trev:" + std::to_string(options.revision);
+  if (options.expires_after_days > 0) {
+    comment += "\texpires:" + std::to_string(now + options.expires_after_days * 86400);
+  }
+  const std::string path = platform::ToPlatformName(signature);
+  if (!ReplaceFileContent(path, SignMessage(*options.signing_key, bytes, comment))) {
+    throw PublishError("cannot write " + path);
+  }
+}
+
 }  // namespace
 
 PublishReport BuildTree(const PublishOptions& options,
@@ -242,6 +264,8 @@ PublishReport BuildTree(const PublishOptions& options,
   const fs::path manifest = options.out / "files.lst.bz2";
   const fs::path temporary = fs::path(manifest) += ".tmp";
   CompressFile(platform::ToPlatformName(manifest_text), platform::ToPlatformName(temporary));
+  // The signature first: a server then never serves a manifest without the signature over it.
+  if (options.signing_key) WriteSignature(options, temporary, fs::path(manifest) += ".minisig");
   fs::rename(temporary, manifest);
   fs::remove(manifest_text);
   SaveState(options.out, entries);

@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "publish/signing.h"
 
 namespace tolvane::publish {
 
@@ -21,6 +24,9 @@ struct PublishOptions {
   std::string self;                   // the updater's own file name in the client root, if any
   std::vector<std::pair<std::string, std::string>> hosts;  // address, host name
   unsigned threads = 0;                                    // 0: one per core
+  // The key that signs the manifest (files.lst.bz2.minisig); nothing: the tree is not signed.
+  std::optional<SecretKey> signing_key;
+  std::int64_t expires_after_days = 0;  // 0: the signature does not expire
 };
 
 struct PublishProgress {

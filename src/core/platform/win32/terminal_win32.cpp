@@ -2,6 +2,8 @@
 // io.h after windows.h, like the other system headers here.
 #include <io.h>
 
+#include <iostream>
+
 #include "platform/terminal.h"
 
 namespace tolvane::platform {
@@ -16,6 +18,24 @@ bool PrepareTerminal(std::FILE* stream) {
   }
   ::SetConsoleOutputCP(CP_UTF8);
   return true;
+}
+
+std::string ReadHiddenLine(const char* prompt) {
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  DWORD saved = 0;
+  const bool console = ::GetConsoleMode(input, &saved) != 0;
+  if (console) {
+    std::fputs(prompt, stderr);
+    ::SetConsoleMode(input, saved & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+  }
+  std::string line;
+  std::getline(std::cin, line);
+  if (console) {
+    ::SetConsoleMode(input, saved);
+    std::fputc('\n', stderr);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
 }
 
 }  // namespace tolvane::platform

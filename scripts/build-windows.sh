@@ -7,6 +7,7 @@
 #              servers, waits for its update run and saves build/windows-check.png, and lets a
 #              second launcher replace itself with a published copy through Update.bat
 #   TOLVANE_UPDATER_VERSION_URL  the operator's http://HOST/test/version.txt (set at build time)
+#   TOLVANE_UPDATER_PUBLIC_KEY   the operator's minisign public key(s) the manifests are signed with
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -19,6 +20,9 @@ build() {
   local url=()
   if [[ -n ${TOLVANE_UPDATER_VERSION_URL:-} ]]; then
     url=(-DTOLVANE_UPDATER_VERSION_URL="$TOLVANE_UPDATER_VERSION_URL")
+  fi
+  if [[ -n ${TOLVANE_UPDATER_PUBLIC_KEY:-} ]]; then
+    url+=(-DTOLVANE_UPDATER_PUBLIC_KEY="$TOLVANE_UPDATER_PUBLIC_KEY")
   fi
   cmake --preset windows "${url[@]}" >/dev/null
   cmake --build --preset windows --target tolvane-updater tolvane-sync tolvane-publish tolvane-hosts

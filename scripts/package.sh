@@ -6,6 +6,7 @@
 #     --check     then installs the .deb with apt-get into a fresh Debian 12 made by debootstrap
 #                 (build/package/debian12, reused) and starts the three programs from /usr/bin
 #   TOLVANE_UPDATER_VERSION_URL  the operator's http://HOST/test/version.txt (set at build time)
+#   TOLVANE_UPDATER_PUBLIC_KEY   the operator's minisign public key(s) the manifests are signed with
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -26,6 +27,9 @@ make_deb() {
   local url=()
   if [[ -n ${TOLVANE_UPDATER_VERSION_URL:-} ]]; then
     url=(-DTOLVANE_UPDATER_VERSION_URL="$TOLVANE_UPDATER_VERSION_URL")
+  fi
+  if [[ -n ${TOLVANE_UPDATER_PUBLIC_KEY:-} ]]; then
+    url+=(-DTOLVANE_UPDATER_PUBLIC_KEY="$TOLVANE_UPDATER_PUBLIC_KEY")
   fi
   cmake -S . -B "$out/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DTOLVANE_BUILD_TESTS=OFF -DTOLVANE_BUILD_BENCHMARKS=OFF "${url[@]}" >/dev/null

@@ -1,4 +1,9 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -234,6 +239,56 @@ TEST_F(Publisher, APasswordProtectedKeyOpensOnlyWithItsPassword) {
                            " >/dev/null 2>&1 && minisign -V -q -p " + Path("key.pub").string() +
                            " -m " + Path("message").string() + " >/dev/null 2>&1";
   EXPECT_EQ(std::system(sign.c_str()), 0);
+}
+
+// The first line of the answer to a request sent over a socket exactly as written: a client library
+// would clean the path before sending it.
+std::string RawStatusLine(int port, const std::string& target) {
+  const int connection = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval limit{5, 0};
+  ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  std::string answer;
+  if (::connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    const std::string request = "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    ::send(connection, request.data(), request.size(), 0);
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(connection, buffer, sizeof buffer, 0)) > 0;)
+      answer.append(buffer, n);
+  }
+  ::close(connection);
+  return answer.substr(0, answer.find("\r\n"));
+}
+
+TEST_F(Publisher, ServeRefusesEveryPathThatLeavesItsTree) {
+  BuildTree(options_);
+  fs::create_directory_symlink("/etc", Path("tree/system/link"));
+  const publish::TreeServer server(Path("tree"), 0);
+  const std::string refused[] = {
+      "//etc/passwd",
+      "/../../../../etc/passwd",
+      "/%2e%2e/%2e%2e/%2e%2e/etc/passwd",
+      "/..%2f..%2f..%2fetc%2fpasswd",
+      "/system%5c..%5c..%5cfiles.lst.bz2",
+      "/system\\..\\files.lst.bz2",
+      "/C:/Windows/win.ini",
+      "/c:%5cwindows%5cwin.ini",
+      "/system/link/passwd",
+      "/./files.lst.bz2",
+      "/system//l2.exe.bz2",
+      "/files.lst.bz2%00.txt",
+      "/%2fetc%2fpasswd",
+  };
+  for (const std::string& target : refused) {
+    const std::string status = RawStatusLine(server.Port(), target);
+    EXPECT_EQ(status.find(" 200 "), std::string::npos) << target << ": " << status;
+    EXPECT_FALSE(status.empty()) << target << ": no answer";
+  }
+  EXPECT_NE(RawStatusLine(server.Port(), "/files.lst.bz2").find(" 200 "), std::string::npos);
+  EXPECT_NE(RawStatusLine(server.Port(), "/system/l2.exe.bz2").find(" 200 "), std::string::npos);
 }
 
 }  // namespace

@@ -2,25 +2,50 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/path.h"
-#include "util/misc.h"
 
 namespace tolvane::publish {
 namespace {
 
+// Only names the publisher could have written: "/" and folders and a file, each part non-empty,
+// no "." or "..", no backslash, colon or control byte (a drive, another root, a cut name).
 bool SafeRequestPath(const std::string& path) {
-  if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return false;
-  // No published name holds a colon; on Windows one could name a drive outside the tree.
-  if (path.find(':') != std::string::npos) return false;
-  for (const std::string& part : SplitFields(path, "/\\")) {
-    if (part == "..") return false;
+  if (path.size() < 2 || path.front() != '/') return false;
+  std::size_t begin = 1;
+  while (begin <= path.size()) {
+    std::size_t end = path.find('/', begin);
+    if (end == std::string::npos) end = path.size();
+    const std::string_view part(path.data() + begin, end - begin);
+    if (part.empty() || part == "." || part == "..") return false;
+    for (const char c : part) {
+      if (static_cast<unsigned char>(c) < 32 || c == '\\' || c == ':') return false;
+    }
+    begin = end + 1;
   }
   return true;
+}
+
+// The file inside the tree that a safe path names, and nothing outside it (a link included).
+std::optional<std::filesystem::path> FileInTree(const std::filesystem::path& root,
+                                                const std::string& path) {
+  if (!SafeRequestPath(path)) return std::nullopt;
+  std::error_code error;
+  const std::filesystem::path tree = std::filesystem::canonical(root, error);
+  if (error) return std::nullopt;
+  const std::filesystem::path file =
+      std::filesystem::canonical(root / platform::FromPlatformName(path.substr(1)), error);
+  if (error || !std::filesystem::is_regular_file(file)) return std::nullopt;
+  const auto [tree_end, file_at] =
+      std::mismatch(tree.begin(), tree.end(), file.begin(), file.end());
+  if (tree_end != tree.end()) return std::nullopt;
+  return file;
 }
 
 }  // namespace
@@ -28,12 +53,13 @@ bool SafeRequestPath(const std::string& path) {
 TreeServer::TreeServer(std::filesystem::path root, int port)
     : root_(std::move(root)), server_(std::make_unique<httplib::Server>()) {
   server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-    const std::filesystem::path file = root_ / platform::FromPlatformName(request.path.substr(1));
-    if (!SafeRequestPath(request.path) || !std::filesystem::is_regular_file(file)) {
+    const std::optional<std::filesystem::path> found = FileInTree(root_, request.path);
+    if (!found) {
       response.status = 404;
       response.set_content("Not found\n", "text/plain");
       return;
     }
+    const std::filesystem::path& file = *found;
     auto handle = std::make_shared<std::ifstream>(file, std::ios::binary);
     if (!*handle) {
       response.status = 403;

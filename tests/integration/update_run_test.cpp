@@ -512,6 +512,19 @@ TEST_F(UpdateRun, OddLinesArePassedOverQueuedEveryTimeOrTwice) {
   EXPECT_FALSE(fs::exists(Path("evil.dat")));
 }
 
+TEST_F(UpdateRun, APathWithAControlByteIsPassedOverAndNothingItSeemsToNameIsTouched) {
+  WriteFile("game/_settings.ini", "[main]\r\n");
+  const std::string digest = "|" + Md5Of("x") + "|10";
+  const std::size_t manifest = PublishManifest(Manifest(
+      1, {std::string("_settings.ini\0x", 15) + digest, "_settings.ini\x01" + digest}, {}));
+  Lines reasons;
+  EXPECT_EQ(Run({.at_revision = 1}, &reasons),
+            Expected().Start(manifest).Scan({"", ""}).End("").lines);
+  EXPECT_TRUE(reasons.empty());
+  EXPECT_EQ(Game("_settings.ini"), "[main]\r\n");
+  EXPECT_TRUE(server_->Requests().size() == 1u);  // the manifest alone
+}
+
 TEST_F(UpdateRun, BackupsKeepTheReplacedFilesUnderTheirPaths) {
   const std::string map = Offer("data\\maps\\a.dat", "new map");
   const std::size_t manifest = PublishManifest(Manifest(2, {}, {map}));

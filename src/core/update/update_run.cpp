@@ -32,8 +32,12 @@ const std::string kSeparator(1, platform::kPathSeparator);
 const std::string kWriteFile = Utf8ToCp1251("записать файл");
 constexpr const char* kRunLockName = "tolvane.lock";
 
-// A path that is absolute, names a drive or climbs out with ".." would leave the game folder.
+// A path that is absolute, names a drive or climbs out with ".." would leave the game folder; one
+// with a control byte would not name what it says (a NUL cuts it short on the system's side).
 bool LeavesGameFolder(const std::string& path) {
+  for (const char c : path) {
+    if (static_cast<unsigned char>(c) < 32) return true;
+  }
   if (!path.empty() && (path.front() == '\\' || path.front() == '/')) return true;
   if (path.find(':') != std::string::npos) return true;
   for (const std::string& part : SplitFields(path, "\\/")) {

@@ -63,6 +63,11 @@ std::string FetchUpdaterVersion(const std::string& url) {
   std::array<char, 4096> buffer;
   for (std::int64_t n; (n = response->Read(buffer.data(), buffer.size())) != 0;) {
     if (n < 0) throw Exception("Connection closed before the answer was complete: " + url);
+    // A version file is one short line; an answer without end must not hold the start-up.
+    if (body.size() + static_cast<std::size_t>(n) > kMaxVersionFile) {
+      throw Exception("The version file at " + url + " is longer than " +
+                      std::to_string(kMaxVersionFile) + " bytes");
+    }
     body.append(buffer.data(), static_cast<std::size_t>(n));
   }
   return body;

@@ -31,8 +31,10 @@ bool UpdaterIsCurrent(const std::string& remote, const std::string& local);
 inline const platform::HttpTimeouts kVersionCheckTimeouts{std::chrono::seconds(3),
                                                           std::chrono::seconds(4)};
 
-// The body of a GET of `url`. Every failure, an HTTP error status included, throws an Exception
-// with the reason; the request has the short time-outs above.
+inline constexpr std::size_t kMaxVersionFile = 64 * 1024;
+
+// The body of a GET of `url`, at most kMaxVersionFile bytes. Every failure, an HTTP error status
+// included, throws an Exception with the reason; the request has the short time-outs above.
 std::string FetchUpdaterVersion(const std::string& url);
 
 // Stores the announced version as the only line of version.txt and starts the updater's update

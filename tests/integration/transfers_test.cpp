@@ -214,5 +214,16 @@ TEST_F(Transfers, ARequestWithItsOwnTimeOutsKeepsThemWhateverTheProcessSets) {
   EXPECT_EQ(FetchUpdaterVersion(server_->Url("/test/version.txt")), "1.0.0\r\n");
 }
 
+TEST_F(Transfers, AVersionFileWithoutEndIsRefusedAtItsCap) {
+  server_->Endless("/test/version.txt");
+  try {
+    FetchUpdaterVersion(server_->Url("/test/version.txt"));
+    ADD_FAILURE() << "an endless version file was read";
+  } catch (const Exception& error) {
+    EXPECT_NE(std::string(error.what()).find("longer than 65536 bytes"), std::string::npos)
+        << error.what();
+  }
+}
+
 }  // namespace
 }  // namespace tolvane

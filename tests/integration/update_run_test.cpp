@@ -525,6 +525,30 @@ TEST_F(UpdateRun, APathWithAControlByteIsPassedOverAndNothingItSeemsToNameIsTouc
   EXPECT_TRUE(server_->Requests().size() == 1u);  // the manifest alone
 }
 
+// A server cannot send more than the list says, nor a manifest without end.
+TEST_F(UpdateRun, ABodyPastItsSizeFailsItsLineAndAnEndlessManifestTheRun) {
+  const std::string good = Offer("good.dat", "new good");
+  std::string longer = Offer("longer.dat", "the file as listed");
+  WriteFile("www/longer.dat.bz2", ReadFile("www/longer.dat.bz2") + std::string(5000, 'x'));
+  PublishManifest(Manifest(3, {longer, good}, {}));
+  WriteFile("game/longer.dat", "installed");
+  Lines reasons;
+  const Lines lines = Run({}, &reasons);
+  EXPECT_EQ(lines[lines.size() - 2], "ShowStatus Обновление не удалось!");
+  ASSERT_EQ(reasons.size(), 1u);
+  EXPECT_TRUE(Mentions(reasons, "больше " + std::to_string(sizes_["longer.dat"]) + " байт"))
+      << reasons[0];
+  EXPECT_EQ(Game("longer.dat"), "installed");
+  EXPECT_EQ(Game("good.dat"), "new good");
+  EXPECT_FALSE(InGame("longer.dat.bz2"));
+
+  server_->Endless("/files.lst.bz2");
+  Run({}, &reasons);
+  ASSERT_EQ(reasons.size(), 1u);
+  EXPECT_TRUE(Mentions(reasons, "для списка обновлений")) << reasons[0];
+  EXPECT_FALSE(InGame("files.lst.bz2"));
+}
+
 TEST_F(UpdateRun, BackupsKeepTheReplacedFilesUnderTheirPaths) {
   const std::string map = Offer("data\\maps\\a.dat", "new map");
   const std::size_t manifest = PublishManifest(Manifest(2, {}, {map}));

@@ -200,6 +200,11 @@ std::string ManifestTooLarge(std::int64_t size) {
          Cp(" байт): это не список обновлений. Ничего не изменено.");
 }
 
+std::string TooLong(const std::string& what, const std::string& url, std::int64_t limit) {
+  return Cp("Сервер прислал для ") + what + " (" + url + Cp(") больше ") + std::to_string(limit) +
+         Cp(" байт, чем может быть: загрузка прервана, файл не изменён.");
+}
+
 std::string Unexpected(const std::string& what) { return Cp("Обновление прервано: ") + what + "."; }
 
 }  // namespace tolvane::reasons

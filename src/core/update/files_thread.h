@@ -99,7 +99,9 @@ class GFilesThread : public WorkerThread {
   // Downloads `url` into `local_path` with file-gauge progress after every 1024-byte chunk. True
   // when the whole body was stored (whatever its HTTP status); false when the URL could not be
   // opened (the file is not touched) or the transfer broke (the file keeps what came).
-  bool FetchToFile(const std::string& url, const std::string& local_path);
+  // A body longer than `limit` bytes (when given) is cut at the first byte past it: false, with
+  // `last_fetch_too_long_` set, and the partial file removed.
+  bool FetchToFile(const std::string& url, const std::string& local_path, std::int64_t limit = -1);
 
   // Extracts the bzip2 file into `target` with file-gauge progress, then deletes the compressed
   // file whatever the outcome (unless it could not be opened). Throws on failure.
@@ -141,6 +143,7 @@ class GFilesThread : public WorkerThread {
   // Why the last FetchToFile failed, and the HTTP status of the last answer it stored.
   platform::HttpFailure last_fetch_failure_;
   int last_fetch_status_ = 0;
+  bool last_fetch_too_long_ = false;
   bool signed_manifest_ = false;
   void CopyDecompressed(TStream& source, TStream& target);
   void EndFileProgress();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/files.h"
 #include "platform/http.h"
 #include "update/files_thread.h"
 #include "util/integer.h"
@@ -43,23 +44,35 @@ BodyEnd CopyBody(platform::HttpResponse& response, TFileStream& file, AfterChunk
 
 }  // namespace
 
-bool GFilesThread::FetchToFile(const std::string& url, const std::string& local_path) {
+bool GFilesThread::FetchToFile(const std::string& url, const std::string& local_path,
+                               std::int64_t limit) {
   ProgressValue = 0;
   bool complete = false;
   last_fetch_status_ = 0;
+  last_fetch_too_long_ = false;
+  std::int64_t received = 0;
   if (const auto response = platform::HttpResponse::Open(
           {.url = url, .agent = "TolvaneUpdater", .delete_cache_entry = true},
           &last_fetch_failure_)) {
     last_fetch_status_ = response->Status();
     TFileStream file(local_path, TFileStream::Access::kCreate);
-    complete = CopyBody(*response, file, [this](std::int32_t count) {
-                 ProgressValue += count;
-                 Counts.bytes += count;
-                 SetFileProgress();
-                 return true;
-               }) == BodyEnd::kComplete;
-    if (!complete) last_fetch_failure_ = response->Failure();
+    const BodyEnd end = CopyBody(*response, file, [&](std::int32_t count) {
+      received += count;
+      // A server cannot make a file larger than the list says: nothing past it is stored.
+      if (limit >= 0 && received > limit) return false;
+      ProgressValue += count;
+      Counts.bytes += count;
+      SetFileProgress();
+      return true;
+    });
+    complete = end == BodyEnd::kComplete;
+    if (end == BodyEnd::kStopped) {
+      last_fetch_too_long_ = true;
+    } else if (!complete) {
+      last_fetch_failure_ = response->Failure();
+    }
   }
+  if (last_fetch_too_long_) platform::RemoveFile(local_path);
   ProgressValue = 0;
   SetFileProgress();
   return complete;

@@ -31,6 +31,8 @@ namespace {
 const std::string kSeparator(1, platform::kPathSeparator);
 const std::string kWriteFile = Utf8ToCp1251("записать файл");
 constexpr const char* kRunLockName = "tolvane.lock";
+// The compressed manifest of a real client is a few MiB; a download far past that is no manifest.
+constexpr std::int64_t kMaxManifestDownload = 64 << 20;
 
 // A path that is absolute, names a drive or climbs out with ".." would leave the game folder; one
 // with a control byte would not name what it says (a NUL cuts it short on the system's side).
@@ -95,14 +97,17 @@ void GFilesThread::RunAndReport() {
     const std::string manifest_url = UpdatesUrl + "files.lst.bz2";
     bool fetched = false;
     try {
-      fetched = FetchToFile(manifest_url, manifest_path + ".bz2");
+      fetched = FetchToFile(manifest_url, manifest_path + ".bz2", kMaxManifestDownload);
     } catch (const EStreamError& error) {
       throw ERunFailure(reasons::StreamFailed(kWriteFile, "files.lst.bz2", error));
     }
     if (!fetched) {
       StatusText = texts::kUpdateFailed;
       platform::RemoveFile(manifest_path);
-      ReportFailure(reasons::ManifestNotFetched(manifest_url, last_fetch_failure_));
+      ReportFailure(last_fetch_too_long_
+                        ? reasons::TooLong(Utf8ToCp1251("списка обновлений"), manifest_url,
+                                           kMaxManifestDownload)
+                        : reasons::ManifestNotFetched(manifest_url, last_fetch_failure_));
     } else {
       StatusText.clear();
       ShowStatus();
@@ -297,7 +302,8 @@ void GFilesThread::DownloadLine(const std::string& line, std::size_t index, bool
   StatusText = texts::kDownloading + path;
   ShowStatus();
   GaugeSelector = kFileGauge;
-  ProgressValue = StrToInt(fields[0]);
+  const std::int32_t size = StrToInt(fields[0]);
+  ProgressValue = size;
   SetGaugeMax();
   const std::string url = UpdatesUrl + PercentEncode(ReplaceAll(path, "\\", "/")) + ".bz2";
   bool installed = false;
@@ -312,11 +318,14 @@ void GFilesThread::DownloadLine(const std::string& line, std::size_t index, bool
     }
     bool fetched = false;
     try {
-      fetched = FetchToFile(url, target + ".bz2");
+      fetched = FetchToFile(url, target + ".bz2", size);
     } catch (const EStreamError& error) {
       throw ERunFailure(platform::DirectoryExists(target + ".bz2")
                             ? reasons::InTheWay(kWriteFile, path + ".bz2", true)
                             : reasons::StreamFailed(kWriteFile, path + ".bz2", error));
+    }
+    if (!fetched && last_fetch_too_long_) {
+      throw ERunFailure(reasons::TooLong(path, url, size));
     }
     if (!fetched) {
       StatusText = texts::kUpdateFailed;

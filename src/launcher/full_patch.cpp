@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "update/minisign.h"
 #include "update/transfers.h"
 #include "util/cp1251.h"
 #include "util/local_path.h"
@@ -18,6 +19,29 @@ std::string FileName(const std::string& path) {
 }
 
 }  // namespace
+
+// With trusted keys, the archive goes to the patch script only when `<PatchUrl>.minisig` verifies
+// over it. Empty when it does; otherwise why not, in Windows-1251.
+std::string FullPatch::SignatureProblem(const std::string& url) {
+  const std::string signature_url = url + ".minisig";
+  const SmallFile fetched = FetchSmallFile(signature_url, minisign::kMaxSignatureFile);
+  if (fetched.outcome != SmallFile::Outcome::kRead || fetched.status >= 400) {
+    return Utf8ToCp1251("не удалось скачать подпись ") + signature_url;
+  }
+  std::string why;
+  const std::optional<minisign::Signature> signature = minisign::ParseSignature(fetched.body, &why);
+  if (!signature) return Utf8ToCp1251("подпись испорчена (") + why + ")";
+  switch (minisign::VerifyFile(*signature, state_.TrustedKeys, kPatchTarget)) {
+    case minisign::Verdict::kValid:
+      return {};
+    case minisign::Verdict::kUnknownKey:
+      return Utf8ToCp1251("подписан неизвестным ключом ") + minisign::KeyIdText(signature->key_id);
+    case minisign::Verdict::kBadSignature:
+    case minisign::Verdict::kBadTrustedComment:
+      break;
+  }
+  return Utf8ToCp1251("подпись не подходит к скачанному файлу (он изменён или подменён)");
+}
 
 void FullPatch::SetDownloadLayout(bool downloading) {
   state_.ImgBtn(1).Enabled = !downloading;
@@ -61,6 +85,14 @@ bool FullPatch::ImgBtn7Click() {
     return true;
   }
   bool close = false;
+  if (fetched && !cancel_download_ && !state_.TrustedKeys.empty()) {
+    if (const std::string why = SignatureProblem(url); !why.empty()) {
+      platform::RemoveFile(kPatchTarget);
+      window_.message(Utf8ToCp1251("Патч не прошёл проверку подписи и удалён: ") + why);
+      SetDownloadLayout(false);
+      return false;
+    }
+  }
   if (fetched && !cancel_download_) {
     window_.message(
         Utf8ToCp1251("Патч успешно скачался! Нажмите \"ОК\", чтобы начать распаковку."));

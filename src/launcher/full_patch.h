@@ -35,6 +35,7 @@ class FullPatch {
 
  private:
   void SetDownloadLayout(bool downloading);
+  std::string SignatureProblem(const std::string& url);
 
   MainWindowState& state_;
   Window window_;

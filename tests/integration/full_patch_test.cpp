@@ -8,9 +8,11 @@
 
 #include "platform/process.h"
 #include "support/bzip2_data.h"
+#include "support/minisign_signer.h"
 #include "support/served_sandbox.h"
 #include "support/stand_in_script.h"
 #include "support/test_server.h"
+#include "update/minisign.h"
 #include "update/plain_main_loop.h"
 #include "util/cp1251.h"
 #include "util/errors.h"
@@ -159,6 +161,44 @@ TEST_F(FullPatchDownload, ClosingTheWindowEndsTheDownloadQuietly) {
   EXPECT_TRUE(messages_.empty());
   EXPECT_FALSE(fs::exists(Path("game/full_patch.rar")));
   EXPECT_FALSE(fs::exists(Path("game/unpacked.txt")));
+}
+
+// With a trusted key, the archive reaches the patch script only with a signature that fits it.
+TEST_F(FullPatchDownload, WithATrustedKeyOnlyASignedArchiveIsUnpacked) {
+  const testing::TestSigner signer;
+  const testing::TestSigner stranger;
+  state_->TrustedKeys = *minisign::ParsePublicKeyList(signer.PublicKeyLine());
+  struct Case {
+    std::string name;
+    std::string signature;  // empty: none is served
+    std::string message_part;
+  };
+  const Case cases[] = {
+      {"no signature", "", "не удалось скачать подпись"},
+      {"another key", stranger.Sign(archive_, "full"), "подписан неизвестным ключом"},
+      {"another file", signer.Sign("another archive", "full"), "подпись не подходит"},
+      {"a legacy signature of another file", signer.Sign("x", "full", false),
+       "подпись не подходит"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(Path("www/full.rar.minisig"));
+    if (!c.signature.empty()) WriteFile("www/full.rar.minisig", c.signature);
+    messages_.clear();
+    EXPECT_FALSE(Download("/full.rar")) << c.name;
+    ASSERT_EQ(messages_.size(), 1u) << c.name;
+    EXPECT_NE(messages_[0].find("Патч не прошёл проверку подписи и удалён: " + c.message_part),
+              std::string::npos)
+        << c.name << ": " << messages_[0];
+    EXPECT_FALSE(fs::exists(Path("game/full_patch.rar"))) << c.name;
+    EXPECT_FALSE(fs::exists(Path("game/unpacked.txt"))) << c.name;
+    ExpectIdleLayout();
+  }
+  for (const bool prehashed : {true, false}) {
+    WriteFile("www/full.rar.minisig", signer.Sign(archive_, "full", prehashed));
+    messages_.clear();
+    EXPECT_TRUE(Download("/full.rar")) << prehashed;
+    EXPECT_EQ(messages_, Lines{"Патч успешно скачался! Нажмите \"ОК\", чтобы начать распаковку."});
+  }
 }
 
 }  // namespace

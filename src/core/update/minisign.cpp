@@ -2,8 +2,11 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
+
+#include "platform/file_handle.h"
 
 namespace tolvane::minisign {
 namespace {
@@ -159,6 +162,40 @@ Verdict Verify(const Signature& signature, const std::vector<PublicKey>& keys,
     return Verdict::kBadTrustedComment;
   }
   return Verdict::kValid;
+}
+
+Verdict VerifyFile(const Signature& signature, const std::vector<PublicKey>& keys,
+                   const std::string& path) {
+  InitialiseSodiumOnce();
+  const bool known = std::any_of(keys.begin(), keys.end(), [&](const PublicKey& key) {
+    return key.key_id == signature.key_id;
+  });
+  if (!known) return Verdict::kUnknownKey;
+  if (!signature.prehashed) {
+    std::string bytes;
+    bool fits = true;
+    const bool read =
+        platform::ReadFileSequentially(path, [&](const std::uint8_t* data, std::size_t size) {
+          fits = fits && static_cast<std::int64_t>(bytes.size() + size) <= kMaxLegacyFile;
+          if (fits) bytes.append(reinterpret_cast<const char*>(data), size);
+        });
+    return read && fits ? Verify(signature, keys, bytes) : Verdict::kBadSignature;
+  }
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+  const bool read =
+      platform::ReadFileSequentially(path, [&state](const std::uint8_t* data, std::size_t size) {
+        crypto_generichash_update(&state, data, size);
+      });
+  std::array<unsigned char, crypto_generichash_BYTES_MAX> hash{};
+  crypto_generichash_final(&state, hash.data(), hash.size());
+  if (!read) return Verdict::kBadSignature;
+  // The prehashed message is the hash itself; Verify hashes what it is given, so hand it over as
+  // a legacy signature over the 64 bytes.
+  Signature over_hash = signature;
+  over_hash.prehashed = false;
+  return Verify(over_hash, keys,
+                std::string_view(reinterpret_cast<const char*>(hash.data()), hash.size()));
 }
 
 std::optional<std::int64_t> ExpiryOf(std::string_view trusted_comment) {

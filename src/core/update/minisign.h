@@ -57,6 +57,13 @@ enum class Verdict {
 Verdict Verify(const Signature& signature, const std::vector<PublicKey>& keys,
                std::string_view message);
 
+// The same over a whole file, read piece by piece: a prehashed signature covers a file of any size
+// in bounded memory; a legacy one only files up to kMaxLegacyFile (kBadSignature beyond, or when
+// the file cannot be read).
+inline constexpr std::int64_t kMaxLegacyFile = 64 << 20;
+Verdict VerifyFile(const Signature& signature, const std::vector<PublicKey>& keys,
+                   const std::string& path);
+
 // The Unix time after which the trusted comment says the signed file is stale ("expires:N"
 // among its tab- or blank-separated words); nothing when it says none.
 std::optional<std::int64_t> ExpiryOf(std::string_view trusted_comment);

@@ -4,7 +4,7 @@
 #   package.sh [--deb-only] [--check]
 #     --deb-only  skips the Windows zip
 #     --check     then installs the .deb with apt-get into a fresh Debian 12 made by debootstrap
-#                 (build/package/debian12, reused) and starts the three programs from /usr/bin
+#                 (build/package/debian12, reused) and starts the programs from /usr/bin
 #   TOLVANE_UPDATER_VERSION_URL  the operator's http://HOST/test/version.txt (set at build time)
 #   TOLVANE_UPDATER_PUBLIC_KEY   the operator's minisign public key(s) the manifests are signed with
 set -euo pipefail
@@ -69,6 +69,7 @@ check_deb() {
       >/tmp/install.log 2>&1 || { cat /tmp/install.log; exit 1; }
     tolvane-sync --help | head -n 1
     tolvane-publish --help | head -n 1
+    tolvane-hosts --help | head -n 1
     test -x /usr/bin/tolvane-updater
     test -f /usr/share/applications/tolvane-updater.desktop
     test -f /usr/share/icons/hicolor/scalable/apps/tolvane-updater.svg

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "support/sandbox.h"
+#include "update/failure_reasons.h"
+#include "util/cp1251.h"
 #include "util/errors.h"
 
 namespace tolvane {
@@ -125,10 +127,29 @@ TEST_F(ManifestReader, EveryQueryStartsAgainFromTheFirstLine) {
   EXPECT_EQ(manifest.ReadValue("settings", "Rev"), "7");
 }
 
-TEST_F(ManifestReader, LongLinesAreReadWhole) {
-  const std::string path(300000, 'p');
+// The reader's memory stays bounded whatever it is fed: lines up to the cap are read whole, and
+// a longer line or a longer section refuses the manifest with its reason.
+TEST_F(ManifestReader, LinesAndSectionsAreReadWholeUpToTheirCaps) {
+  const std::string path(TListFile::kMaxLineLength - 4, 'p');
   EXPECT_EQ(Manifest("[self]\n" + path + "|d|1\n[/self]\n").ReadSection("self"),
             (Lines{path + "|d|1"}));
+  try {
+    Manifest("[self]\n" + path + "|d|12\n[/self]\n").ReadSection("self");
+    ADD_FAILURE() << "a line past the cap was read";
+  } catch (const ERunFailure& error) {
+    EXPECT_NE(Cp1251ToUtf8(error.what()).find("строка длиннее 16384 байт"), std::string::npos);
+  }
+  std::string many = "[files_normal]\n";
+  for (std::size_t i = 0; i <= TListFile::kMaxSectionLines; ++i) many += "f|d|1\n";
+  TListFile manifest = Manifest(many + "[/files_normal]\n");
+  try {
+    manifest.ReadSection("files_normal");
+    ADD_FAILURE() << "a section past the cap was read";
+  } catch (const ERunFailure& error) {
+    EXPECT_NE(Cp1251ToUtf8(error.what()).find("Раздел [files_normal] списка обновлений длиннее"),
+              std::string::npos);
+  }
+  EXPECT_EQ(manifest.ReadSection("files_critical"), Lines{"FAIL"});  // others read as before
 }
 
 TEST_F(ManifestReader, AMissingFileIsAnIOError) {

@@ -102,6 +102,8 @@ TEST(Minisign, FindsTheExpiryAmongTheTrustedCommentsWords) {
 TEST(Minisign, PrintsKeyIdsAsMinisignDoes) {
   EXPECT_EQ(minisign::KeyIdText({0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}),
             "EFCDAB8967452301");
+  EXPECT_EQ(minisign::KeyIdText({0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0x0E}),
+            "ECDAB8967452301");
 }
 
 }  // namespace

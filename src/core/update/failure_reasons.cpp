@@ -200,6 +200,16 @@ std::string ManifestTooLarge(std::int64_t size) {
          Cp(" байт): это не список обновлений. Ничего не изменено.");
 }
 
+std::string ManifestLineTooLong(std::size_t limit) {
+  return Cp("В списке обновлений есть строка длиннее ") + std::to_string(limit) +
+         Cp(" байт: это не список обновлений. Ничего не изменено.");
+}
+
+std::string ManifestSectionTooLong(const std::string& section, std::size_t limit) {
+  return Cp("Раздел [") + section + Cp("] списка обновлений длиннее ") + std::to_string(limit) +
+         Cp(" строк: это не список обновлений. Ничего не изменено.");
+}
+
 std::string TooLong(const std::string& what, const std::string& url, std::int64_t limit) {
   return Cp("Сервер прислал для ") + what + " (" + url + Cp(") больше ") + std::to_string(limit) +
          Cp(" байт, чем может быть: загрузка прервана, файл не изменён.");

@@ -57,6 +57,8 @@ std::string SignatureMismatch();
 std::string ManifestExpired(std::int64_t expires);
 std::string ManifestRolledBack(std::int32_t revision, std::int32_t installed);
 std::string ManifestTooLarge(std::int64_t size);
+std::string ManifestLineTooLong(std::size_t limit);
+std::string ManifestSectionTooLong(const std::string& section, std::size_t limit);
 // A body longer than it may be: `what` is the file's path or a name for it.
 std::string TooLong(const std::string& what, const std::string& url, std::int64_t limit);
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "update/failure_reasons.h"
 #include "util/errors.h"
 #include "util/misc.h"
 
@@ -27,6 +28,8 @@ class TListFile::LineReader {
       }
       if (c == '\n') break;
       if (c != '\r') line += c;
+      if (line.size() > kMaxLineLength)
+        throw ERunFailure(reasons::ManifestLineTooLong(kMaxLineLength));
     }
     Trim(line);
     return any;
@@ -80,6 +83,9 @@ std::vector<std::string> TListFile::ReadSection(std::string_view name) {
     } else if (line == closing) {
       closed = true;
     } else if (!line.empty()) {
+      if (lines.size() == kMaxSectionLines) {
+        throw ERunFailure(reasons::ManifestSectionTooLong(std::string(name), kMaxSectionLines));
+      }
       lines.push_back(line);
     }
   }

@@ -14,11 +14,15 @@ class TListFile {
  public:
   // The marker a query gives for a section that is missing, unclosed or empty.
   static constexpr std::string_view kMissingSection = "FAIL";
+  // Bounds that keep the reader's memory small whatever it is fed: a real client lists tens of
+  // thousands of files on lines of a few hundred bytes. Past them a query throws ERunFailure.
+  static constexpr std::size_t kMaxLineLength = 16 * 1024;
+  static constexpr std::size_t kMaxSectionLines = 500000;
 
   explicit TListFile(std::string file_name);
 
   // The section's non-empty lines, trimmed, in file order; "FAIL" alone when it has none.
-  // Throws EInOutError when the file cannot be opened.
+  // Throws EInOutError when the file cannot be opened, ERunFailure past the bounds above.
   std::vector<std::string> ReadSection(std::string_view name);
 
   // Field 0 of the section's first line whose first field is `key`; empty text when none.

@@ -132,7 +132,9 @@ std::string KeyIdText(const KeyId& key_id) {
     text += kDigits[*byte >> 4];
     text += kDigits[*byte & 0x0F];
   }
-  return text;
+  // minisign prints the id as a plain number, without leading zeros.
+  const std::size_t first = text.find_first_not_of('0');
+  return first == std::string::npos ? "0" : text.substr(first);
 }
 
 Verdict Verify(const Signature& signature, const std::vector<PublicKey>& keys,

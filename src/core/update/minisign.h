@@ -43,7 +43,7 @@ std::optional<std::vector<PublicKey>> ParsePublicKeyList(std::string_view text,
 // A signature file's text. Nothing, with `why` set, when it is not one.
 std::optional<Signature> ParseSignature(std::string_view text, std::string* why = nullptr);
 
-// The key id as minisign prints it: 16 upper-case hexadecimal digits, last byte first.
+// The key id as minisign prints it: upper-case hexadecimal, last byte first, no leading zeros.
 std::string KeyIdText(const KeyId& key_id);
 
 enum class Verdict {

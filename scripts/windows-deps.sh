@@ -33,6 +33,12 @@ enable_source_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 }
 
+# Unpacks Debian's source package $1 into $work/src.
+unpack_source() {
+  (cd "$work" && apt-get source -qq --download-only "$1" >/dev/null 2>&1 &&
+    dpkg-source -x ./*.dsc src >/dev/null 2>&1)
+}
+
 build_bzip2() {
   if [[ -f "$prefix/lib/libbz2.a" && -f "$prefix/include/bzlib.h" ]]; then
     echo "windows-deps: libbz2 present in $prefix"
@@ -42,8 +48,7 @@ build_bzip2() {
   local work
   new_scratch
   echo "windows-deps: building libbz2 from Debian's source package"
-  (cd "$work" && apt-get source -qq --download-only bzip2 >/dev/null 2>&1 &&
-    dpkg-source -x ./*.dsc src >/dev/null 2>&1)
+  unpack_source bzip2
   local objects=()
   for unit in blocksort huffman crctable randtable compress decompress bzlib; do
     "$cc" -O2 -D_FILE_OFFSET_BITS=64 -c "$work/src/$unit.c" -o "$work/$unit.o"
@@ -64,8 +69,7 @@ fetch_httplib() {
   local work
   new_scratch
   echo "windows-deps: taking cpp-httplib's header from Debian's source package"
-  (cd "$work" && apt-get source -qq --download-only cpp-httplib >/dev/null 2>&1 &&
-    dpkg-source -x ./*.dsc src >/dev/null 2>&1)
+  unpack_source cpp-httplib
   mkdir -p "$prefix/include"
   cp "$work/src/httplib.h" "$prefix/include/"
 }
@@ -79,10 +83,10 @@ build_libsodium() {
   local work
   new_scratch
   echo "windows-deps: building libsodium from Debian's source package (a few minutes)"
-  (cd "$work" && apt-get source -qq --download-only libsodium >/dev/null 2>&1 &&
-    dpkg-source -x ./*.dsc src >/dev/null 2>&1)
+  unpack_source libsodium
   # Debian's source carries no generated configure script; autoreconf makes it.
-  (cd "$work/src" && autoreconf -fi >"$work/autoreconf.log" 2>&1 &&
+  (cd "$work/src" &&
+    { autoreconf -fi >"$work/autoreconf.log" 2>&1 || { tail -40 "$work/autoreconf.log"; exit 1; }; } &&
     ./configure --host=x86_64-w64-mingw32 --build="$(gcc -dumpmachine)" CC="$cc" \
       --prefix="$prefix" --disable-shared --enable-static --disable-dependency-tracking \
       >"$work/configure.log" 2>&1 || { tail -40 "$work/configure.log"; return 1; }
@@ -99,8 +103,7 @@ build_wxwidgets() {
   local work
   new_scratch
   echo "windows-deps: building wxWidgets 3.2 for MSW from Debian's source package (about 10 minutes on 2 cores)"
-  (cd "$work" && apt-get source -qq --download-only wxwidgets3.2 >/dev/null 2>&1 &&
-    dpkg-source -x ./*.dsc src >/dev/null 2>&1)
+  unpack_source wxwidgets3.2
   # Debian's source has no bundled image or XML libraries: the launcher needs neither (its skins
   # are drawn in code), so they are left out, and with them the libraries that depend on them.
   (cd "$work/src" && mkdir build-msw && cd build-msw &&

@@ -1,29 +1,29 @@
 #pragma once
-// A minisign key pair made in the test, and signatures in minisign's file format made with it
-// (libsodium, as minisign does), so that signed trees can be published on every platform.
+// A minisign key pair made in the test, and signatures in minisign's file format made with it by
+// the publisher's own signing code, so that signed trees can be published on every platform.
 
-#include <array>
-#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "publish/signing.h"
 
 namespace tolvane::testing {
 
 class TestSigner {
  public:
-  TestSigner();  // a fresh key pair
+  TestSigner() : key_(publish::NewSecretKey()) {}
 
   // The public key's base64 line, as `minisign -P` and the launcher's build setting take it.
-  std::string PublicKeyLine() const;
+  std::string PublicKeyLine() const { return publish::PublicKeyLine(key_); }
 
   // A whole .minisig file over `message`: prehashed ("ED") or legacy ("Ed").
   std::string Sign(std::string_view message, const std::string& trusted_comment,
-                   bool prehashed = true) const;
+                   bool prehashed = true) const {
+    return publish::SignMessage(key_, message, trusted_comment, prehashed);
+  }
 
  private:
-  std::array<std::uint8_t, 8> key_id_{};
-  std::array<std::uint8_t, 32> public_key_{};
-  std::array<std::uint8_t, 64> secret_key_{};
+  publish::SecretKey key_;
 };
 
 }  // namespace tolvane::testing

@@ -64,14 +64,23 @@ void Seal(unsigned char* sealed, const std::string& password, const unsigned cha
   sodium_memzero(stream.data(), stream.size());
 }
 
+}  // namespace
+
+SecretKey NewSecretKey() {
+  Initialise();
+  SecretKey key;
+  std::array<unsigned char, 32> public_key{};
+  crypto_sign_keypair(public_key.data(), key.key.data());
+  randombytes_buf(key.key_id.data(), key.key_id.size());
+  return key;
+}
+
 std::string PublicKeyLine(const SecretKey& key) {
   std::vector<unsigned char> raw = {'E', 'd'};
   raw.insert(raw.end(), key.key_id.begin(), key.key_id.end());
   raw.insert(raw.end(), key.key.begin() + 32, key.key.end());
   return Base64(raw.data(), raw.size());
 }
-
-}  // namespace
 
 SecretKey LoadSecretKey(const std::filesystem::path& file,
                         const std::function<std::string()>& password) {
@@ -116,15 +125,19 @@ SecretKey LoadSecretKey(const std::filesystem::path& file,
 }
 
 std::string SignMessage(const SecretKey& key, std::string_view message,
-                        const std::string& trusted_comment) {
+                        const std::string& trusted_comment, bool prehashed) {
   Initialise();
   std::array<unsigned char, crypto_generichash_BYTES_MAX> hash{};
-  crypto_generichash(hash.data(), hash.size(),
-                     reinterpret_cast<const unsigned char*>(message.data()), message.size(),
-                     nullptr, 0);
+  const auto* signed_bytes = reinterpret_cast<const unsigned char*>(message.data());
+  std::size_t signed_size = message.size();
+  if (prehashed) {
+    crypto_generichash(hash.data(), hash.size(), signed_bytes, signed_size, nullptr, 0);
+    signed_bytes = hash.data();
+    signed_size = hash.size();
+  }
   std::array<unsigned char, 64> signature{};
-  crypto_sign_detached(signature.data(), nullptr, hash.data(), hash.size(), key.key.data());
-  std::vector<unsigned char> raw = {'E', 'D'};
+  crypto_sign_detached(signature.data(), nullptr, signed_bytes, signed_size, key.key.data());
+  std::vector<unsigned char> raw = {'E', static_cast<unsigned char>(prehashed ? 'D' : 'd')};
   raw.insert(raw.end(), key.key_id.begin(), key.key_id.end());
   raw.insert(raw.end(), signature.begin(), signature.end());
   std::vector<unsigned char> bound(signature.begin(), signature.end());
@@ -137,11 +150,7 @@ std::string SignMessage(const SecretKey& key, std::string_view message,
 }
 
 KeyFiles GenerateKeyPair(const std::string& password) {
-  Initialise();
-  SecretKey key;
-  std::array<unsigned char, 32> public_key{};
-  crypto_sign_keypair(public_key.data(), key.key.data());
-  randombytes_buf(key.key_id.data(), key.key_id.size());
+  SecretKey key = NewSecretKey();
 
   std::array<unsigned char, kSecretFileBytes> raw{};
   raw[0] = 'E';

@@ -22,9 +22,15 @@ struct SecretKey {
 SecretKey LoadSecretKey(const std::filesystem::path& file,
                         const std::function<std::string()>& password);
 
-// A whole .minisig file over `message`, prehashed as current minisign signs by default.
+// A fresh key, and its public half as the base64 line that `minisign -P` and the launcher's build
+// setting take.
+SecretKey NewSecretKey();
+std::string PublicKeyLine(const SecretKey& key);
+
+// A whole .minisig file over `message`: prehashed ("ED") as current minisign signs by default, or
+// of the legacy kind ("Ed", the bytes themselves).
 std::string SignMessage(const SecretKey& key, std::string_view message,
-                        const std::string& trusted_comment);
+                        const std::string& trusted_comment, bool prehashed = true);
 
 struct KeyFiles {
   std::string public_key;  // minisign.pub's text

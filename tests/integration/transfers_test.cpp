@@ -114,6 +114,21 @@ TEST_F(Transfers, FetchToFileFailsOnABrokenTransferAndKeepsWhatCame) {
   }
 }
 
+// A server that keeps sending, but a few bytes at a time, is given up once a window of waiting
+// brings less than the floor; what came is kept like that of any broken transfer.
+TEST_F(Transfers, FetchToFileBelowTheFloorSpeedFailsAndKeepsWhatCame) {
+  WriteFile("www/slow.bin", content_);
+  server_->Drip("/slow.bin", 8, milliseconds(200));  // 40 bytes/s, a byte well within the stall
+  const auto start = Clock::now();
+  const Fetched fetched = Fetch(server_->Url("/slow.bin"));
+  EXPECT_FALSE(fetched.result);
+  const std::string kept = ReadFile("out.bz2");
+  EXPECT_GT(kept.size(), 0u);
+  EXPECT_LT(kept.size(), 1024u);
+  EXPECT_TRUE(kept == content_.substr(0, kept.size()));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+}
+
 TEST_F(Transfers, FetchToFileThatCannotOpenLeavesTheLocalFileAlone) {
   server_->Redirect("/loop.bin", "/loop.bin");
   SilentListener silent;

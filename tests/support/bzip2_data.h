@@ -3,9 +3,11 @@
 
 #include <bzlib.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvane::testing {
 
@@ -27,6 +29,47 @@ inline std::string MixedBytes(std::size_t size, unsigned seed = 1) {
   for (std::size_t i = 0; i < size; ++i) {
     state = state * 1103515245u + 12345u;
     bytes[i] = static_cast<char>((i % 3 == 0) ? 'a' + (i / 7) % 26 : (state >> 16) & 0xFF);
+  }
+  return bytes;
+}
+
+// A small bzip2 stream that expands to `blocks` times 44 MB of zero bytes (a "bomb"): libbz2
+// compresses one block of zeros once, and the block's bits are repeated, followed by the stream's
+// end marker and the CRC that combines the blocks' CRCs. 100 blocks are about 4 KiB for 4.4 GB.
+inline std::string Bzip2Bomb(std::size_t blocks) {
+  // A level-9 block holds 899,981 run-length bytes, and a run of 259 zeros takes 5 of them: 170,000
+  // such runs stay safely within one block.
+  const std::string one_block = Bzip2Compress(std::string(170000 * 259, '\0'));
+  const auto bit = [&one_block](std::size_t i) {
+    return (static_cast<unsigned char>(one_block[i / 8]) >> (7 - i % 8)) & 1u;
+  };
+  const auto bits_at = [&bit](std::size_t from, int count) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < count; ++i) value = value << 1 | bit(from + i);
+    return value;
+  };
+  // The end marker follows the block, then the 32-bit CRC and up to 7 bits of padding.
+  std::size_t end = one_block.size() * 8 - 80;
+  while (bits_at(end, 48) != 0x177245385090ull) {
+    if (end == 32) throw std::runtime_error("no end-of-stream marker");
+    --end;
+  }
+  const auto block_crc = static_cast<std::uint32_t>(bits_at(32 + 48, 32));
+  std::vector<bool> out;
+  const auto put = [&out](std::uint64_t value, int count) {
+    for (int i = count - 1; i >= 0; --i) out.push_back(((value >> i) & 1u) != 0);
+  };
+  std::uint32_t combined = 0;
+  put(bits_at(0, 32), 32);  // "BZh9"
+  for (std::size_t b = 0; b < blocks; ++b) {
+    for (std::size_t i = 32; i < end; ++i) out.push_back(bit(i) != 0);
+    combined = (combined << 1 | combined >> 31) ^ block_crc;
+  }
+  put(0x177245385090ull, 48);
+  put(combined, 32);
+  std::string bytes((out.size() + 7) / 8, '\0');
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i]) bytes[i / 8] = static_cast<char>(bytes[i / 8] | (0x80 >> (i % 8)));
   }
   return bytes;
 }

@@ -9,7 +9,9 @@ namespace tolvane::testing {
 
 void ServedSandbox::SetUp() {
   Sandbox::SetUp();
-  platform::SetHttpTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(1000)});
+  platform::SetHttpTimeouts({.connect = std::chrono::milliseconds(2000),
+                             .stall = std::chrono::milliseconds(1000),
+                             .floor_window = std::chrono::milliseconds(2000)});
   std::filesystem::create_directories(Path("www"));
   server_ = std::make_unique<TestServer>(Path("www"));
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "support/bzip2_data.h"
 #include "support/sandbox.h"
 #include "support/worker_harness.h"
@@ -19,10 +21,13 @@ using testing::ScriptedWorker;
 
 class Extraction : public testing::Sandbox {
  protected:
-  // Extracts `name`.bz2 into `name` on a worker; returns the error text ("" for success).
-  std::string Extract(const std::string& name) {
+  // Extracts `name`.bz2 into `name` on a worker with the given bounds; returns the error text (""
+  // for success).
+  std::string Extract(const std::string& name, std::uint64_t disk_reserve = 0,
+                      std::int64_t max_output = -1) {
     return ErrorText(RunOnWorker(view_, [&](ScriptedWorker& worker) {
-      worker.ExtractBz2File(Path(name + ".bz2").string(), Path(name).string());
+      worker.DiskReserve = disk_reserve;
+      worker.ExtractBz2File(Path(name + ".bz2").string(), Path(name).string(), max_output);
     }));
   }
   bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
@@ -81,6 +86,36 @@ TEST_F(Extraction, TrailingDataKeepsWhatWholeBlocksHadWritten) {
   WriteFile("f.bz2", testing::Bzip2Compress(data) + "x");
   EXPECT_EQ(Extract("f"), "error -1");
   EXPECT_EQ(ReadFile("f"), data.substr(0, 2 * 65536));
+}
+
+// A few KiB that would expand to 4.4 GB stop near the bound that is closer: the disk's reserve of
+// free space (here set 48 MiB below what is free now) or the largest output the caller allows.
+TEST_F(Extraction, ABombStopsAtTheDisksReserveOrTheLargestOutput) {
+  const std::string bomb = testing::Bzip2Bomb(100);
+  ASSERT_LT(bomb.size(), 8u << 10);
+  const std::optional<std::uint64_t> free = platform::FreeDiskSpace(Root());
+  ASSERT_TRUE(free.has_value());
+  ASSERT_GT(*free, 256u << 20) << "the test needs some free space";
+  struct Case {
+    std::string name;
+    std::uint64_t disk_reserve;
+    std::int64_t max_output;
+    std::string error;
+    std::uintmax_t most_written;
+  };
+  const Case cases[] = {
+      {"the disk's reserve", *free - (48u << 20), -1,
+       "less than " + std::to_string(*free - (48u << 20)) + " bytes would be left on the disk",
+       48u << 20},
+      {"the largest output", 0, 1 << 20, "the output is larger than 1048576 bytes", 1u << 20},
+  };
+  for (const Case& c : cases) {
+    WriteFile("bomb.bz2", bomb);
+    EXPECT_EQ(Extract("bomb", c.disk_reserve, c.max_output), c.error) << c.name;
+    EXPECT_LE(std::filesystem::file_size(Path("bomb")), c.most_written) << c.name;
+    EXPECT_FALSE(Exists("bomb.bz2")) << c.name;
+    EXPECT_EQ(view_.lines.back(), "SetFileProgress 0") << c.name;
+  }
 }
 
 TEST_F(Extraction, EmptyFileCompressedGivesAnEmptyTarget) {

@@ -13,7 +13,8 @@ class FileHandle {
  public:
   enum class Access {
     kRead,    // existing file, reading; others may read but not write
-    kCreate,  // created or truncated, reading and writing, not shared
+    kCreate,  // a new file (whatever had the name is removed, a link is never followed),
+              // reading and writing, not shared
   };
   enum class Origin { kBeginning, kCurrent, kEnd };
 

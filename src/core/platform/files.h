@@ -2,6 +2,8 @@
 // File-system facilities the core relies on. Paths are the platform's own file names (bytes as they
 // stand); callers turn manifest and settings paths into such names first. Safe on any thread.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tolvane::platform {
@@ -20,7 +22,8 @@ bool DirectoryExists(const std::string& path);
 // Creates the directory and every missing parent; true when it exists afterwards.
 bool CreateDirectories(const std::string& path);
 
-// Copies `source` onto `target`, replacing a file that is there.
+// Copies `source` onto `target`, replacing a file that is there (a link there is replaced, never
+// written through).
 bool CopyFileOnto(const std::string& source, const std::string& target);
 
 bool RemoveFile(const std::string& path);
@@ -39,6 +42,10 @@ bool MarkExecutable(const std::string& path);
 // Windows the folder's inherited rights apply, and nothing is done). A change of owner that the
 // user may not make is skipped; false when the permissions could not be set.
 bool CopyModeAndOwner(const std::string& model, const std::string& path);
+
+// The bytes the user may still write on the volume that holds `folder` (empty: the current
+// folder); nothing when the system cannot tell.
+std::optional<std::uint64_t> FreeDiskSpace(const std::string& folder);
 
 // Removes a folder and everything below it; failures are not reported.
 void RemoveTreeSilently(const std::string& path);

@@ -16,6 +16,10 @@ namespace tolvane::platform {
 struct HttpTimeouts {
   std::chrono::milliseconds connect{15000};  // to reach the server and get an answer started
   std::chrono::milliseconds stall{30000};    // without a single byte, the transfer fails
+  // Slower than this on average over the window while the reader waits, the transfer fails too
+  // (see SpeedFloor); 0 is no floor.
+  std::int64_t floor_bytes_per_second = 1024;
+  std::chrono::milliseconds floor_window{60000};
 };
 
 struct HttpRequest {
@@ -42,7 +46,8 @@ struct HttpFailure {
     kTimedOut,     // the connect or stall time-out ran out
     kBroken,       // the connection broke off
     kCertificate,  // the server's certificate did not check out
-    kRedirect,     // too many redirects, or one from https to http
+    kRedirect,     // too many redirects, or one from https to http or to another scheme
+    kTooSlow,      // the bytes came slower than the floor speed
     kOther,
   };
   Kind kind = Kind::kOther;

@@ -32,6 +32,9 @@ std::string HttpFailureText(const platform::HttpFailure& failure) {
     case Kind::kRedirect:
       words = "сервер перенаправил запрос недопустимым образом";
       break;
+    case Kind::kTooSlow:
+      words = "данные от сервера идут слишком медленно";
+      break;
     case Kind::kOther:
       break;
   }
@@ -208,6 +211,18 @@ std::string ManifestLineTooLong(std::size_t limit) {
 std::string ManifestSectionTooLong(const std::string& section, std::size_t limit) {
   return Cp("Раздел [") + section + Cp("] списка обновлений длиннее ") + std::to_string(limit) +
          Cp(" строк: это не список обновлений. Ничего не изменено.");
+}
+
+std::string DiskReserveReached(const std::string& path, std::uint64_t reserve) {
+  return Cp("Не удалось извлечь ") + path + Cp(": на диске осталось бы меньше ") +
+         std::to_string(reserve >> 20) +
+         Cp(" МиБ свободного места. Файл игры не изменён; освободите место на диске и запустите "
+            "обновление снова.");
+}
+
+std::string ManifestExtractsTooLarge(std::uint64_t limit) {
+  return Cp("Список обновлений после распаковки больше ") + std::to_string(limit) +
+         Cp(" байт: это не список обновлений. Ничего не изменено.");
 }
 
 std::string TooLong(const std::string& what, const std::string& url, std::int64_t limit) {

@@ -59,6 +59,9 @@ std::string ManifestRolledBack(std::int32_t revision, std::int32_t installed);
 std::string ManifestTooLarge(std::int64_t size);
 std::string ManifestLineTooLong(std::size_t limit);
 std::string ManifestSectionTooLong(const std::string& section, std::size_t limit);
+// An extraction stopped because the disk would have dropped below its reserve of free space.
+std::string DiskReserveReached(const std::string& path, std::uint64_t reserve);
+std::string ManifestExtractsTooLarge(std::uint64_t limit);
 // A body longer than it may be: `what` is the file's path or a name for it.
 std::string TooLong(const std::string& what, const std::string& url, std::int64_t limit);
 

@@ -14,11 +14,26 @@
 #include "update/run_log.h"
 #include "update/update_view.h"
 #include "update/worker_thread.h"
+#include "util/errors.h"
 #include "util/stream.h"
 
 namespace tolvane {
 
 class TListFile;
+
+// An extraction stopped before it could do harm: the disk would have dropped below the reserve of
+// free space (kDiskReserve), or the output grew past what it may be (kTooLarge). `limit` is the
+// reserve or the largest output, in bytes.
+class EExtractionLimit : public Exception {
+ public:
+  enum class Kind { kDiskReserve, kTooLarge };
+  EExtractionLimit(Kind kind, std::uint64_t limit);
+  Kind kind;
+  std::uint64_t limit;
+};
+
+// The free space an extraction leaves on the game's disk by default.
+inline constexpr std::uint64_t kDefaultDiskReserve = 256u << 20;
 
 // Only a plain file name (no folder, blank, control character or shell character) may name the
 // updater in the self entry.
@@ -63,6 +78,9 @@ class GFilesThread : public WorkerThread {
   std::string HostsHelper;
   // Only the hosts step of the manifest: no file is checked and no revision stored.
   bool HostsOnly = false;
+  // The free space every extraction leaves on the game's disk: a file that would take it fails its
+  // line instead, so that a damaged or hostile .bz2 never fills the disk. Tests lower it.
+  std::uint64_t DiskReserve = kDefaultDiskReserve;
   // The keys whose minisign signature a manifest must carry; empty: manifests are not signed.
   // With keys, an unsigned, wrongly signed, expired or older manifest changes nothing.
   std::vector<minisign::PublicKey> TrustedKeys;
@@ -104,9 +122,11 @@ class GFilesThread : public WorkerThread {
   bool FetchToFile(const std::string& url, const std::string& local_path, std::int64_t limit = -1);
 
   // Extracts the bzip2 file into `target` with file-gauge progress, then deletes the compressed
-  // file whatever the outcome (unless it could not be opened). Throws on failure.
-  void ExtractBz2File(const std::string& compressed_path, const std::string& target_path);
-  void DecompressTo(TStream& source, TStream& target);
+  // file whatever the outcome (unless it could not be opened). Throws on failure, and
+  // EExtractionLimit when the output would take the disk's reserve or pass `max_output` bytes
+  // (when given); the target keeps what was written, for the caller to remove.
+  void ExtractBz2File(const std::string& compressed_path, const std::string& target_path,
+                      std::int64_t max_output = -1);
 
  protected:
   void ShowStatus();
@@ -145,7 +165,14 @@ class GFilesThread : public WorkerThread {
   int last_fetch_status_ = 0;
   bool last_fetch_too_long_ = false;
   bool signed_manifest_ = false;
-  void CopyDecompressed(TStream& source, TStream& target);
+  // Where an extraction writes and how far it may go.
+  struct OutputBounds {
+    std::string folder;  // of the target, for its free space
+    std::int64_t max_output = -1;
+  };
+  void DecompressTo(TStream& source, TStream& target, const OutputBounds& bounds);
+  void CopyDecompressed(TStream& source, TStream& target, const OutputBounds& bounds);
+  void CheckDiskReserve(const std::string& folder) const;
   void EndFileProgress();
 
   MainThread& main_thread_;

@@ -10,6 +10,7 @@
 #include "update/status_texts.h"
 #include "update/update_script.h"
 #include "util/cp1251.h"
+#include "util/integer.h"
 #include "util/local_path.h"
 #include "util/misc.h"
 #include "util/run_program.h"
@@ -35,8 +36,10 @@ void GFilesThread::CheckSelf(const std::string& entry) {
   const std::string updater = BaseDir + LocalName(name);
   if (DigestToHex(FileMD5(updater)) == digest) return;
   const std::string url = UpdatesUrl + PercentEncode(name) + ".bz2";
-  if (!FetchToFile(url, updater + ".bz2")) {
-    ReportFailure(reasons::FileNotFetched(name, url, last_fetch_failure_));
+  const std::optional<std::int32_t> size = ParseInteger(FieldAt(fields, 0));
+  if (!FetchToFile(url, updater + ".bz2", size.value_or(-1))) {
+    ReportFailure(last_fetch_too_long_ ? reasons::TooLong(name, url, *size)
+                                       : reasons::FileNotFetched(name, url, last_fetch_failure_));
     return;
   }
 
@@ -61,7 +64,9 @@ void GFilesThread::CheckSelf(const std::string& entry) {
     StatusText = texts::kUpdateFailed;
     ShowStatus();
     if (platform::FileExists(new_copy)) platform::RemoveFile(new_copy);
-    ReportFailure(reasons::SelfNotUpdated(error.what()));
+    const auto* limit = dynamic_cast<const EExtractionLimit*>(&error);
+    ReportFailure(limit != nullptr ? reasons::DiskReserveReached(name, limit->limit)
+                                   : reasons::SelfNotUpdated(error.what()));
   }
 }
 

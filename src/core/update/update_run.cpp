@@ -33,6 +33,8 @@ const std::string kWriteFile = Utf8ToCp1251("записать файл");
 constexpr const char* kRunLockName = "tolvane.lock";
 // The compressed manifest of a real client is a few MiB; a download far past that is no manifest.
 constexpr std::int64_t kMaxManifestDownload = 64 << 20;
+// Nor does one expand past this: a client of a million files lists them in well under 100 MiB.
+constexpr std::int64_t kMaxManifestExtracted = 256 << 20;
 
 // A path that is absolute, names a drive or climbs out with ".." would leave the game folder; one
 // with a control byte would not name what it says (a NUL cuts it short on the system's side).
@@ -113,7 +115,14 @@ void GFilesThread::RunAndReport() {
       ShowStatus();
       if (!TrustedKeys.empty()) VerifyManifest(manifest_url, manifest_path + ".bz2");
       try {
-        ExtractBz2File(manifest_path + ".bz2", manifest_path);
+        ExtractBz2File(manifest_path + ".bz2", manifest_path, kMaxManifestExtracted);
+      } catch (const EExtractionLimit& limit) {
+        StatusText = texts::kUpdateFailed;
+        ShowStatus();
+        platform::RemoveFile(manifest_path);
+        ReportFailure(limit.kind == EExtractionLimit::Kind::kTooLarge
+                          ? reasons::ManifestExtractsTooLarge(limit.limit)
+                          : reasons::DiskReserveReached("files.lst", limit.limit));
       } catch (const std::exception& error) {
         StatusText = texts::kUpdateFailed;
         ShowStatus();
@@ -365,6 +374,10 @@ bool GFilesThread::InstallFile(const std::string& path, const std::string& diges
   const std::string fresh = target + ".tolvane-new";
   try {
     ExtractBz2File(target + ".bz2", fresh);
+  } catch (const EExtractionLimit& limit) {
+    platform::RemoveFile(fresh);
+    ReportFailure(reasons::DiskReserveReached(path, limit.limit));
+    return false;
   } catch (const EStreamError& error) {
     platform::RemoveFile(fresh);
     const bool unreadable = dynamic_cast<const EFOpenError*>(&error) != nullptr ||

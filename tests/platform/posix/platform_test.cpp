@@ -1,5 +1,6 @@
 // What only the POSIX backends do: the shell script that swaps the updater, the desktop entry,
-// programs started by their executable bit, and the hosts file's permissions and owner.
+// programs started by their executable bit, the hosts file's permissions and owner, and files
+// made anew where a link was planted.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "platform/desktop.h"
+#include "platform/files.h"
 #include "support/minisign_signer.h"
 #include "support/sandbox.h"
 #include "support/stand_in_script.h"
@@ -17,6 +19,7 @@
 #include "update/minisign.h"
 #include "update/update_script.h"
 #include "util/run_program.h"
+#include "util/stream.h"
 
 namespace tolvane {
 namespace {
@@ -45,6 +48,41 @@ TEST_F(PosixPlatform, TheScriptEndsThisProcessSwapsTheFilesAndStartsTheNewCopy) 
                                        " 2>/dev/null\nsleep 2\nsetsid '" + Root() +
                                        "/it'\\''s.exe' >/dev/null 2>&1 </dev/null &\nrm -f '" +
                                        Root() + "/Update.sh'\n");
+}
+
+// Whatever stands under the name of a file that is created or copied onto (a link to a file
+// elsewhere, a link to nothing yet, a hard link) is replaced; nothing is written through it.
+TEST_F(PosixPlatform, ACreatedFileReplacesALinkUnderItsNameAndNeverWritesThroughIt) {
+  struct Case {
+    std::string name;
+    void (*plant)(const fs::path& victim, const fs::path& name);
+  };
+  const Case cases[] = {
+      {"symbolic link", [](const fs::path& v, const fs::path& n) { fs::create_symlink(v, n); }},
+      {"dangling link",
+       [](const fs::path& v, const fs::path& n) { fs::create_symlink(v.string() + ".new", n); }},
+      {"hard link", [](const fs::path& v, const fs::path& n) { fs::create_hard_link(v, n); }},
+  };
+  WriteFile("source", "copied");
+  for (const Case& c : cases) {
+    for (const bool copy : {false, true}) {
+      const std::string what = c.name + (copy ? ", copied onto" : ", created");
+      WriteFile("outside/victim", "precious");
+      fs::remove(Path("work.bz2"));
+      c.plant(Path("outside/victim"), Path("work.bz2"));
+      if (copy) {
+        EXPECT_TRUE(platform::CopyFileOnto(Path("source").string(), Path("work.bz2").string()))
+            << what;
+      } else {
+        TFileStream file(Path("work.bz2").string(), TFileStream::Access::kCreate);
+        file.WriteBuffer("copied", 6);
+      }
+      EXPECT_EQ(ReadFile("outside/victim"), "precious") << what;
+      EXPECT_FALSE(fs::exists(Path("outside/victim.new"))) << what;
+      EXPECT_FALSE(fs::is_symlink(Path("work.bz2"))) << what;
+      EXPECT_EQ(ReadFile("work.bz2"), "copied") << what;
+    }
+  }
 }
 
 TEST_F(PosixPlatform, TheDesktopShortcutStartsTheLauncherInTheGameFolder) {

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,8 +38,9 @@ bool CreateDirectories(const std::string& path) {
 }
 
 bool CopyFileOnto(const std::string& source, const std::string& target) {
+  if (::unlink(target.c_str()) != 0 && errno != ENOENT) return false;
   std::error_code error;
-  return fs::copy_file(source, target, fs::copy_options::overwrite_existing, error) && !error;
+  return fs::copy_file(source, target, fs::copy_options::none, error) && !error;
 }
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
@@ -67,6 +69,12 @@ bool CopyModeAndOwner(const std::string& model, const std::string& path) {
   // Only root may give a file away; for anyone else the owner is already the one writing it.
   if (::chown(path.c_str(), info.st_uid, info.st_gid) != 0 && errno != EPERM) return false;
   return ::chmod(path.c_str(), info.st_mode & 07777) == 0;
+}
+
+std::optional<std::uint64_t> FreeDiskSpace(const std::string& folder) {
+  struct statvfs volume {};
+  if (::statvfs(folder.empty() ? "." : folder.c_str(), &volume) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize;
 }
 
 void RemoveTreeSilently(const std::string& path) {

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/http.h"
+#include "platform/speed_floor.h"
 
 namespace tolvane::platform {
 namespace {
@@ -43,7 +44,8 @@ std::string_view TrimmedValue(std::string_view line, std::size_t name_length) {
 class CurlResponse : public HttpResponse {
  public:
   explicit CurlResponse(const HttpRequest& request)
-      : timeouts_(request.timeouts.value_or(GetHttpTimeouts())) {
+      : timeouts_(request.timeouts.value_or(GetHttpTimeouts())),
+        floor_(timeouts_.floor_bytes_per_second, timeouts_.floor_window) {
     InitialiseCurlOnce();
     easy_ = curl_easy_init();
     multi_ = curl_multi_init();
@@ -113,7 +115,9 @@ class CurlResponse : public HttpResponse {
       default:
         break;
     }
+    if (too_slow_) failure.kind = HttpFailure::Kind::kTooSlow;
     failure.text = stalled_ ? "no data for " + std::to_string(timeouts_.stall.count() / 1000) + " s"
+                   : too_slow_         ? floor_.Text()
                    : error_[0] != '\0' ? std::string(error_)
                                        : std::string(curl_easy_strerror(result_));
     return failure;
@@ -147,20 +151,29 @@ class CurlResponse : public HttpResponse {
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
   }
 
-  // Drives the transfer until `ready` or its end. No byte for the stall time while waiting ends the
-  // transfer like a broken connection. (Measured here rather than with libcurl's speed limit, whose
-  // average over several seconds would let a stall run on long after its last byte.)
+  // Drives the transfer until `ready` or its end. No byte for the stall time while waiting, or
+  // bytes below the floor speed, end the transfer like a broken connection. (Measured here rather
+  // than with libcurl's speed limit, whose average over several seconds would let a stall run on
+  // long after its last byte, and which would count the reader's own pauses against the server.)
   template <typename Ready>
   void PumpUntil(const Ready& ready) {
     const auto waiting_since = Clock::now();
     const auto stall = timeouts_.stall;
     while (!ready() && !done_) {
+      const auto pump_started = Clock::now();
+      const std::int64_t before = total_received_;
       Pump();
-      if (!ready() && !done_ && Clock::now() - std::max(waiting_since, last_byte_) > stall) {
-        done_ = true;
+      const bool above_floor = floor_.Note(Clock::now() - pump_started, total_received_ - before);
+      if (ready() || done_) break;
+      if (Clock::now() - std::max(waiting_since, last_byte_) > stall) {
         stalled_ = true;
-        result_ = CURLE_OPERATION_TIMEDOUT;
+      } else if (!above_floor) {
+        too_slow_ = true;
+      } else {
+        continue;
       }
+      done_ = true;
+      result_ = CURLE_OPERATION_TIMEDOUT;
     }
   }
 
@@ -204,21 +217,25 @@ class CurlResponse : public HttpResponse {
       self.offset_ = 0;
     }
     self.received_.append(data, size * count);
+    self.total_received_ += static_cast<std::int64_t>(size * count);
     self.answer_begun_ = true;
     return size * count;
   }
 
   HttpTimeouts timeouts_;
+  SpeedFloor floor_;
   CURL* easy_ = nullptr;
   CURLM* multi_ = nullptr;
   curl_slist* headers_ = nullptr;
   std::string received_;  // body bytes not yet read, from offset_ on
   std::size_t offset_ = 0;
+  std::int64_t total_received_ = 0;
   Clock::time_point last_byte_ = Clock::now();
   bool answer_begun_ = false;
   bool redirecting_ = false;
   bool done_ = false;
   bool stalled_ = false;
+  bool too_slow_ = false;
   CURLcode result_ = CURLE_OK;
   char error_[CURL_ERROR_SIZE] = {};
   std::optional<std::string> content_length_;

@@ -28,9 +28,14 @@ void FileHandle::Close() {
 int FileHandle::Open(const std::string& path, Access access) {
   Close();
   const bool read = access == Access::kRead;
+  // A created file is always a new one: the name is removed first and then made exclusively, so a
+  // symbolic link planted under it is never written through.
+  if (!read && !::DeleteFileA(path.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+    return static_cast<int>(::GetLastError());
+  }
   HANDLE file = ::CreateFileA(path.c_str(), read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
                               read ? FILE_SHARE_READ : 0, nullptr,
-                              read ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                              read ? OPEN_EXISTING : CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return static_cast<int>(::GetLastError());
   handle_ = reinterpret_cast<std::intptr_t>(file);
   return 0;

@@ -43,7 +43,8 @@ bool CreateDirectories(const std::string& path) {
 }
 
 bool CopyFileOnto(const std::string& source, const std::string& target) {
-  return ::CopyFileA(source.c_str(), target.c_str(), FALSE) != 0;
+  if (!::DeleteFileA(target.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+  return ::CopyFileA(source.c_str(), target.c_str(), TRUE) != 0;
 }
 
 bool RemoveFile(const std::string& path) { return ::DeleteFileA(path.c_str()) != 0; }
@@ -61,6 +62,14 @@ bool IsReadOnlyFile(const std::string& path) {
 bool MarkExecutable(const std::string&) { return true; }
 
 bool CopyModeAndOwner(const std::string&, const std::string&) { return true; }
+
+std::optional<std::uint64_t> FreeDiskSpace(const std::string& folder) {
+  ULARGE_INTEGER available{};
+  if (!::GetDiskFreeSpaceExA(folder.empty() ? "." : folder.c_str(), &available, nullptr, nullptr)) {
+    return std::nullopt;
+  }
+  return available.QuadPart;
+}
 
 void RemoveTreeSilently(const std::string& path) {
   // The shell wants a list of names ended by an empty name, hence the two NULs.

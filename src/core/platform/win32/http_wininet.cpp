@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/http.h"
+#include "platform/speed_floor.h"
 
 namespace tolvane::platform {
 namespace {
@@ -110,26 +112,31 @@ HttpFailure LastFailure() {
 
 class WinInetResponse : public HttpResponse {
  public:
-  WinInetResponse(InternetHandle session, InternetHandle connection, InternetHandle request)
+  WinInetResponse(InternetHandle session, InternetHandle connection, InternetHandle request,
+                  const HttpTimeouts& timeouts)
       : session_(std::move(session)),
         connection_(std::move(connection)),
         request_(std::move(request)),
-        declared_(DeclaredLength()) {}
+        declared_(DeclaredLength()),
+        floor_(timeouts.floor_bytes_per_second, timeouts.floor_window) {}
 
   // A read takes what has arrived (at least one byte, or the end): InternetReadFile on its own
   // waits to fill the whole buffer, so a stall would lose what came before it. WinINet reports a
   // connection that closed before the declared length as the body's end; that is a broken
-  // transfer here, as it is for every other client.
+  // transfer here, as it is for every other client. The wait for bytes counts towards the floor.
   std::int64_t Read(void* buffer, std::size_t count) override {
     DWORD available = 0;
+    const auto waiting_since = std::chrono::steady_clock::now();
     if (!::InternetQueryDataAvailable(request_.get(), &available, 0, 0))
       return Broken(LastFailure());
+    const auto waited = std::chrono::steady_clock::now() - waiting_since;
     const auto asked = static_cast<DWORD>(std::min<std::size_t>(count, available));
     DWORD done = 0;
     if (asked > 0 && !::InternetReadFile(request_.get(), buffer, asked, &done)) {
       return Broken(LastFailure());
     }
     received_ += done;
+    if (!floor_.Note(waited, done)) return Broken({HttpFailure::Kind::kTooSlow, floor_.Text()});
     if (done == 0 && declared_ >= 0 && received_ < declared_) {
       return Broken({HttpFailure::Kind::kBroken, "the connection closed before the whole body"});
     }
@@ -183,6 +190,7 @@ class WinInetResponse : public HttpResponse {
   InternetHandle request_;
   std::int64_t declared_;
   std::int64_t received_ = 0;
+  SpeedFloor floor_;
   HttpFailure failure_;
 };
 
@@ -238,7 +246,10 @@ std::unique_ptr<HttpResponse> HttpResponse::Open(const HttpRequest& request, Htt
   std::string address = request.url;
   for (int hop = 0; hop <= kMostRedirects; ++hop) {
     const std::optional<UrlParts> url = CrackUrl(address);
-    if (!url) return fail({HttpFailure::Kind::kOther, "not an http or https URL: " + address});
+    if (!url) {
+      return fail({hop == 0 ? HttpFailure::Kind::kOther : HttpFailure::Kind::kRedirect,
+                   "not an http or https URL: " + address});
+    }
     InternetHandle connection(::InternetConnectA(session.get(), url->host.c_str(), url->port,
                                                  nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
     if (connection.get() == nullptr) return fail(LastFailure());
@@ -258,7 +269,7 @@ std::unique_ptr<HttpResponse> HttpResponse::Open(const HttpRequest& request, Htt
     }
     if (hop == 0 && request.delete_cache_entry) ::DeleteUrlCacheEntryA(request.url.c_str());
     auto response = std::make_unique<WinInetResponse>(std::move(session), std::move(connection),
-                                                      std::move(get));
+                                                      std::move(get), timeouts);
     if (!IsRedirect(response->Status())) return response;
     const std::optional<std::string> target = RedirectTarget(response->Handle(), address);
     if (!target) return response;  // a redirect without a target: its body is the answer

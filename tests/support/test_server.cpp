@@ -138,7 +138,7 @@ void TestServer::Handle(const void* request_pointer, void* response_pointer) {
   }
   if (behaviour && behaviour->kind == Kind::kRedirect) {
     const std::string& target = behaviour->text;
-    response.set_redirect(target.rfind("http", 0) == 0 ? target : Url(target), behaviour->status);
+    response.set_redirect(target.rfind('/', 0) == 0 ? Url(target) : target, behaviour->status);
     return;
   }
   if (behaviour && behaviour->kind == Kind::kEndless) {

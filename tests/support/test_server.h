@@ -50,7 +50,8 @@ class TestServer {
   void Stall(const std::string& path, std::size_t bytes, Duration pause);
   // The file `bytes_per_tick` at a time, one piece per `tick`.
   void Drip(const std::string& path, std::size_t bytes_per_tick, Duration tick);
-  // A redirect to `target` (a path on this server, or a whole URL); to itself for a loop.
+  // A redirect to `target` (a path on this server, or a whole URL of any scheme); to itself for a
+  // loop.
   void Redirect(const std::string& path, std::string target);
   // Bytes without end (chunked), until the server stops or a minute has passed.
   void Endless(const std::string& path);

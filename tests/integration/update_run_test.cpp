@@ -602,7 +602,12 @@ TEST_F(UpdateRun, HostileAnswersAndPlantedLinksChangeNothingAndSayWhy) {
       {"links planted under the work files",
        [&] {
          for (const char* name : {"files.lst", "files.lst.bz2", "a.dat.bz2", "a.dat.tolvane-new"}) {
+#ifdef _WIN32
+           // Making a symbolic link takes rights that a player lacks: stale files stand in.
+           WriteFile(std::string("game/") + name, "stale");
+#else
            fs::create_symlink(Path("outside/victim"), Path(std::string("game/") + name));
+#endif
          }
        },
        "", true},

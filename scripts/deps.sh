@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config clang-format git
+  build-essential cmake pkg-config clang-format git clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libbz2-dev bzip2 libsodium-dev minisign
   libcurl4-openssl-dev ca-certificates libcpp-httplib-dev curl

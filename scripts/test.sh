@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # From a fresh Debian 12 machine to a passing test suite: installs the packages, checks the
 # formatting and the layers, builds the core, the tools and the tests for Windows and runs the
-# tests under wine, then builds and tests with sanitizers and without.
-#   test.sh [--no-deps] [windows|asan|default]...
+# tests under wine, then builds and tests with sanitizers and without, and runs each fuzz target
+# for a few seconds.
+#   test.sh [--no-deps] [windows|asan|default|fuzz]...
 #     --no-deps  skips the package and Windows-dependency steps (a machine that has them)
 #     a list of presets runs only those builds, in that order
 set -euo pipefail
@@ -12,11 +13,11 @@ deps=true presets=()
 for arg in "$@"; do
   case "$arg" in
     --no-deps) deps=false ;;
-    windows | asan | default) presets+=("$arg") ;;
+    windows | asan | default | fuzz) presets+=("$arg") ;;
     *) echo "test: unknown argument $arg" >&2 && exit 2 ;;
   esac
 done
-((${#presets[@]} > 0)) || presets=(windows asan default)
+((${#presets[@]} > 0)) || presets=(windows asan default fuzz)
 
 if $deps; then
   echo "== packages"
@@ -45,6 +46,11 @@ for preset in "${presets[@]}"; do
       echo "== default build"
       cmake --preset default >/dev/null
       cmake --build --preset default
+      ;;
+    fuzz)
+      echo "== fuzz targets, 8 s each on their seeds and regression inputs"
+      scripts/fuzz.sh 8
+      continue
       ;;
   esac
   ctest --preset "$preset"

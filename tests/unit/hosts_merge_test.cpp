@@ -31,19 +31,29 @@ TEST(MergeHostsEntries, FollowsTheRules) {
       {"indented comment", "   # 1.1.1.1 login.example\nlocal\n", one,
        "# 1.1.1.1 login.example\r\nlocal\r\n" + kOpen + "10.0.0.1\tlogin.example\r\n" + kClose},
       {"wrong then right, nothing else to add", "1.1.1.1 login.example\n10.0.0.1 login.example\n",
-       one, ""},
+       one, "#1.1.1.1 login.example\r\n10.0.0.1 login.example\r\n"},
       {"wrong then right, another entry to add",
        "1.1.1.1 login.example\n10.0.0.1 login.example\n",
        {"10.0.0.1|login.example", "10.0.0.2|game.example"},
        "#1.1.1.1 login.example\r\n10.0.0.1 login.example\r\n" + kOpen +
            "10.0.0.2\tgame.example\r\n" + kClose},
       {"right then wrong", "10.0.0.1 login.example\n1.1.1.1 login.example\n", one,
-       "10.0.0.1 login.example\r\n#1.1.1.1 login.example\r\n" + kOpen +
-           "10.0.0.1\tlogin.example\r\n" + kClose},
-      {"other letter case", "10.0.0.1 LOGIN.example\n", one,
-       "10.0.0.1 LOGIN.example\r\n" + kOpen + "10.0.0.1\tlogin.example\r\n" + kClose},
-      {"host inside a longer name", "1.1.1.1 xlogin.example\n", one,
-       "#1.1.1.1 xlogin.example\r\n" + kOpen + "10.0.0.1\tlogin.example\r\n" + kClose},
+       "10.0.0.1 login.example\r\n#1.1.1.1 login.example\r\n"},
+      {"other letter case", "10.0.0.1 LOGIN.example\n", one, ""},
+      {"one of several names", "1.1.1.1 a.example login.example # old\n", one,
+       "#1.1.1.1 a.example login.example # old\r\n" + kOpen + "10.0.0.1\tlogin.example\r\n" +
+           kClose},
+      {"named only in a comment", "10.0.0.9 other.example # was login.example\n", one,
+       "10.0.0.9 other.example # was login.example\r\n" + kOpen + "10.0.0.1\tlogin.example\r\n" +
+           kClose},
+      {"host inside a longer name, or a longer name inside the host",
+       "1.1.1.1 xlogin.example\n1.1.1.2 example\n", one,
+       "1.1.1.1 xlogin.example\r\n1.1.1.2 example\r\n" + kOpen + "10.0.0.1\tlogin.example\r\n" +
+           kClose},
+      {"a host listed twice keeps its first address",
+       "",
+       {"10.0.0.1|login.example", "10.0.0.2|LOGIN.example"},
+       kOpen + "10.0.0.1\tlogin.example\r\n" + kClose},
       {"fields in front are ignored",
        "",
        {"x|10.0.0.1|login.example"},
@@ -55,8 +65,23 @@ TEST(MergeHostsEntries, FollowsTheRules) {
       EXPECT_EQ(merged, std::nullopt) << c.name;
     } else {
       EXPECT_EQ(merged, c.after) << c.name;
+      // The next run finds everything in place and changes nothing.
+      if (merged) {
+        EXPECT_EQ(MergeHostsEntries(*merged, c.entries), std::nullopt) << c.name;
+      }
     }
   }
+}
+
+// Names of which one holds the other (found by fuzzing): with matching by text, each run commented
+// out the other name's line and added another block, so the file grew with every start.
+TEST(MergeHostsEntries, NamesThatHoldOneAnotherStayMappedRunAfterRun) {
+  const Lines entries = {"10.0.0.1|l2.example", "10.0.0.2|login.l2.example"};
+  const std::optional<std::string> merged = MergeHostsEntries("127.0.0.1 localhost\n", entries);
+  ASSERT_TRUE(merged.has_value());
+  EXPECT_EQ(*merged, "127.0.0.1 localhost\r\n" + kOpen + "10.0.0.1\tl2.example\r\n" +
+                         "10.0.0.2\tlogin.l2.example\r\n" + kClose);
+  EXPECT_EQ(MergeHostsEntries(*merged, entries), std::nullopt);
 }
 
 TEST(MergeHostsEntries, TakesAddressesOfBothKindsAndHostNamesOfTheUsualLetters) {

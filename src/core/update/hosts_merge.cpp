@@ -1,5 +1,7 @@
 #include "update/hosts_merge.h"
 
+#include <algorithm>
+
 #include "util/cp1251.h"
 #include "util/misc.h"
 
@@ -27,8 +29,26 @@ std::vector<std::string> TrimmedLines(std::string_view text) {
   return lines;
 }
 
-bool Mentions(const std::string& line, const std::string& text) {
-  return SearchText(1, line, text) != 0;
+// The fields of a line, up to a "#" that starts a comment: its address, then its host names.
+std::vector<std::string_view> LiveFields(std::string_view line) {
+  line = line.substr(0, line.find('#'));
+  std::vector<std::string_view> fields;
+  while (!line.empty()) {
+    const std::size_t begin = line.find_first_not_of(" \t");
+    if (begin == std::string_view::npos) break;
+    line.remove_prefix(begin);
+    const std::size_t end = std::min(line.find_first_of(" \t"), line.size());
+    fields.push_back(line.substr(0, end));
+    line.remove_prefix(end);
+  }
+  return fields;
+}
+
+// Host names are the same in any letter case.
+bool SameHost(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -127,25 +147,44 @@ HostMapping ParseHostsEntry(const std::string& entry) {
 
 std::optional<std::string> MergeHostsEntries(std::string_view hosts_text,
                                              const std::vector<std::string>& entries) {
+  // Every entry is checked before anything changes; a host listed twice keeps its first address.
   std::vector<HostMapping> mappings;
-  for (const std::string& entry : entries) mappings.push_back(ParseHostsEntry(entry));
+  for (const std::string& entry : entries) {
+    HostMapping mapping = ParseHostsEntry(entry);
+    const bool listed = std::any_of(mappings.begin(), mappings.end(), [&](const HostMapping& m) {
+      return SameHost(m.host, mapping.host);
+    });
+    if (!listed) mappings.push_back(std::move(mapping));
+  }
   std::vector<std::string> lines = TrimmedLines(hosts_text);
-  std::vector<std::string> block = {kOpeningMarker};
+  std::vector<std::string> added;
+  bool changed = false;
   for (const auto& [address, host] : mappings) {
     bool present = false;
     for (std::string& line : lines) {
-      if (!Mentions(line, host) || line.front() == '#') continue;
-      present = Mentions(line, address + "\t") || Mentions(line, address + " ");
-      if (!present) line = "#" + line;
+      const std::vector<std::string_view> fields = LiveFields(line);
+      const bool names_host = fields.size() >= 2 && std::any_of(fields.begin() + 1, fields.end(),
+                                                                [&](std::string_view name) {
+                                                                  return SameHost(name, host);
+                                                                });
+      if (!names_host) continue;
+      if (fields.front() == address) {
+        present = true;
+      } else {
+        line = "#" + line;
+        changed = true;
+      }
     }
-    if (!present) block.push_back(address + "\t" + host);
+    if (!present) added.push_back(address + "\t" + host);
   }
-  block.push_back(kClosingMarker);
-  if (block.size() <= 2) return std::nullopt;
+  if (!changed && added.empty()) return std::nullopt;
 
   std::string text;
-  for (const std::vector<std::string>* part : {&lines, &block}) {
-    for (const std::string& line : *part) text += line + "\r\n";
+  for (const std::string& line : lines) text += line + "\r\n";
+  if (!added.empty()) {
+    text += std::string(kOpeningMarker) + "\r\n";
+    for (const std::string& line : added) text += line + "\r\n";
+    text += std::string(kClosingMarker) + "\r\n";
   }
   return text;
 }

@@ -31,10 +31,13 @@ struct HostMapping {
 HostMapping ParseHostsEntry(const std::string& entry);
 
 // The hosts file's new text after merging `entries` ("address|host", earlier fields ignored):
-// every line is trimmed; a live line that names the host without the entry's address is commented
-// out; hosts not yet mapped to their address are added in a marked block at the end; lines end in
-// CR LF. Nothing when every entry is already mapped. Every entry is checked first: one that is
-// not an address and a host name (ParseHostsEntry) changes nothing and raises EHostsEntryError.
+// every line is trimmed; a live line that names the host (as one of its names, in any letter
+// case) with another address is commented out; hosts that no live line maps to their address are
+// added in a marked block at the end; lines end in CR LF. A host listed twice keeps its first
+// address. Nothing when every entry is already mapped and no line names one with another address,
+// so a merged file needs no second merge.
+// Every entry is checked first: one that is not an address and a host name (ParseHostsEntry)
+// changes nothing and raises EHostsEntryError.
 std::optional<std::string> MergeHostsEntries(std::string_view hosts_text,
                                              const std::vector<std::string>& entries);
 

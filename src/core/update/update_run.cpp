@@ -13,6 +13,7 @@
 #include "update/digest_prefetch.h"
 #include "update/failure_reasons.h"
 #include "update/files_thread.h"
+#include "update/game_paths.h"
 #include "update/hosts_merge.h"
 #include "update/list_file.h"
 #include "update/md5.h"
@@ -35,20 +36,6 @@ constexpr const char* kRunLockName = "tolvane.lock";
 constexpr std::int64_t kMaxManifestDownload = 64 << 20;
 // Nor does one expand past this: a client of a million files lists them in well under 100 MiB.
 constexpr std::int64_t kMaxManifestExtracted = 256 << 20;
-
-// A path that is absolute, names a drive or climbs out with ".." would leave the game folder; one
-// with a control byte would not name what it says (a NUL cuts it short on the system's side).
-bool LeavesGameFolder(const std::string& path) {
-  for (const char c : path) {
-    if (static_cast<unsigned char>(c) < 32) return true;
-  }
-  if (!path.empty() && (path.front() == '\\' || path.front() == '/')) return true;
-  if (path.find(':') != std::string::npos) return true;
-  for (const std::string& part : SplitFields(path, "\\/")) {
-    if (part == "..") return true;
-  }
-  return false;
-}
 
 std::string FolderOf(const std::string& path) {
   return path.substr(0, platform::FolderPartLength(path));

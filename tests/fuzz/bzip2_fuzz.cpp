@@ -1,0 +1,73 @@
+// The bzip2 stream on any bytes: it ends with the data or with the library's error, and what it
+// delivers whole is what libbz2's one-call decompression makes of the same bytes.
+
+#include <bzlib.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "update/bzip2_stream.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+// The input as a read-only stream.
+class MemoryStream : public tolvane::TStream {
+ public:
+  MemoryStream(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  std::int32_t Read(void* buffer, std::int32_t count) override {
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), size_ - position_);
+    std::memcpy(buffer, data_ + position_, n);
+    position_ += n;
+    return static_cast<std::int32_t>(n);
+  }
+  std::int32_t Write(const void*, std::int32_t) override { return 0; }
+  std::int64_t Seek(std::int64_t offset, Origin origin) override {
+    const std::int64_t base = origin == Origin::kBeginning ? 0
+                              : origin == Origin::kCurrent ? static_cast<std::int64_t>(position_)
+                                                           : static_cast<std::int64_t>(size_);
+    position_ = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(base + offset, 0, static_cast<std::int64_t>(size_)));
+    return static_cast<std::int64_t>(position_);
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t position_ = 0;
+};
+
+constexpr std::size_t kMostOutput = 4 << 20;  // inputs that expand further are not compared
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  MemoryStream source(data, size);
+  std::string ours;
+  try {
+    tolvane::TBZDecompressionStream stream(source);
+    std::vector<char> buffer(65536);
+    for (std::int32_t count; (count = stream.Read(buffer.data(), 65536)) > 0;) {
+      ours.append(buffer.data(), static_cast<std::size_t>(count));
+      if (ours.size() > kMostOutput) return 0;
+    }
+  } catch (const tolvane::EBZip2Error&) {
+    return 0;
+  }
+  std::string theirs(kMostOutput + 1, '\0');
+  unsigned int length = static_cast<unsigned int>(theirs.size());
+  const int result = BZ2_bzBuffToBuffDecompress(
+      theirs.data(), &length, const_cast<char*>(reinterpret_cast<const char*>(data)),
+      static_cast<unsigned int>(size), 0, 0);
+  Check(result == BZ_OK);
+  theirs.resize(length);
+  Check(ours == theirs);
+  return 0;
+}

@@ -1,0 +1,59 @@
+// The manifest reader on any bytes: every section and value is read within the reader's caps, or
+// refused with a reason; a line that comes out is trimmed and within the line cap.
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "update/failure_reasons.h"
+#include "update/list_file.h"
+
+namespace {
+
+// The reader takes a file: each input is written to this process's own, removed at its exit.
+struct InputFile {
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("tolvane-fuzz-manifest-" + std::to_string(::getpid())))
+                               .string();
+  ~InputFile() { std::remove(path.c_str()); }
+};
+
+void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const InputFile input;
+  if (std::FILE* file = std::fopen(input.path.c_str(), "wb")) {
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+  } else {
+    return 0;
+  }
+  tolvane::TListFile manifest(input.path);
+  for (const char* section : {"settings", "hosts", "self", "files_critical", "files_normal"}) {
+    try {
+      const std::vector<std::string> lines = manifest.ReadSection(section);
+      Check(!lines.empty() && lines.size() <= tolvane::TListFile::kMaxSectionLines);
+      for (const std::string& line : lines) {
+        Check(!line.empty() && line.size() <= tolvane::TListFile::kMaxLineLength);
+        Check(static_cast<unsigned char>(line.front()) > 32 &&
+              static_cast<unsigned char>(line.back()) > 32);
+      }
+    } catch (const tolvane::ERunFailure&) {
+      // A line or a section past its cap: the run would end with this reason.
+    }
+  }
+  try {
+    manifest.ReadValue("settings", "Rev");
+  } catch (const tolvane::ERunFailure&) {
+  }
+  return 0;
+}

@@ -159,7 +159,9 @@ std::optional<std::string> MergeHostsEntries(std::string_view hosts_text,
   std::vector<std::string> lines = TrimmedLines(hosts_text);
   std::vector<std::string> added;
   bool changed = false;
-  for (const auto& [address, host] : mappings) {
+  for (const HostMapping& mapping : mappings) {
+    const std::string& host = mapping.host;
+    const std::string& address = mapping.address;
     bool present = false;
     for (std::string& line : lines) {
       const std::vector<std::string_view> fields = LiveFields(line);

@@ -200,9 +200,28 @@ start=$(date +%s.%N)
   md5sum "$data/peer/x" >/dev/null
 done
 peer=$(elapsed "$start")
-kill $server
 echo "update_run_seconds: $(awk -v t="$ours" 'BEGIN {printf "%.1f", t}')"
 echo "update_run_vs_curl_bzip2_md5sum: $(ratio "$peer" "$ours")"
-rm -rf "$data/peer" "$data/game"
+
+echo "== the same run with the manifest signed (minisign) and the key trusted" >&2
+rm -rf "$data/keys" && mkdir -p "$data/keys"
+minisign -G -W -p "$data/keys/k.pub" -s "$data/keys/k.key" >/dev/null
+minisign -S -s "$data/keys/k.key" -m "$data/tree/files.lst.bz2" -t "rev:2" >/dev/null
+key=$(tail -n 1 "$data/keys/k.pub")
+rm -rf "$data/game" && mkdir -p "$data/game"
+printf '[main]\r\nUpdatesUrl=%s\r\n' "$url" >"$data/game/_settings.ini"
+start=$(date +%s.%N)
+build/default/tools/sync/tolvane-sync --dir "$data/game" --public-key "$key" >/dev/null
+signed=$(elapsed "$start")
+echo "update_run_signed_seconds: $(awk -v t="$signed" 'BEGIN {printf "%.1f", t}')"
+echo "update_run_signed_vs_unsigned: $(ratio "$ours" "$signed")"
+# A run that finds the client up to date is the manifest, its signature and the critical scan: the
+# signature's whole cost shows there.
+race "build/default/tools/sync/tolvane-sync --dir $data/game --public-key $key" \
+  "build/default/tools/sync/tolvane-sync --dir $data/game"
+echo "up_to_date_run_signed_ms: $(awk -v t="$ours" 'BEGIN {printf "%.1f", t * 1000}')"
+echo "up_to_date_run_unsigned_ms: $(awk -v t="$peer" 'BEGIN {printf "%.1f", t * 1000}')"
+kill $server
+rm -rf "$data/peer" "$data/game" "$data/keys" "$data/tree/files.lst.bz2.minisig"
 fi
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/http.h"
@@ -42,6 +43,22 @@ BodyEnd CopyBody(platform::HttpResponse& response, TFileStream& file, AfterChunk
   }
 }
 
+// Creates `local_path` and copies the body into it (see CopyBody). A write that fails (a full
+// disk, say) removes the partial file before the error goes on: it could not be used, and a full
+// disk is not left full.
+template <typename AfterChunk>
+BodyEnd StoreBody(platform::HttpResponse& response, const std::string& local_path,
+                  AfterChunk&& after_chunk) {
+  std::optional<TFileStream> file(std::in_place, local_path, TFileStream::Access::kCreate);
+  try {
+    return CopyBody(response, *file, std::forward<AfterChunk>(after_chunk));
+  } catch (const EWriteError&) {
+    file.reset();  // closed first: Windows removes no open file
+    platform::RemoveFile(local_path);
+    throw;
+  }
+}
+
 }  // namespace
 
 bool GFilesThread::FetchToFile(const std::string& url, const std::string& local_path,
@@ -55,8 +72,7 @@ bool GFilesThread::FetchToFile(const std::string& url, const std::string& local_
           {.url = url, .agent = "TolvaneUpdater", .delete_cache_entry = true},
           &last_fetch_failure_)) {
     last_fetch_status_ = response->Status();
-    TFileStream file(local_path, TFileStream::Access::kCreate);
-    const BodyEnd end = CopyBody(*response, file, [&](std::int32_t count) {
+    const BodyEnd end = StoreBody(*response, local_path, [&](std::int32_t count) {
       received += count;
       // A server cannot make a file larger than the list says: nothing past it is stored.
       if (limit >= 0 && received > limit) return false;
@@ -82,9 +98,8 @@ bool FetchPatchFile(const std::string& url, const std::string& local_path, const
                     const PatchDownloadHooks& hooks, const bool& cancel) {
   const auto response = platform::HttpResponse::Open({.url = url, .agent = agent});
   if (!response) return false;
-  TFileStream file(local_path, TFileStream::Access::kCreate);
   // A cancelled download counts as done: the caller tells the player it was cut.
-  return CopyBody(*response, file, [&](std::int32_t count) {
+  return StoreBody(*response, local_path, [&](std::int32_t count) {
            hooks.process_messages();
            hooks.step_by(count);
            return !cancel;

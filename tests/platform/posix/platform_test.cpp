@@ -1,20 +1,26 @@
 // What only the POSIX backends do: the shell script that swaps the updater, the desktop entry,
 // programs started by their executable bit, the hosts file's permissions and owner, and files
-// made anew where a link was planted.
+// made anew where a link was planted, and a download's partial file removed when it cannot be
+// written.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "platform/desktop.h"
 #include "platform/files.h"
+#include "support/bzip2_data.h"
 #include "support/minisign_signer.h"
 #include "support/sandbox.h"
 #include "support/stand_in_script.h"
+#include "support/test_server.h"
+#include "support/worker_harness.h"
 #include "update/hosts_file.h"
 #include "update/minisign.h"
 #include "update/update_script.h"
@@ -83,6 +89,28 @@ TEST_F(PosixPlatform, ACreatedFileReplacesALinkUnderItsNameAndNeverWritesThrough
       EXPECT_EQ(ReadFile("work.bz2"), "copied") << what;
     }
   }
+}
+
+// A download whose file cannot be written on (a full disk; here the process's file size limit,
+// which fails writes the same way) removes what it wrote before the error goes on.
+TEST_F(PosixPlatform, ADownloadThatCannotBeWrittenRemovesItsPartialFile) {
+  WriteFile("www/big.bin", testing::MixedBytes(300000));
+  testing::TestServer server(Path("www"));
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = before;
+  limited.rlim_cur = 100000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  testing::RecordingView view;
+  const std::string error =
+      testing::ErrorText(testing::RunOnWorker(view, [&](testing::ScriptedWorker& worker) {
+        worker.FetchToFile(server.Url("/big.bin"), Path("big.bin.bz2").string());
+      }));
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_NE(error.find("Stream write error"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(Path("big.bin.bz2")));
 }
 
 TEST_F(PosixPlatform, TheDesktopShortcutStartsTheLauncherInTheGameFolder) {

@@ -1,5 +1,6 @@
-// The bzip2 stream on any bytes: it ends with the data or with the library's error, and what it
-// delivers whole is what libbz2's one-call decompression makes of the same bytes.
+// The bzip2 stream on any bytes: it ends with the data or with the library's error, what it
+// delivers whole is what libbz2's one-call decompression makes of the same bytes, and the
+// block-parallel decoder delivers the same bytes and the same error.
 
 #include <bzlib.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "update/bzip2_decoder.h"
 #include "update/bzip2_stream.h"
 
 namespace {
@@ -46,21 +48,38 @@ class MemoryStream : public tolvane::TStream {
 
 constexpr std::size_t kMostOutput = 4 << 20;  // inputs that expand further are not compared
 
+// Everything a decoder delivers, up to kMostOutput and one byte more, and its error text.
+std::string ReadAll(tolvane::TStream& decoder, std::string& error) {
+  std::string out;
+  try {
+    std::vector<char> buffer(65536);
+    for (std::int32_t count; (count = decoder.Read(buffer.data(), 65536)) > 0;) {
+      out.append(buffer.data(), static_cast<std::size_t>(count));
+      if (out.size() > kMostOutput) break;
+    }
+  } catch (const tolvane::EBZip2Error& failure) {
+    error = failure.what();
+  }
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   MemoryStream source(data, size);
+  std::string error;
   std::string ours;
-  try {
+  {
     tolvane::TBZDecompressionStream stream(source);
-    std::vector<char> buffer(65536);
-    for (std::int32_t count; (count = stream.Read(buffer.data(), 65536)) > 0;) {
-      ours.append(buffer.data(), static_cast<std::size_t>(count));
-      if (ours.size() > kMostOutput) return 0;
-    }
-  } catch (const tolvane::EBZip2Error&) {
-    return 0;
+    ours = ReadAll(stream, error);
   }
+  MemoryStream again(data, size);
+  std::string parallel_error;
+  {
+    tolvane::Bzip2Decoder parallel(again, {.jobs = 2, .min_parallel_size = 0});
+    Check(ReadAll(parallel, parallel_error) == ours && parallel_error == error);
+  }
+  if (!error.empty() || ours.size() > kMostOutput) return 0;
   std::string theirs(kMostOutput + 1, '\0');
   unsigned int length = static_cast<unsigned int>(theirs.size());
   const int result = BZ2_bzBuffToBuffDecompress(

@@ -33,6 +33,18 @@ inline std::string MixedBytes(std::size_t size, unsigned seed = 1) {
   return bytes;
 }
 
+// Bytes that do not compress at all.
+inline std::string RandomBytes(std::size_t size, std::uint64_t seed = 7) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    bytes[i] = static_cast<char>(seed >> 24);
+  }
+  return bytes;
+}
+
 // A small bzip2 stream that expands to `blocks` times 44 MB of zero bytes (a "bomb"): libbz2
 // compresses one block of zeros once, and the block's bits are repeated, followed by the stream's
 // end marker and the CRC that combines the blocks' CRCs. 100 blocks are about 4 KiB for 4.4 GB.

@@ -25,7 +25,7 @@ constexpr const char* kHelp =
     R"(tolvane-sync: brings a game folder up to what its update server publishes
 
 Usage: tolvane-sync [--dir FOLDER] [--full-check] [--hosts-only] [--hosts-dir FOLDER]
-                    [--public-key KEY]...
+                    [--public-key KEY]... [--jobs N]
 
   --dir FOLDER        the game folder (default: the current directory); it holds _settings.ini
   --full-check        check every published file, not only the critical ones
@@ -36,6 +36,7 @@ Usage: tolvane-sync [--dir FOLDER] [--full-check] [--hosts-only] [--hosts-dir FO
   --public-key KEY    trust manifests signed with this minisign public key (the base64 line of
                       minisign.pub), besides the keys this build trusts; with any key, a manifest
                       must carry a valid signature (files.lst.bz2.minisig) or nothing is changed
+  --jobs N            decode a large .bz2 on N threads (default: one per core; 1: on one thread)
 
 When the hosts file may not be written, the run asks for the administrator's rights for that one
 step (pkexec, or the elevation prompt) where it can ask, and goes on with the files either way.
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
       tolvane::minisign::ParsePublicKeyList(TOLVANE_TRUSTED_KEYS)
           .value_or(std::vector<tolvane::minisign::PublicKey>{tolvane::minisign::PublicKey{}});
   std::optional<std::string> hosts_folder;
+  int jobs = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--full-check") {
@@ -71,6 +73,10 @@ int main(int argc, char** argv) {
       const auto key = tolvane::minisign::ParsePublicKey(argv[++i], &why);
       if (!key) return Fail(std::string("--public-key: ") + why);
       trusted_keys.push_back(*key);
+    } else if (arg == "--jobs" && i + 1 < argc) {
+      const std::optional<std::int32_t> count = tolvane::ParseInteger(argv[++i]);
+      if (!count || *count < 1 || *count > 256) return Fail("--jobs: a number from 1 to 256");
+      jobs = *count;
     } else if (arg == "--hosts-dir" && i + 1 < argc) {
       hosts_folder = argv[++i];
     } else if (arg == "--dir" && i + 1 < argc) {
@@ -101,6 +107,7 @@ int main(int argc, char** argv) {
     worker->SelfByScript = false;  // the launcher is a file like any other here
     worker->HostsOnly = hosts_only;
     worker->TrustedKeys = trusted_keys;
+    worker->Jobs = jobs;
     worker->HostsHelper = tolvane::HostsHelperBesideProgram();
     worker->HostsCommand =
         tolvane::HostsCommandFor(tolvane::platform::CurrentDirectory(), hosts_folder.value_or(""));

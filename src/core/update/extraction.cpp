@@ -7,7 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/path.h"
-#include "update/bzip2_stream.h"
+#include "update/bzip2_decoder.h"
 #include "update/files_thread.h"
 
 namespace tolvane {
@@ -66,9 +66,10 @@ void GFilesThread::DecompressTo(TStream& source, TStream& target, const OutputBo
 }
 
 void GFilesThread::CopyDecompressed(TStream& source, TStream& target, const OutputBounds& bounds) {
-  const auto decompression = std::make_unique<TBZDecompressionStream>(source);
-  decompression->OnProgress = [this](TCustomBZip2Stream&) {
-    ProgressValue = static_cast<std::int32_t>(ExtractSource->Position());
+  const auto decompression =
+      std::make_unique<Bzip2Decoder>(source, Bzip2DecoderOptions{.jobs = Jobs});
+  decompression->OnProgress = [this, &decompression] {
+    ProgressValue = static_cast<std::int32_t>(decompression->Consumed());
     SetFileProgress();
   };
   std::vector<char> buffer(kTransferSize);

@@ -81,6 +81,8 @@ class GFilesThread : public WorkerThread {
   // The free space every extraction leaves on the game's disk: a file that would take it fails its
   // line instead, so that a damaged or hostile .bz2 never fills the disk. Tests lower it.
   std::uint64_t DiskReserve = kDefaultDiskReserve;
+  // The threads a large .bz2 is decoded on; 0: one per core, 1: the one-thread decoder alone.
+  int Jobs = 0;
   // The keys whose minisign signature a manifest must carry; empty: manifests are not signed.
   // With keys, an unsigned, wrongly signed, expired or older manifest changes nothing.
   std::vector<minisign::PublicKey> TrustedKeys;

@@ -1,0 +1,92 @@
+#include "update/bzip2_blocks.h"
+
+namespace tolvane::bzip2 {
+namespace {
+
+constexpr std::uint64_t kMagicMask = (std::uint64_t{1} << kMagicBits) - 1;
+
+// Appends bits to a byte vector, most significant bit first, as bzip2 stores them.
+class BitWriter {
+ public:
+  void Put(std::uint64_t value, int count) {
+    for (int i = count - 1; i >= 0; --i) PutBit(static_cast<unsigned>(value >> i) & 1u);
+  }
+  // The bits [from, to) of `run`, in stream positions.
+  void PutRun(const BitRun& run, std::int64_t from, std::int64_t to) {
+    const std::int64_t first_byte_bit = run.begin_bit / 8 * 8;
+    std::int64_t bit = from;
+    // Bit by bit up to a byte boundary of the output, then whole bytes shifted into place.
+    while (bit < to && used_ != 0) PutBit(BitAt(run, bit++ - first_byte_bit));
+    while (to - bit >= 8) {
+      const std::int64_t offset = bit - first_byte_bit;
+      const auto index = static_cast<std::size_t>(offset / 8);
+      const int shift = static_cast<int>(offset % 8);
+      unsigned value = static_cast<unsigned>(run.bytes[index]) << shift;
+      if (shift != 0) value |= static_cast<unsigned>(run.bytes[index + 1]) >> (8 - shift);
+      bytes_.push_back(static_cast<std::uint8_t>(value));
+      bit += 8;
+    }
+    while (bit < to) PutBit(BitAt(run, bit++ - first_byte_bit));
+  }
+  std::vector<std::uint8_t> Take() { return std::move(bytes_); }
+
+ private:
+  static unsigned BitAt(const BitRun& run, std::int64_t offset) {
+    return (run.bytes[static_cast<std::size_t>(offset / 8)] >> (7 - offset % 8)) & 1u;
+  }
+  void PutBit(unsigned bit) {
+    if (used_ == 0) bytes_.push_back(0);
+    bytes_.back() = static_cast<std::uint8_t>(bytes_.back() | (bit << (7 - used_)));
+    used_ = (used_ + 1) % 8;
+  }
+
+  std::vector<std::uint8_t> bytes_;
+  int used_ = 0;  // bits used in the last byte
+};
+
+}  // namespace
+
+void MagicScanner::Feed(const std::uint8_t* data, std::size_t size, std::vector<Candidate>& found) {
+  for (std::size_t i = 0; i < size; ++i) {
+    window_ = (window_ << 8) | data[i];
+    bits_ += 8;
+    // The eight positions whose magic would end within this byte, earliest first.
+    for (int shift = 7; shift >= 0; --shift) {
+      if (bits_ - shift < kMagicBits) continue;
+      const std::uint64_t value = (window_ >> shift) & kMagicMask;
+      if (value == kBlockMagic || value == kEndMagic) {
+        found.push_back({bits_ - shift - kMagicBits, value == kEndMagic});
+      }
+    }
+  }
+}
+
+bool ReadBits32(const std::vector<const BitRun*>& runs, std::int64_t bit, std::uint32_t& value) {
+  value = 0;
+  int got = 0;
+  for (const BitRun* run : runs) {
+    const std::int64_t first_byte_bit = run->begin_bit / 8 * 8;
+    for (; got < 32 && bit + got < run->end_bit; ++got) {
+      if (bit + got < run->begin_bit) return false;
+      const std::int64_t offset = bit + got - first_byte_bit;
+      const unsigned b =
+          (run->bytes[static_cast<std::size_t>(offset / 8)] >> (7 - offset % 8)) & 1u;
+      value = (value << 1) | b;
+    }
+  }
+  return got == 32;
+}
+
+std::vector<std::uint8_t> StandaloneStream(char level, const std::vector<const BitRun*>& runs,
+                                           std::uint32_t crc) {
+  BitWriter out;
+  out.Put(static_cast<std::uint64_t>('B') << 24 | static_cast<std::uint64_t>('Z') << 16 |
+              static_cast<std::uint64_t>('h') << 8 | static_cast<unsigned char>(level),
+          32);
+  for (const BitRun* run : runs) out.PutRun(*run, run->begin_bit, run->end_bit);
+  out.Put(kEndMagic, kMagicBits);
+  out.Put(crc, 32);
+  return out.Take();
+}
+
+}  // namespace tolvane::bzip2

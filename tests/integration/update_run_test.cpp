@@ -648,6 +648,22 @@ TEST_F(UpdateRun, HostileAnswersAndPlantedLinksChangeNothingAndSayWhy) {
   }
 }
 
+// A run killed while extracting leaves the extracted file beside its target; the next run removes
+// it, whether the line is queued again or not.
+TEST_F(UpdateRun, ExtractedFilesThatAKilledRunLeftAreRemovedByTheNextRun) {
+  const std::string same = Offer("same.dat", "same");
+  const std::string changed = Offer("changed.dat", "new");
+  PublishManifest(Manifest(2, {same, changed}, {}));
+  WriteFile("game/same.dat", "same");
+  WriteFile("game/same.dat.tolvane-new", "half of it");
+  WriteFile("game/changed.dat.tolvane-new", "half of it");
+  Lines reasons;
+  Run({}, &reasons);
+  EXPECT_TRUE(reasons.empty()) << reasons[0];
+  EXPECT_EQ(Game("changed.dat"), "new");
+  ExpectNoLeftovers();
+}
+
 TEST_F(UpdateRun, BackupsKeepTheReplacedFilesUnderTheirPaths) {
   const std::string map = Offer("data\\maps\\a.dat", "new map");
   const std::size_t manifest = PublishManifest(Manifest(2, {}, {map}));

@@ -32,6 +32,8 @@ namespace {
 const std::string kSeparator(1, platform::kPathSeparator);
 const std::string kWriteFile = Utf8ToCp1251("записать файл");
 constexpr const char* kRunLockName = "tolvane.lock";
+// Beside its target, a file being extracted until it is checked and takes the target's place.
+constexpr const char* kFreshSuffix = ".tolvane-new";
 // The compressed manifest of a real client is a few MiB; a download far past that is no manifest.
 constexpr std::int64_t kMaxManifestDownload = 64 << 20;
 // Nor does one expand past this: a client of a million files lists them in well under 100 MiB.
@@ -242,6 +244,8 @@ void GFilesThread::CheckFileList(const std::vector<std::string>& lines) {
     fields.push_back(SplitFields(line, "|"));
     const bool usable = fields.back().size() >= 3 && !LeavesGameFolder(fields.back()[2]);
     local_paths.push_back(usable ? BaseDir + LocalName(fields.back()[2]) : std::string());
+    // A run that was killed may have left its extracted file beside the target.
+    if (usable) platform::RemoveFile(local_paths.back() + kFreshSuffix);
   }
   DigestPrefetcher digests(std::move(local_paths));
 
@@ -358,7 +362,7 @@ bool GFilesThread::InstallFile(const std::string& path, const std::string& diges
   }
   StatusText = texts::kExtracting + path;
   ShowStatus();
-  const std::string fresh = target + ".tolvane-new";
+  const std::string fresh = target + kFreshSuffix;
   try {
     ExtractBz2File(target + ".bz2", fresh);
   } catch (const EExtractionLimit& limit) {

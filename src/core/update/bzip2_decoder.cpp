@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace tolvane {
 namespace {
@@ -17,31 +18,81 @@ constexpr std::size_t kMostBlockOutput = 64u << 20;
 
 const char* const kInvalidOperation = "Invalid stream operation";
 
-// Decodes one standalone stream whole; false unless it ends exactly with the input.
-bool DecodeWhole(const std::vector<std::uint8_t>& input, std::string& output) {
-  bz_stream stream{};
-  if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) return false;
-  stream.next_in = const_cast<char*>(reinterpret_cast<const char*>(input.data()));
-  stream.avail_in = static_cast<unsigned>(input.size());
+// A block's output kept in memory up to this; a block that expands further (long runs of one byte
+// reach tens of MB) is only checked by its thread and decoded again when its turn comes.
+constexpr std::size_t kMostKeptOutput = 4u << 20;
+
+}  // namespace
+
+// One standalone stream decoded by libbz2; the library's state is released with the object.
+class Bzip2Decoder::StandaloneDecoder {
+ public:
+  explicit StandaloneDecoder(const std::vector<std::uint8_t>& input) {
+    failed_ = BZ2_bzDecompressInit(&stream_, 0, 0) != BZ_OK;
+    initialised_ = !failed_;
+    stream_.next_in = const_cast<char*>(reinterpret_cast<const char*>(input.data()));
+    stream_.avail_in = static_cast<unsigned>(input.size());
+  }
+  ~StandaloneDecoder() {
+    if (initialised_) BZ2_bzDecompressEnd(&stream_);
+  }
+  StandaloneDecoder(const StandaloneDecoder&) = delete;
+  StandaloneDecoder& operator=(const StandaloneDecoder&) = delete;
+
+  // Up to `size` more bytes of output into `buffer`; their count.
+  std::size_t Next(char* buffer, std::size_t size) {
+    if (failed_ || ended_) return 0;
+    stream_.next_out = buffer;
+    stream_.avail_out = static_cast<unsigned>(size);
+    const int result = BZ2_bzDecompress(&stream_);
+    const std::size_t produced = size - stream_.avail_out;
+    if (result == BZ_STREAM_END) {
+      ended_ = true;
+      failed_ = stream_.avail_in != 0;  // bits left over: the stream was more than one block
+    } else if (result != BZ_OK || (stream_.avail_in == 0 && stream_.avail_out > 0)) {
+      failed_ = true;  // damaged, or cut short
+    }
+    return produced;
+  }
+  bool Ended() const { return ended_ && !failed_; }
+  bool Failed() const { return failed_; }
+
+ private:
+  bz_stream stream_{};
+  bool initialised_ = false;
+  bool ended_ = false;
+  bool failed_ = false;
+};
+
+namespace {
+
+enum class Decoding { kFailed, kKept, kChecked };
+
+// Decodes a block's standalone stream whole: kKept with the output, kChecked when it decoded but
+// was too large to keep, kFailed when it is not exactly one good block.
+Decoding DecodeBlock(const std::vector<std::uint8_t>& input, std::string& output) {
+  Bzip2Decoder::StandaloneDecoder decoder(input);
   output.resize(1 << 20);
   std::size_t produced = 0;
-  int result = BZ_OK;
-  while (result == BZ_OK) {
-    if (produced == output.size()) {
-      if (output.size() >= kMostBlockOutput) break;
-      output.resize(output.size() * 2);
+  std::vector<char> scratch;
+  while (!decoder.Ended() && !decoder.Failed()) {
+    if (scratch.empty() && produced == output.size()) {
+      if (output.size() >= kMostKeptOutput) {
+        output = std::string();
+        scratch.resize(1 << 20);
+      } else {
+        output.resize(output.size() * 2);
+      }
     }
-    stream.next_out = output.data() + produced;
-    stream.avail_out = static_cast<unsigned>(output.size() - produced);
-    result = BZ2_bzDecompress(&stream);
-    produced = output.size() - stream.avail_out;
-    if (result == BZ_OK && stream.avail_in == 0 && stream.avail_out > 0) break;  // cut short
+    if (scratch.empty()) {
+      produced += decoder.Next(output.data() + produced, output.size() - produced);
+    } else {
+      decoder.Next(scratch.data(), scratch.size());
+    }
   }
-  const bool whole = result == BZ_STREAM_END && stream.avail_in == 0;
-  BZ2_bzDecompressEnd(&stream);
-  output.resize(whole ? produced : 0);
-  output.shrink_to_fit();
-  return whole;
+  if (decoder.Failed()) return Decoding::kFailed;
+  output.resize(scratch.empty() ? produced : 0);
+  return scratch.empty() ? Decoding::kKept : Decoding::kChecked;
 }
 
 }  // namespace
@@ -59,10 +110,10 @@ struct Bzip2Decoder::Piece {
   std::int64_t last = 0;
   std::vector<std::shared_ptr<const Segment>> segments;
   std::uint32_t crc = 0;
-  std::vector<std::uint8_t> input;
-  std::string output;
+  std::vector<std::uint8_t> input;  // the block as a stream of its own
+  std::string output;               // when kept
   bool done = false;
-  bool decoded = false;
+  Decoding decoding = Decoding::kFailed;
 };
 
 Bzip2Decoder::Bzip2Decoder(TStream& source, Bzip2DecoderOptions options)
@@ -126,6 +177,15 @@ std::int32_t Bzip2Decoder::Read(void* buffer, std::int32_t count) {
       delivered_ += n;
       continue;
     }
+    if (again_) {
+      const std::size_t n = again_->Next(out + copied, static_cast<std::size_t>(count - copied));
+      copied += static_cast<std::int32_t>(n);
+      delivered_ += static_cast<std::int64_t>(n);
+      // The block decoded whole on its thread; a second decoding of the same bits cannot fail.
+      if (again_->Failed()) throw EBZip2Error("error " + std::to_string(BZ_DATA_ERROR));
+      if (again_->Ended()) again_.reset();
+      continue;
+    }
     if (finished_) return copied;
     if (!NextPiece()) SwitchToOneThread();
   }
@@ -155,17 +215,21 @@ void Bzip2Decoder::Report(std::int64_t consumed) {
 
 // The next block in order, decoded; false when the stream does not go on cleanly from here.
 bool Bzip2Decoder::NextPiece() {
-  while (in_flight_.size() < static_cast<std::size_t>(2 * options_.jobs) && ReadChunk()) {
-  }
+  Fill();
   if (in_flight_.empty()) return false;
   const std::shared_ptr<Piece> piece = in_flight_.front();
   Wait(*piece);
-  if (!piece->decoded && !Merge(*piece)) return false;
+  if (piece->decoding == Decoding::kFailed && !Merge(*piece)) return false;
   if (piece->segments.front()->bits.begin_bit != expected_bit_) return false;
   // Work done ahead on stretches that turned out to be inside this block is dropped.
   while (!in_flight_.empty() && in_flight_.front()->first <= piece->last) in_flight_.pop_front();
+  next_submit_ = std::max(next_submit_, piece->last + 1);
   current_ = std::move(piece->output);
   current_offset_ = 0;
+  if (piece->decoding == Decoding::kChecked) {
+    again_input_ = std::move(piece->input);
+    again_ = std::make_unique<StandaloneDecoder>(again_input_);
+  }
   combined_crc_ = bzip2::CombineCrc(combined_crc_, piece->crc);
   const Segment& last = *piece->segments.back();
   expected_bit_ = last.bits.end_bit;
@@ -200,6 +264,26 @@ const Bzip2Decoder::Segment* Bzip2Decoder::SegmentAt(std::int64_t index) {
   }
   if (index < first_segment_ || index >= next_segment_) return nullptr;
   return segments_[static_cast<std::size_t>(index - first_segment_)].get();
+}
+
+// Hands blocks to the decoding threads, reading on as needed, until as many are in flight as the
+// threads and one more: what they decode waits in memory until its turn, and a block of one
+// repeated byte decodes to tens of MB.
+void Bzip2Decoder::Fill() {
+  while (in_flight_.size() <= static_cast<std::size_t>(options_.jobs)) {
+    if (next_submit_ < next_segment_) {
+      const auto& segment = segments_[static_cast<std::size_t>(next_submit_ - first_segment_)];
+      if (segment->begins_block) {
+        auto piece = std::make_shared<Piece>();
+        piece->first = piece->last = next_submit_;
+        piece->segments.push_back(segment);
+        Submit(std::move(piece));
+      }
+      ++next_submit_;
+    } else if (!ReadChunk()) {
+      return;
+    }
+  }
 }
 
 // Reads a chunk of the source and cuts it into segments at the magics; false at the end.
@@ -249,13 +333,8 @@ void Bzip2Decoder::CloseSegment(std::int64_t end_bit, bool next_is_end) {
   open_begin_ = end_bit;
   open_is_end_ = next_is_end;
 
-  const std::int64_t index = next_segment_++;
-  segments_.push_back(segment);
-  if (!segment->begins_block) return;
-  auto piece = std::make_shared<Piece>();
-  piece->first = piece->last = index;
-  piece->segments.push_back(segment);
-  Submit(std::move(piece));
+  ++next_segment_;
+  segments_.push_back(std::move(segment));
 }
 
 void Bzip2Decoder::Submit(std::shared_ptr<Piece> piece) {
@@ -297,10 +376,9 @@ bool Bzip2Decoder::Merge(Piece& piece) {
                            piece.crc)) {
       continue;
     }
-    if (DecodeWhole(bzip2::StandaloneStream(level_, runs, piece.crc), piece.output)) {
-      piece.decoded = true;
-      return true;
-    }
+    piece.input = bzip2::StandaloneStream(level_, runs, piece.crc);
+    piece.decoding = DecodeBlock(piece.input, piece.output);
+    if (piece.decoding != Decoding::kFailed) return true;
   }
   return false;
 }
@@ -316,13 +394,18 @@ void Bzip2Decoder::Work() {
       queue_.pop_front();
     }
     std::string output;
-    const bool decoded = DecodeWhole(piece->input, output);
+    Decoding decoding = Decoding::kFailed;
+    try {
+      decoding = DecodeBlock(piece->input, output);
+    } catch (const std::bad_alloc&) {
+      // Left to the one-thread stream, which needs far less memory.
+    }
     {
       std::lock_guard<std::mutex> lock(mutex_);
       piece->output = std::move(output);
-      piece->decoded = decoded;
+      piece->decoding = decoding;
       piece->done = true;
-      piece->input.clear();
+      if (decoding != Decoding::kChecked) piece->input = {};
     }
     piece_done_.notify_all();
   }

@@ -45,6 +45,8 @@ class Bzip2Decoder : public TStream {
   // Only the current position (the decoded bytes delivered) may be asked.
   std::int64_t Seek(std::int64_t offset, Origin origin) override;
 
+  class StandaloneDecoder;
+
   // Compressed bytes taken so far; it never goes back. OnProgress runs after every step of the
   // one-thread stream (as that stream's own event does) and after every block decoded apart.
   std::int64_t Consumed() const { return consumed_; }
@@ -58,6 +60,7 @@ class Bzip2Decoder : public TStream {
   void SwitchToOneThread();
   std::int32_t ReadOneThread(char* buffer, std::int32_t count);
   bool NextPiece();
+  void Fill();
   bool ReadChunk();
   void CloseSegment(std::int64_t end_bit, bool at_end_magic);
   void Submit(std::shared_ptr<Piece> piece);
@@ -89,11 +92,14 @@ class Bzip2Decoder : public TStream {
   std::deque<std::shared_ptr<Segment>> segments_;  // from segment number first_segment_ on
   std::int64_t first_segment_ = 0;
   std::int64_t next_segment_ = 0;
+  std::int64_t next_submit_ = 0;                  // the next segment that may begin a block
   std::deque<std::shared_ptr<Piece>> in_flight_;  // in stream order
   std::int64_t expected_bit_ = 32;                // where the next block must begin
   std::uint32_t combined_crc_ = 0;
   std::string current_;  // the output being delivered
   std::size_t current_offset_ = 0;
+  std::vector<std::uint8_t> again_input_;  // a block too large to keep, decoded again here
+  std::unique_ptr<StandaloneDecoder> again_;
   bool finished_ = false;
 
   // Shared with the decoding threads.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -116,28 +115,6 @@ TEST_F(Bzip2DecoderTest, DecodesEveryInputAsTheOneThreadStreamDoes) {
     EXPECT_EQ(Parallel(cases[i].compressed, jobs, cases[i].planted), OneThread(cases[i].compressed))
         << cases[i].name << ", " << jobs << " jobs";
   }
-}
-
-// The decoder's output is what bzip2 itself makes of the file.
-TEST_F(Bzip2DecoderTest, AgreesWithTheBzip2Program) {
-  const std::string data = testing::MixedBytes(2000000) + std::string(100000, '\0');
-  WriteFile("data", data);
-  ASSERT_EQ(std::system(("bzip2 -9 -k '" + Path("data").string() + "'").c_str()), 0);
-  const std::string compressed = ReadFile("data.bz2");
-  WriteFile("data", "");
-  ASSERT_EQ(std::system(
-                ("bzip2 -dc '" + Path("data.bz2").string() + "' > '" + Path("data").string() + "'")
-                    .c_str()),
-            0);
-  const std::string by_bzip2 = ReadFile("data");
-  EXPECT_EQ(by_bzip2, data);
-  TFileStream source(Path("data.bz2").string(), TFileStream::Access::kRead);
-  Bzip2Decoder decoder(source, {.jobs = 2, .min_parallel_size = 0});
-  std::string ours;
-  std::vector<char> buffer(65536);
-  for (std::int32_t n; (n = decoder.Read(buffer.data(), 65536)) > 0;) ours.append(buffer.data(), n);
-  EXPECT_TRUE(ours == by_bzip2);
-  EXPECT_EQ(decoder.Consumed(), static_cast<std::int64_t>(compressed.size()));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // What only the POSIX backends do: the shell script that swaps the updater, the desktop entry,
 // programs started by their executable bit, the hosts file's permissions and owner, and files
-// made anew where a link was planted, and a download's partial file removed when it cannot be
-// written.
+// made anew where a link was planted, a download's partial file removed when it cannot be
+// written, and the parallel decoder against the bzip2 program.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -21,6 +21,7 @@
 #include "support/stand_in_script.h"
 #include "support/test_server.h"
 #include "support/worker_harness.h"
+#include "update/bzip2_decoder.h"
 #include "update/hosts_file.h"
 #include "update/minisign.h"
 #include "update/update_script.h"
@@ -111,6 +112,28 @@ TEST_F(PosixPlatform, ADownloadThatCannotBeWrittenRemovesItsPartialFile) {
   std::signal(SIGXFSZ, old_handler);
   EXPECT_NE(error.find("Stream write error"), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(Path("big.bin.bz2")));
+}
+
+// The decoder's output is what bzip2 itself makes of the file.
+TEST_F(PosixPlatform, TheParallelDecoderAgreesWithTheBzip2Program) {
+  const std::string data = testing::MixedBytes(2000000) + std::string(100000, '\0');
+  WriteFile("data", data);
+  ASSERT_EQ(std::system(("bzip2 -9 -k '" + Path("data").string() + "'").c_str()), 0);
+  const std::string compressed = ReadFile("data.bz2");
+  WriteFile("data", "");
+  ASSERT_EQ(std::system(
+                ("bzip2 -dc '" + Path("data.bz2").string() + "' > '" + Path("data").string() + "'")
+                    .c_str()),
+            0);
+  const std::string by_bzip2 = ReadFile("data");
+  EXPECT_EQ(by_bzip2, data);
+  TFileStream source(Path("data.bz2").string(), TFileStream::Access::kRead);
+  Bzip2Decoder decoder(source, {.jobs = 2, .min_parallel_size = 0});
+  std::string ours;
+  std::vector<char> buffer(65536);
+  for (std::int32_t n; (n = decoder.Read(buffer.data(), 65536)) > 0;) ours.append(buffer.data(), n);
+  EXPECT_TRUE(ours == by_bzip2);
+  EXPECT_EQ(decoder.Consumed(), static_cast<std::int64_t>(compressed.size()));
 }
 
 TEST_F(PosixPlatform, TheDesktopShortcutStartsTheLauncherInTheGameFolder) {

@@ -89,8 +89,8 @@ long PeakKiB() {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: tolvane-bench md5 FILE | extract SRC DST | fetch URL DST | scan MANIFEST | "
-               "roundtrip COUNT [GAP_US]\n");
+               "usage: tolvane-bench md5 FILE | extract SRC DST [JOBS] | fetch URL DST | "
+               "scan MANIFEST | roundtrip COUNT [GAP_US]\n");
   return 2;
 }
 
@@ -101,10 +101,11 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "md5") {
     std::printf("%s\n", tolvane::DigestToHex(tolvane::FileMD5(argv[2])).c_str());
-  } else if (command == "extract" && argc == 4) {
+  } else if (command == "extract" && (argc == 4 || argc == 5)) {
     bool ok = true;
     RunOnWorker([&](BenchWorker& worker) {
       try {
+        if (argc == 5) worker.Jobs = std::atoi(argv[4]);
         worker.ExtractBz2File(argv[2], argv[3]);
       } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());

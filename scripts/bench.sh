@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and prints one line per figure ("name: value"). Inputs are generated once
 # under build/bench-data and reused. Ratios above 1 mean Tolvane is faster than its peer.
-#   scripts/bench.sh [SECTION...]   sections: md5 file-md5 extract roundtrip fetch publish scan run
-#                                   (default: all; "run" needs the tree that "publish" makes)
+#   scripts/bench.sh [SECTION...]   sections: md5 file-md5 extract decode roundtrip fetch publish
+#                                   scan run (default: all; "run" needs the tree "publish" makes)
 set -euo pipefail
-sections=" ${*:-md5 file-md5 extract roundtrip fetch publish scan run} "
+sections=" ${*:-md5 file-md5 extract decode roundtrip fetch publish scan run} "
 want() { [[ $sections == *" $1 "* ]]; }
 server=""
 trap 'if [[ -n $server ]]; then kill "$server" 2>/dev/null || true; fi' EXIT
@@ -19,12 +19,12 @@ data="$(pwd)/build/bench-data"
 client="$data/client"
 mkdir -p "$data"
 
-# Runs two commands alternately five times each (this machine is shared and noisy) and sets
-# `ours` and `peer` to the fastest wall-clock seconds of each.
+# Runs two commands alternately ROUNDS times each (default 5: this machine is shared and noisy)
+# and sets `ours` and `peer` to the fastest wall-clock seconds of each.
 race() {
-  local ours_command=$1 peer_command=$2
+  local ours_command=$1 peer_command=$2 rounds=${3:-5}
   ours="" peer=""
-  for _ in 1 2 3 4 5; do
+  for _ in $(seq 1 "$rounds"); do
     ours=$(seconds "$ours_command" "$ours")
     peer=$(seconds "$peer_command" "$peer")
   done
@@ -102,6 +102,38 @@ echo "extract_vs_bzip2: $(ratio "$peer" "$ours")"
 ln -f "$data/zeros-1g.bz2" "$data/z.bz2"
 echo "extract_peak_rss_mib_1g: $(peak_mib "$tool" extract "$data/z.bz2" "$data/z.out")"
 rm -f "$data/x.out" "$data/y.out" "$data/z.out" "$data/x.bz2" "$data/z.bz2"
+fi
+
+if want decode && [[ ! -f $data/mixed-1g.bz2 ]]; then
+  {
+    head -c 300M /dev/urandom
+    head -c 400M /dev/urandom | base64
+    (set +o pipefail; for _ in $(seq 1 200); do cat /usr/include/*.h; done | head -c 200M)
+  } | head -c 1G >"$data/mixed-1g.bin"
+  # Made by lbzip2 for speed: one standard stream, as bzip2 -9 writes it.
+  lbzip2 -9 -c "$data/mixed-1g.bin" >"$data/mixed-1g.bz2.part"
+  bzip2 -t "$data/mixed-1g.bz2.part" && mv "$data/mixed-1g.bz2.part" "$data/mixed-1g.bz2"
+fi
+
+if want decode; then
+echo "== one 1 GiB .bz2 of mixed content on every core against bzip2 -dc and lbzip2 -dc" >&2
+cores=$(nproc)
+# Two rounds each: one decoding by bzip2 takes about a minute here.
+race "ln -f $data/mixed-1g.bz2 $data/x.bz2 && $tool extract $data/x.bz2 $data/x.out" \
+  "bzip2 -dc $data/mixed-1g.bz2 >$data/y.out" 2
+cmp "$data/x.out" "$data/mixed-1g.bin"
+echo "decode_1g_seconds: $(awk -v t="$ours" 'BEGIN {printf "%.2f", t}')"
+echo "decode_1g_vs_bzip2: $(ratio "$peer" "$ours")"
+race "ln -f $data/mixed-1g.bz2 $data/x.bz2 && $tool extract $data/x.bz2 $data/x.out" \
+  "lbzip2 -dc -n$cores $data/mixed-1g.bz2 >$data/y.out" 2
+echo "decode_1g_vs_lbzip2_n$cores: $(ratio "$peer" "$ours")"
+for jobs in $(seq 1 "$cores"); do
+  race "ln -f $data/mixed-1g.bz2 $data/x.bz2 && $tool extract $data/x.bz2 $data/x.out $jobs" true 2
+  echo "decode_1g_jobs_${jobs}_seconds: $(awk -v t="$ours" 'BEGIN {printf "%.2f", t}')"
+done
+ln -f "$data/mixed-1g.bz2" "$data/x.bz2"
+echo "decode_1g_peak_rss_mib: $(peak_mib "$tool" extract "$data/x.bz2" "$data/x.out")"
+rm -f "$data/x.out" "$data/y.out" "$data/x.bz2"
 fi
 
 if want roundtrip; then

@@ -105,11 +105,14 @@ rm -f "$data/x.out" "$data/y.out" "$data/z.out" "$data/x.bz2" "$data/z.bz2"
 fi
 
 if want decode && [[ ! -f $data/mixed-1g.bz2 ]]; then
-  {
-    head -c 300M /dev/urandom
-    head -c 400M /dev/urandom | base64
-    (set +o pipefail; for _ in $(seq 1 200); do cat /usr/include/*.h; done | head -c 200M)
-  } | head -c 1G >"$data/mixed-1g.bin"
+  (
+    set +o pipefail
+    {
+      head -c 300M /dev/urandom
+      head -c 400M /dev/urandom | base64
+      for _ in $(seq 1 200); do cat /usr/include/*.h; done | head -c 200M
+    } | head -c 1G >"$data/mixed-1g.bin"
+  )
   # Made by lbzip2 for speed: one standard stream, as bzip2 -9 writes it.
   lbzip2 -9 -c "$data/mixed-1g.bin" >"$data/mixed-1g.bz2.part"
   bzip2 -t "$data/mixed-1g.bz2.part" && mv "$data/mixed-1g.bz2.part" "$data/mixed-1g.bz2"

@@ -68,12 +68,14 @@ namespace {
 
 enum class Decoding { kFailed, kKept, kChecked };
 
-// Decodes a block's standalone stream whole: kKept with the output, kChecked when it decoded but
-// was too large to keep, kFailed when it is not exactly one good block.
-Decoding DecodeBlock(const std::vector<std::uint8_t>& input, std::string& output) {
+// Decodes a block's standalone stream whole into `output` (a buffer that is reused: only its first
+// `produced` bytes count): kKept, kChecked when it decoded but was too large to keep, kFailed when
+// it is not exactly one good block.
+Decoding DecodeBlock(const std::vector<std::uint8_t>& input, std::string& output,
+                     std::size_t& produced) {
   Bzip2Decoder::StandaloneDecoder decoder(input);
-  output.resize(1 << 20);
-  std::size_t produced = 0;
+  if (output.size() < (1u << 20)) output.resize(1 << 20);
+  produced = 0;
   std::vector<char> scratch;
   while (!decoder.Ended() && !decoder.Failed()) {
     if (scratch.empty() && produced == output.size()) {
@@ -91,7 +93,7 @@ Decoding DecodeBlock(const std::vector<std::uint8_t>& input, std::string& output
     }
   }
   if (decoder.Failed()) return Decoding::kFailed;
-  output.resize(scratch.empty() ? produced : 0);
+  if (!scratch.empty()) produced = 0;
   return scratch.empty() ? Decoding::kKept : Decoding::kChecked;
 }
 
@@ -111,7 +113,8 @@ struct Bzip2Decoder::Piece {
   std::vector<std::shared_ptr<const Segment>> segments;
   std::uint32_t crc = 0;
   std::vector<std::uint8_t> input;  // the block as a stream of its own
-  std::string output;               // when kept
+  std::string output;               // when kept: its first output_size bytes
+  std::size_t output_size = 0;
   bool done = false;
   Decoding decoding = Decoding::kFailed;
 };
@@ -168,9 +171,9 @@ std::int32_t Bzip2Decoder::Read(void* buffer, std::int32_t count) {
   auto* out = static_cast<char*>(buffer);
   std::int32_t copied = 0;
   while (copied < count && !one_thread_) {
-    if (current_offset_ < current_.size()) {
+    if (current_offset_ < current_size_) {
       const auto n = static_cast<std::int32_t>(
-          std::min<std::size_t>(current_.size() - current_offset_, count - copied));
+          std::min<std::size_t>(current_size_ - current_offset_, count - copied));
       std::memcpy(out + copied, current_.data() + current_offset_, static_cast<std::size_t>(n));
       current_offset_ += static_cast<std::size_t>(n);
       copied += n;
@@ -224,7 +227,12 @@ bool Bzip2Decoder::NextPiece() {
   // Work done ahead on stretches that turned out to be inside this block is dropped.
   while (!in_flight_.empty() && in_flight_.front()->first <= piece->last) in_flight_.pop_front();
   next_submit_ = std::max(next_submit_, piece->last + 1);
+  // The buffer of the block delivered before goes back to be decoded into again.
+  if (current_.size() > 0 && spares_.size() <= static_cast<std::size_t>(options_.jobs)) {
+    spares_.push_back(std::move(current_));
+  }
   current_ = std::move(piece->output);
+  current_size_ = piece->output_size;
   current_offset_ = 0;
   if (piece->decoding == Decoding::kChecked) {
     again_input_ = std::move(piece->input);
@@ -346,6 +354,10 @@ void Bzip2Decoder::Submit(std::shared_ptr<Piece> piece) {
   } else {
     piece->input = bzip2::StandaloneStream(level_, runs, piece->crc);
   }
+  if (!spares_.empty()) {
+    piece->output = std::move(spares_.back());
+    spares_.pop_back();
+  }
   in_flight_.push_back(piece);
   if (piece->done) return;
   {
@@ -377,7 +389,7 @@ bool Bzip2Decoder::Merge(Piece& piece) {
       continue;
     }
     piece.input = bzip2::StandaloneStream(level_, runs, piece.crc);
-    piece.decoding = DecodeBlock(piece.input, piece.output);
+    piece.decoding = DecodeBlock(piece.input, piece.output, piece.output_size);
     if (piece.decoding != Decoding::kFailed) return true;
   }
   return false;
@@ -393,16 +405,18 @@ void Bzip2Decoder::Work() {
       piece = std::move(queue_.front());
       queue_.pop_front();
     }
-    std::string output;
+    std::string output = std::move(piece->output);
+    std::size_t produced = 0;
     Decoding decoding = Decoding::kFailed;
     try {
-      decoding = DecodeBlock(piece->input, output);
+      decoding = DecodeBlock(piece->input, output, produced);
     } catch (const std::bad_alloc&) {
       // Left to the one-thread stream, which needs far less memory.
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
       piece->output = std::move(output);
+      piece->output_size = produced;
       piece->decoding = decoding;
       piece->done = true;
       if (decoding != Decoding::kChecked) piece->input = {};

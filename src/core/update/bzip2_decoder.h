@@ -96,8 +96,10 @@ class Bzip2Decoder : public TStream {
   std::deque<std::shared_ptr<Piece>> in_flight_;  // in stream order
   std::int64_t expected_bit_ = 32;                // where the next block must begin
   std::uint32_t combined_crc_ = 0;
-  std::string current_;  // the output being delivered
+  std::string current_;  // the output being delivered: its first current_size_ bytes
+  std::size_t current_size_ = 0;
   std::size_t current_offset_ = 0;
+  std::vector<std::string> spares_;        // output buffers to decode into again
   std::vector<std::uint8_t> again_input_;  // a block too large to keep, decoded again here
   std::unique_ptr<StandaloneDecoder> again_;
   bool finished_ = false;

@@ -161,6 +161,10 @@ bool Bzip2Decoder::StartParallel() {
 }
 
 void Bzip2Decoder::SwitchToOneThread() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.clear();  // blocks not yet begun are not needed any more
+  }
   source_.SetPosition(start_);
   one_thread_ = std::make_unique<TBZDecompressionStream>(source_);
   one_thread_->OnProgress = [this](TCustomBZip2Stream&) { Report(source_.Position() - start_); };

@@ -12,9 +12,8 @@ namespace {
 constexpr std::int32_t kChunk = 1 << 20;  // source bytes read at a time
 // A block of level L holds at most L * 100,000 bytes before its last stage, which codes them in
 // fewer bits than that plus small tables: no stretch of a real stream goes this long without a
-// magic, nor does a block decode to more than the runs it holds can expand to.
+// magic.
 std::int64_t MostBlockBits(char level) { return (level - '0' + 1) * 100000LL * 8 * 2; }
-constexpr std::size_t kMostBlockOutput = 64u << 20;
 
 const char* const kInvalidOperation = "Invalid stream operation";
 

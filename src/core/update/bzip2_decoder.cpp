@@ -349,25 +349,29 @@ void Bzip2Decoder::CloseSegment(std::int64_t end_bit, bool next_is_end) {
 }
 
 void Bzip2Decoder::Submit(std::shared_ptr<Piece> piece) {
-  std::vector<const bzip2::BitRun*> runs;
-  for (const auto& segment : piece->segments) runs.push_back(&segment->bits);
-  if (!bzip2::ReadBits32(runs, piece->segments.front()->bits.begin_bit + bzip2::kMagicBits,
-                         piece->crc)) {
-    piece->done = true;  // too short to be a block
-  } else {
-    piece->input = bzip2::StandaloneStream(level_, runs, piece->crc);
-  }
   if (!spares_.empty()) {
     piece->output = std::move(spares_.back());
     spares_.pop_back();
   }
   in_flight_.push_back(piece);
-  if (piece->done) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(std::move(piece));
   }
   work_ready_.notify_one();
+}
+
+// The piece's bits as a stream of their own, with the CRC that follows its magic; false when they
+// are too few to hold one.
+bool Bzip2Decoder::MakeStandalone(Piece& piece) const {
+  std::vector<const bzip2::BitRun*> runs;
+  for (const auto& segment : piece.segments) runs.push_back(&segment->bits);
+  if (!bzip2::ReadBits32(runs, piece.segments.front()->bits.begin_bit + bzip2::kMagicBits,
+                         piece.crc)) {
+    return false;
+  }
+  piece.input = bzip2::StandaloneStream(level_, runs, piece.crc);
+  return true;
 }
 
 void Bzip2Decoder::Wait(const Piece& piece) {
@@ -385,13 +389,7 @@ bool Bzip2Decoder::Merge(Piece& piece) {
     piece.segments.push_back(segments_[static_cast<std::size_t>(piece.last + 1 - first_segment_)]);
     ++piece.last;
     bits += next->bits.end_bit - next->bits.begin_bit;
-    std::vector<const bzip2::BitRun*> runs;
-    for (const auto& segment : piece.segments) runs.push_back(&segment->bits);
-    if (!bzip2::ReadBits32(runs, piece.segments.front()->bits.begin_bit + bzip2::kMagicBits,
-                           piece.crc)) {
-      continue;
-    }
-    piece.input = bzip2::StandaloneStream(level_, runs, piece.crc);
+    if (!MakeStandalone(piece)) continue;
     piece.decoding = DecodeBlock(piece.input, piece.output, piece.output_size);
     if (piece.decoding != Decoding::kFailed) return true;
   }
@@ -408,11 +406,12 @@ void Bzip2Decoder::Work() {
       piece = std::move(queue_.front());
       queue_.pop_front();
     }
+    // The piece is this thread's until it is marked done; its segments are never changed.
     std::string output = std::move(piece->output);
     std::size_t produced = 0;
     Decoding decoding = Decoding::kFailed;
     try {
-      decoding = DecodeBlock(piece->input, output, produced);
+      if (MakeStandalone(*piece)) decoding = DecodeBlock(piece->input, output, produced);
     } catch (const std::bad_alloc&) {
       // Left to the one-thread stream, which needs far less memory.
     }

@@ -64,6 +64,7 @@ class Bzip2Decoder : public TStream {
   bool ReadChunk();
   void CloseSegment(std::int64_t end_bit, bool at_end_magic);
   void Submit(std::shared_ptr<Piece> piece);
+  bool MakeStandalone(Piece& piece) const;
   void Wait(const Piece& piece);
   bool Merge(Piece& piece);
   const Segment* SegmentAt(std::int64_t index);

@@ -33,8 +33,12 @@ enable_source_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 }
 
-# Unpacks Debian's source package $1 into $work/src.
+# Says what it builds ($2), then unpacks Debian's source package $1 into $work/src, $work being a
+# fresh scratch folder (the caller declares `local work`).
 unpack_source() {
+  enable_source_packages
+  new_scratch
+  echo "windows-deps: $2"
   (cd "$work" && apt-get source -qq --download-only "$1" >/dev/null 2>&1 &&
     dpkg-source -x ./*.dsc src >/dev/null 2>&1)
 }
@@ -44,11 +48,8 @@ build_bzip2() {
     echo "windows-deps: libbz2 present in $prefix"
     return
   fi
-  enable_source_packages
   local work
-  new_scratch
-  echo "windows-deps: building libbz2 from Debian's source package"
-  unpack_source bzip2
+  unpack_source bzip2 "building libbz2 from Debian's source package"
   local objects=()
   for unit in blocksort huffman crctable randtable compress decompress bzlib; do
     "$cc" -O2 -D_FILE_OFFSET_BITS=64 -c "$work/src/$unit.c" -o "$work/$unit.o"
@@ -65,11 +66,8 @@ fetch_httplib() {
     echo "windows-deps: cpp-httplib present in $prefix"
     return
   fi
-  enable_source_packages
   local work
-  new_scratch
-  echo "windows-deps: taking cpp-httplib's header from Debian's source package"
-  unpack_source cpp-httplib
+  unpack_source cpp-httplib "taking cpp-httplib's header from Debian's source package"
   mkdir -p "$prefix/include"
   cp "$work/src/httplib.h" "$prefix/include/"
 }
@@ -79,11 +77,8 @@ build_libsodium() {
     echo "windows-deps: libsodium present in $prefix"
     return
   fi
-  enable_source_packages
   local work
-  new_scratch
-  echo "windows-deps: building libsodium from Debian's source package (a few minutes)"
-  unpack_source libsodium
+  unpack_source libsodium "building libsodium from Debian's source package (a few minutes)"
   # Debian's source carries no generated configure script; autoreconf makes it.
   (cd "$work/src" &&
     { autoreconf -fi >"$work/autoreconf.log" 2>&1 || { tail -40 "$work/autoreconf.log"; exit 1; }; } &&
@@ -99,11 +94,8 @@ build_wxwidgets() {
     echo "windows-deps: wxWidgets present in $prefix/wx"
     return
   fi
-  enable_source_packages
   local work
-  new_scratch
-  echo "windows-deps: building wxWidgets 3.2 for MSW from Debian's source package (about 10 minutes on 2 cores)"
-  unpack_source wxwidgets3.2
+  unpack_source wxwidgets3.2 "building wxWidgets 3.2 for MSW from Debian's source package (about 10 minutes on 2 cores)"
   # Debian's source has no bundled image or XML libraries: the launcher needs neither (its skins
   # are drawn in code), so they are left out, and with them the libraries that depend on them.
   (cd "$work/src" && mkdir build-msw && cd build-msw &&

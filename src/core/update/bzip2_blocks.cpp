@@ -7,18 +7,25 @@ namespace {
 
 constexpr std::uint64_t kMagicMask = (std::uint64_t{1} << kMagicBits) - 1;
 
+// The bit of the stream at position `bit`, which `run` holds.
+unsigned BitOf(const BitRun& run, std::int64_t bit) {
+  const std::int64_t offset = bit - run.begin_bit / 8 * 8;
+  return (run.bytes[static_cast<std::size_t>(offset / 8)] >> (7 - offset % 8)) & 1u;
+}
+
 // Appends bits to a byte vector, most significant bit first, as bzip2 stores them.
 class BitWriter {
  public:
   void Put(std::uint64_t value, int count) {
     for (int i = count - 1; i >= 0; --i) PutBit(static_cast<unsigned>(value >> i) & 1u);
   }
-  // The bits [from, to) of `run`, in stream positions.
-  void PutRun(const BitRun& run, std::int64_t from, std::int64_t to) {
+  // All the bits of `run`.
+  void PutRun(const BitRun& run) {
     const std::int64_t first_byte_bit = run.begin_bit / 8 * 8;
-    std::int64_t bit = from;
+    const std::int64_t to = run.end_bit;
+    std::int64_t bit = run.begin_bit;
     // Bit by bit up to a byte boundary of the output, then whole bytes shifted into place.
-    while (bit < to && used_ != 0) PutBit(BitAt(run, bit++ - first_byte_bit));
+    while (bit < to && used_ != 0) PutBit(BitOf(run, bit++));
     while (to - bit >= 8) {
       const std::int64_t offset = bit - first_byte_bit;
       const auto index = static_cast<std::size_t>(offset / 8);
@@ -28,14 +35,11 @@ class BitWriter {
       bytes_.push_back(static_cast<std::uint8_t>(value));
       bit += 8;
     }
-    while (bit < to) PutBit(BitAt(run, bit++ - first_byte_bit));
+    while (bit < to) PutBit(BitOf(run, bit++));
   }
   std::vector<std::uint8_t> Take() { return std::move(bytes_); }
 
  private:
-  static unsigned BitAt(const BitRun& run, std::int64_t offset) {
-    return (run.bytes[static_cast<std::size_t>(offset / 8)] >> (7 - offset % 8)) & 1u;
-  }
   void PutBit(unsigned bit) {
     if (used_ == 0) bytes_.push_back(0);
     bytes_.back() = static_cast<std::uint8_t>(bytes_.back() | (bit << (7 - used_)));
@@ -86,13 +90,9 @@ bool ReadBits32(const std::vector<const BitRun*>& runs, std::int64_t bit, std::u
   value = 0;
   int got = 0;
   for (const BitRun* run : runs) {
-    const std::int64_t first_byte_bit = run->begin_bit / 8 * 8;
     for (; got < 32 && bit + got < run->end_bit; ++got) {
       if (bit + got < run->begin_bit) return false;
-      const std::int64_t offset = bit + got - first_byte_bit;
-      const unsigned b =
-          (run->bytes[static_cast<std::size_t>(offset / 8)] >> (7 - offset % 8)) & 1u;
-      value = (value << 1) | b;
+      value = (value << 1) | BitOf(*run, bit + got);
     }
   }
   return got == 32;
@@ -104,7 +104,7 @@ std::vector<std::uint8_t> StandaloneStream(char level, const std::vector<const B
   out.Put(static_cast<std::uint64_t>('B') << 24 | static_cast<std::uint64_t>('Z') << 16 |
               static_cast<std::uint64_t>('h') << 8 | static_cast<unsigned char>(level),
           32);
-  for (const BitRun* run : runs) out.PutRun(*run, run->begin_bit, run->end_bit);
+  for (const BitRun* run : runs) out.PutRun(*run);
   out.Put(kEndMagic, kMagicBits);
   out.Put(crc, 32);
   return out.Take();

@@ -29,21 +29,6 @@ std::vector<std::string> TrimmedLines(std::string_view text) {
   return lines;
 }
 
-// The fields of a line, up to a "#" that starts a comment: its address, then its host names.
-std::vector<std::string_view> LiveFields(std::string_view line) {
-  line = line.substr(0, line.find('#'));
-  std::vector<std::string_view> fields;
-  while (!line.empty()) {
-    const std::size_t begin = line.find_first_not_of(" \t");
-    if (begin == std::string_view::npos) break;
-    line.remove_prefix(begin);
-    const std::size_t end = std::min(line.find_first_of(" \t"), line.size());
-    fields.push_back(line.substr(0, end));
-    line.remove_prefix(end);
-  }
-  return fields;
-}
-
 // Host names are the same in any letter case.
 bool SameHost(std::string_view a, std::string_view b) {
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
@@ -164,13 +149,15 @@ std::optional<std::string> MergeHostsEntries(std::string_view hosts_text,
     const std::string& address = mapping.address;
     bool present = false;
     for (std::string& line : lines) {
-      const std::vector<std::string_view> fields = LiveFields(line);
-      const bool names_host = fields.size() >= 2 && std::any_of(fields.begin() + 1, fields.end(),
-                                                                [&](std::string_view name) {
+      // The fields up to a "#" that starts a comment, last first: the host names, then the address.
+      const std::vector<std::string> fields =
+          SplitFields(std::string_view(line).substr(0, line.find('#')), " \t");
+      const bool names_host = fields.size() >= 2 && std::any_of(fields.begin(), fields.end() - 1,
+                                                                [&](const std::string& name) {
                                                                   return SameHost(name, host);
                                                                 });
       if (!names_host) continue;
-      if (fields.front() == address) {
+      if (fields.back() == address) {
         present = true;
       } else {
         line = "#" + line;

@@ -1,4 +1,4 @@
-// The worker's extraction of one .bz2 file into its target, with progress on the file gauge.
+#include "update/extraction.h"
 
 #include <memory>
 #include <optional>
@@ -9,6 +9,7 @@
 #include "platform/path.h"
 #include "update/bzip2_decoder.h"
 #include "update/files_thread.h"
+#include "util/stream.h"
 
 namespace tolvane {
 namespace {
@@ -28,49 +29,21 @@ struct DeleteOnExit {
   }
 };
 
-}  // namespace
-
-EExtractionLimit::EExtractionLimit(Kind kind, std::uint64_t limit)
-    : Exception(kind == Kind::kDiskReserve
-                    ? "less than " + std::to_string(limit) + " bytes would be left on the disk"
-                    : "the output is larger than " + std::to_string(limit) + " bytes"),
-      kind(kind),
-      limit(limit) {}
-
-void GFilesThread::ExtractBz2File(const std::string& compressed_path,
-                                  const std::string& target_path, std::int64_t max_output) {
-  DeleteOnExit delete_compressed{compressed_path};
-  TFileStream compressed(compressed_path, TFileStream::Access::kRead);
-  delete_compressed.armed = true;
-  TFileStream target(target_path, TFileStream::Access::kCreate);
-  DecompressTo(compressed, target,
-               {target_path.substr(0, platform::FolderPartLength(target_path)), max_output});
-}
-
-void GFilesThread::DecompressTo(TStream& source, TStream& target, const OutputBounds& bounds) {
-  ExtractSource = &source;
-  try {
-    ProgressValue = static_cast<std::int32_t>(source.Size());
-    GaugeSelector = kFileGauge;
-    SetGaugeMax();
-    CopyDecompressed(source, target, bounds);
-  } catch (...) {
-    try {
-      EndFileProgress();
-    } catch (...) {
-      // The extraction's own error is the one that goes to the caller.
-    }
-    throw;
+// Throws EExtractionLimit when the next interval's bytes would leave less than the reserve free.
+void CheckDiskReserve(const std::string& folder, std::uint64_t reserve) {
+  const std::optional<std::uint64_t> free = platform::FreeDiskSpace(folder);
+  if (free && *free < reserve + kDiskCheckInterval) {
+    throw EExtractionLimit(EExtractionLimit::Kind::kDiskReserve, reserve);
   }
-  EndFileProgress();
 }
 
-void GFilesThread::CopyDecompressed(TStream& source, TStream& target, const OutputBounds& bounds) {
+void CopyDecompressed(TStream& source, TStream& target, const std::string& folder,
+                      const ExtractionBounds& bounds, const ExtractionSteps& steps,
+                      MD5Context* digest) {
   const auto decompression =
-      std::make_unique<Bzip2Decoder>(source, Bzip2DecoderOptions{.jobs = Jobs});
-  decompression->OnProgress = [this, &decompression] {
-    ProgressValue = static_cast<std::int32_t>(decompression->Consumed());
-    SetFileProgress();
+      std::make_unique<Bzip2Decoder>(source, Bzip2DecoderOptions{.jobs = bounds.jobs});
+  decompression->OnProgress = [&steps, &decompression] {
+    steps.progress(static_cast<std::int32_t>(decompression->Consumed()));
   };
   std::vector<char> buffer(kTransferSize);
   std::int64_t written = 0;
@@ -82,25 +55,64 @@ void GFilesThread::CopyDecompressed(TStream& source, TStream& target, const Outp
                              static_cast<std::uint64_t>(bounds.max_output));
     }
     if (written >= next_disk_check) {
-      CheckDiskReserve(bounds.folder);
+      CheckDiskReserve(folder, bounds.disk_reserve);
       next_disk_check = written + kDiskCheckInterval;
     }
     target.WriteBuffer(buffer.data(), count);
+    if (digest) MD5Update(*digest, buffer.data(), static_cast<std::uint32_t>(count));
+    if (steps.written) steps.written(count);
   }
 }
 
-// Throws EExtractionLimit when the next interval's bytes would leave less than the reserve free.
-void GFilesThread::CheckDiskReserve(const std::string& folder) const {
-  const std::optional<std::uint64_t> free = platform::FreeDiskSpace(folder);
-  if (free && *free < DiskReserve + kDiskCheckInterval) {
-    throw EExtractionLimit(EExtractionLimit::Kind::kDiskReserve, DiskReserve);
+}  // namespace
+
+EExtractionLimit::EExtractionLimit(Kind kind, std::uint64_t limit)
+    : Exception(kind == Kind::kDiskReserve
+                    ? "less than " + std::to_string(limit) + " bytes would be left on the disk"
+                    : "the output is larger than " + std::to_string(limit) + " bytes"),
+      kind(kind),
+      limit(limit) {}
+
+void ExtractFile(const std::string& compressed_path, const std::string& target_path,
+                 const ExtractionBounds& bounds, const ExtractionSteps& steps,
+                 MD5Digest* digest) {
+  DeleteOnExit delete_compressed{compressed_path};
+  TFileStream compressed(compressed_path, TFileStream::Access::kRead);
+  delete_compressed.armed = true;
+  TFileStream target(target_path, TFileStream::Access::kCreate);
+  const std::string folder = target_path.substr(0, platform::FolderPartLength(target_path));
+  MD5Context context;
+  if (digest) MD5Init(context);
+  try {
+    steps.gauge_max(static_cast<std::int32_t>(compressed.Size()));
+    CopyDecompressed(compressed, target, folder, bounds, steps, digest ? &context : nullptr);
+  } catch (...) {
+    try {
+      steps.progress(0);
+    } catch (...) {
+      // The extraction's own error is the one that goes to the caller.
+    }
+    throw;
   }
+  steps.progress(0);
+  if (digest) MD5Final(*digest, context);
 }
 
-void GFilesThread::EndFileProgress() {
-  ExtractSource = nullptr;
-  ProgressValue = 0;
-  SetFileProgress();
+void GFilesThread::ExtractBz2File(const std::string& compressed_path,
+                                  const std::string& target_path, std::int64_t max_output) {
+  ExtractFile(compressed_path, target_path,
+              {.disk_reserve = DiskReserve, .max_output = max_output, .jobs = Jobs},
+              {.gauge_max =
+                   [this](std::int32_t maximum) {
+                     ProgressValue = maximum;
+                     GaugeSelector = kFileGauge;
+                     SetGaugeMax();
+                   },
+               .progress =
+                   [this](std::int32_t value) {
+                     ProgressValue = value;
+                     SetFileProgress();
+                   }});
 }
 
 }  // namespace tolvane

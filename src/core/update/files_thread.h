@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "platform/http.h"
+#include "update/extraction.h"
+#include "update/game_paths.h"
+#include "update/line_journal.h"
 #include "update/main_thread.h"
 #include "update/minisign.h"
+#include "update/queued_file.h"
 #include "update/run_log.h"
 #include "update/update_view.h"
 #include "update/worker_thread.h"
@@ -20,20 +24,8 @@
 namespace tolvane {
 
 class TListFile;
+class InstallPipeline;
 
-// An extraction stopped before it could do harm: the disk would have dropped below the reserve of
-// free space (kDiskReserve), or the output grew past what it may be (kTooLarge). `limit` is the
-// reserve or the largest output, in bytes.
-class EExtractionLimit : public Exception {
- public:
-  enum class Kind { kDiskReserve, kTooLarge };
-  EExtractionLimit(Kind kind, std::uint64_t limit);
-  Kind kind;
-  std::uint64_t limit;
-};
-
-// The free space an extraction leaves on the game's disk by default.
-inline constexpr std::uint64_t kDefaultDiskReserve = 256u << 20;
 
 // Only a plain file name (no folder, blank, control character or shell character) may name the
 // updater in the self entry.
@@ -61,7 +53,6 @@ class GFilesThread : public WorkerThread {
   std::int32_t GaugeSelector = kFileGauge;
   std::vector<std::string> Queue;
   std::string SelfEntry;
-  TStream* ExtractSource = nullptr;  // the compressed file an extraction is reading; not owned
 
   // true: a new copy of the updater replaces the running launcher through the replacement script,
   // which ends this process; false (tolvane-sync): it is installed like any other file, and
@@ -81,7 +72,8 @@ class GFilesThread : public WorkerThread {
   // The free space every extraction leaves on the game's disk: a file that would take it fails its
   // line instead, so that a damaged or hostile .bz2 never fills the disk. Tests lower it.
   std::uint64_t DiskReserve = kDefaultDiskReserve;
-  // The threads a large .bz2 is decoded on; 0: one per core, 1: the one-thread decoder alone.
+  // The threads of the install: files extracted and checked ahead of their turn, and the decoding
+  // of one large .bz2. 0: one per core; 1: one file at a time, on one thread.
   int Jobs = 0;
   // The keys whose minisign signature a manifest must carry; empty: manifests are not signed.
   // With keys, an unsigned, wrongly signed, expired or older manifest changes nothing.
@@ -104,9 +96,11 @@ class GFilesThread : public WorkerThread {
 
   // The whole update run.
   void Execute() override;
-  // Queues the lines of one file section whose local file is missing or differs.
-  void CheckFileList(const std::vector<std::string>& lines);
-  // Downloads, backs up and installs the queued files one after the other.
+  // Queues the lines of one file section whose local file is missing or differs. `listed`: every
+  // file the manifest lists (nothing: this section's).
+  void CheckFileList(const std::vector<std::string>& lines, const ListedFiles* listed = nullptr);
+  // Downloads, extracts, checks, backs up and installs the queued files, worked ahead on `Jobs`
+  // threads and committed in queue order.
   void DownloadQueue();
   // Brings the manifest's host names into the hosts file.
   void PatchHostsFile(const std::vector<std::string>& entries);
@@ -157,25 +151,19 @@ class GFilesThread : public WorkerThread {
   // why not.
   bool MapHostsWithRights(const std::vector<std::string>& entries, std::string& why);
   void ApplySelf(const std::string& entry);
-  void DownloadLine(const std::string& line, std::size_t index, bool& stop);
+  void RemoveStaleDownload(const std::string& local_path, const std::string& path,
+                           const ListedFiles& listed);
+  QueuedFile Describe(const std::string& line) const;
+  bool CommitLine(InstallPipeline& pipeline, std::size_t index);
+  void PassOn(LineJournal::Kind kind, std::int32_t value, const std::string& text);
   void InstallNewSelf(const std::string& name, const std::string& new_copy,
                       const std::string& updater);
-  bool InstallFile(const std::string& path, const std::string& digest, const std::string& target,
-                   const std::string& url);
+  bool InstallFile(const QueuedFile& file);
   // Why the last FetchToFile failed, and the HTTP status of the last answer it stored.
   platform::HttpFailure last_fetch_failure_;
   int last_fetch_status_ = 0;
   bool last_fetch_too_long_ = false;
   bool signed_manifest_ = false;
-  // Where an extraction writes and how far it may go.
-  struct OutputBounds {
-    std::string folder;  // of the target, for its free space
-    std::int64_t max_output = -1;
-  };
-  void DecompressTo(TStream& source, TStream& target, const OutputBounds& bounds);
-  void CopyDecompressed(TStream& source, TStream& target, const OutputBounds& bounds);
-  void CheckDiskReserve(const std::string& folder) const;
-  void EndFileProgress();
 
   MainThread& main_thread_;
   UpdateView& view_;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/path.h"
 #include "util/misc.h"
 
 namespace tolvane {
@@ -16,6 +17,61 @@ bool LeavesGameFolder(std::string_view path) {
     if (part == "..") return true;
   }
   return false;
+}
+
+namespace {
+
+// The local file a manifest path names, as one text for every system: its parts without empty
+// and "." ones, joined by one slash, letters folded to lower case (Latin, and Cyrillic in
+// Windows-1251, where Windows folds them too).
+std::string FileKey(std::string_view path) {
+  std::string key;
+  for (const std::string& part : SplitFields(path, "\\/")) {
+    if (part.empty() || part == ".") continue;
+    if (!key.empty()) key += '/';
+    for (const char c : part) {
+      const auto byte = static_cast<unsigned char>(c);
+      if ((byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDF)) {
+        key += static_cast<char>(byte + 0x20);
+      } else if (byte == 0xA8) {  // Ё
+        key += static_cast<char>(0xB8);
+      } else {
+        key += c;
+      }
+    }
+  }
+  return key;
+}
+
+bool NamesBeside(const std::string& a, const std::string& b) {
+  for (const std::string_view suffix : {kFreshSuffix, kDownloadSuffix}) {
+    if (a.size() == b.size() + suffix.size() && a.compare(0, b.size(), b) == 0 &&
+        a.compare(b.size(), suffix.size(), suffix) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool MayShareFiles(std::string_view a, std::string_view b) {
+  const std::string key_a = FileKey(a);
+  const std::string key_b = FileKey(b);
+  return key_a == key_b || NamesBeside(key_a, key_b) || NamesBeside(key_b, key_a);
+}
+
+void ListedFiles::Add(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    const std::vector<std::string> fields = SplitFields(line, "|");
+    if (fields.size() >= 3) keys_.insert(FileKey(fields[2]));
+  }
+}
+
+bool ListedFiles::Contains(std::string_view path) const { return keys_.contains(FileKey(path)); }
+
+std::string FolderOf(const std::string& path) {
+  return path.substr(0, platform::FolderPartLength(path));
 }
 
 }  // namespace tolvane

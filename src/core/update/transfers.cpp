@@ -61,37 +61,51 @@ BodyEnd StoreBody(platform::HttpResponse& response, const std::string& local_pat
 
 }  // namespace
 
+FetchResult FetchFile(const std::string& url, const std::string& local_path, std::int64_t limit,
+                      const std::function<void(std::int32_t count)>& after_chunk) {
+  FetchResult result;
+  const auto response = platform::HttpResponse::Open(
+      {.url = url, .agent = "TolvaneUpdater", .delete_cache_entry = true}, &result.failure);
+  if (!response) return result;
+  result.status = response->Status();
+  std::int64_t received = 0;
+  const BodyEnd end = StoreBody(*response, local_path, [&](std::int32_t count) {
+    received += count;
+    // A server cannot make a file larger than the list says: nothing past it is stored.
+    if (limit >= 0 && received > limit) return false;
+    after_chunk(count);
+    return true;
+  });
+  switch (end) {
+    case BodyEnd::kComplete:
+      result.end = FetchResult::End::kComplete;
+      break;
+    case BodyEnd::kStopped:
+      result.end = FetchResult::End::kTooLong;
+      platform::RemoveFile(local_path);
+      break;
+    case BodyEnd::kBroken:
+      result.end = FetchResult::End::kBroken;
+      result.failure = response->Failure();
+      break;
+  }
+  return result;
+}
+
 bool GFilesThread::FetchToFile(const std::string& url, const std::string& local_path,
                                std::int64_t limit) {
   ProgressValue = 0;
-  bool complete = false;
-  last_fetch_status_ = 0;
-  last_fetch_too_long_ = false;
-  std::int64_t received = 0;
-  if (const auto response = platform::HttpResponse::Open(
-          {.url = url, .agent = "TolvaneUpdater", .delete_cache_entry = true},
-          &last_fetch_failure_)) {
-    last_fetch_status_ = response->Status();
-    const BodyEnd end = StoreBody(*response, local_path, [&](std::int32_t count) {
-      received += count;
-      // A server cannot make a file larger than the list says: nothing past it is stored.
-      if (limit >= 0 && received > limit) return false;
-      ProgressValue += count;
-      Counts.bytes += count;
-      SetFileProgress();
-      return true;
-    });
-    complete = end == BodyEnd::kComplete;
-    if (end == BodyEnd::kStopped) {
-      last_fetch_too_long_ = true;
-    } else if (!complete) {
-      last_fetch_failure_ = response->Failure();
-    }
-  }
-  if (last_fetch_too_long_) platform::RemoveFile(local_path);
+  const FetchResult result = FetchFile(url, local_path, limit, [this](std::int32_t count) {
+    ProgressValue += count;
+    Counts.bytes += count;
+    SetFileProgress();
+  });
+  last_fetch_status_ = result.status;
+  last_fetch_too_long_ = result.end == FetchResult::End::kTooLong;
+  last_fetch_failure_ = result.failure;
   ProgressValue = 0;
   SetFileProgress();
-  return complete;
+  return result.end == FetchResult::End::kComplete;
 }
 
 bool FetchPatchFile(const std::string& url, const std::string& local_path, const std::string& agent,

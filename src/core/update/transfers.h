@@ -1,7 +1,7 @@
 #pragma once
-// The main thread's transfers: the full patch download and the size query. The worker's download,
-// `GFilesThread::FetchToFile`, is declared with the worker and shares this file's body copy.
-// Neither looks at the HTTP status: what the server sends is what is stored.
+// The transfers: a file of the update (FetchFile, on the worker or the install's download thread),
+// the full patch download and the size query (main thread), and small files. None looks at the
+// HTTP status: what the server sends is what is stored.
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +12,22 @@
 namespace tolvane {
 
 inline constexpr std::size_t kTransferChunk = 1024;
+
+// How a FetchFile ended, the HTTP status of the answer stored, and why it broke.
+struct FetchResult {
+  enum class End { kComplete, kNotOpened, kBroken, kTooLong } end = End::kNotOpened;
+  int status = 0;
+  platform::HttpFailure failure;
+};
+
+// Downloads `url` into `local_path` (made anew), calling `after_chunk(count, received)` after
+// every chunk is stored, the empty last one too; it may throw to stop the download, and the file
+// keeps what came. A body longer than `limit` bytes (when given) is cut at the first byte past it
+// and the file removed (kTooLong); a broken transfer keeps what came (kBroken); a URL that cannot
+// be opened leaves the file alone (kNotOpened). Throws when the file cannot be created or written
+// (after removing what was written).
+FetchResult FetchFile(const std::string& url, const std::string& local_path, std::int64_t limit,
+                      const std::function<void(std::int32_t count)>& after_chunk);
 
 // What the caller of FetchPatchFile lends it: after every chunk, `process_messages` lets the window
 // handle pending events (a click on the cancel button among them), then `step_by` advances the

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
+#include <algorithm>
 
 #include "platform/elevation.h"
 #include "platform/file_lock.h"
@@ -15,6 +17,7 @@
 #include "update/files_thread.h"
 #include "update/game_paths.h"
 #include "update/hosts_merge.h"
+#include "update/install_pipeline.h"
 #include "update/list_file.h"
 #include "update/md5.h"
 #include "update/status_texts.h"
@@ -32,27 +35,10 @@ namespace {
 const std::string kSeparator(1, platform::kPathSeparator);
 const std::string kWriteFile = Utf8ToCp1251("записать файл");
 constexpr const char* kRunLockName = "tolvane.lock";
-// Beside its target, a file being extracted until it is checked and takes the target's place.
-constexpr const char* kFreshSuffix = ".tolvane-new";
 // The compressed manifest of a real client is a few MiB; a download far past that is no manifest.
 constexpr std::int64_t kMaxManifestDownload = 64 << 20;
 // Nor does one expand past this: a client of a million files lists them in well under 100 MiB.
 constexpr std::int64_t kMaxManifestExtracted = 256 << 20;
-
-std::string FolderOf(const std::string& path) {
-  return path.substr(0, platform::FolderPartLength(path));
-}
-
-// True when a file stands where a folder of `folder` (or the folder itself) should be.
-bool FileInTheWay(std::string folder) {
-  while (!folder.empty()) {
-    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
-    if (platform::FileExists(folder)) return true;
-    if (platform::DirectoryExists(folder)) return false;
-    folder = FolderOf(folder);
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -171,7 +157,12 @@ void GFilesThread::UpdateFromManifest(const std::string& manifest_path) {
 void GFilesThread::UpdateFiles(TListFile& manifest) {
   SelfEntry = manifest.ReadSection("self").front();
   if (SelfEntry != TListFile::kMissingSection) ApplySelf(SelfEntry);
-  CheckFileList(manifest.ReadSection("files_critical"));
+  const std::vector<std::string> critical = manifest.ReadSection("files_critical");
+  std::vector<std::string> normal = manifest.ReadSection("files_normal");
+  ListedFiles listed;
+  listed.Add(critical);
+  listed.Add(normal);
+  CheckFileList(critical, &listed);
   if (FullCheck || AtRevision < ManifestRevision) {
     if (CreateBackup == 1) {
       DeleteFolder(BaseDir + "backup");
@@ -180,7 +171,7 @@ void GFilesThread::UpdateFiles(TListFile& manifest) {
                                               "backup", platform::LastErrorCode()));
       }
     }
-    CheckFileList(manifest.ReadSection("files_normal"));
+    CheckFileList(normal, &listed);
   }
   DownloadQueue();
 }
@@ -229,8 +220,12 @@ void GFilesThread::ApplySelf(const std::string& entry) {
   }
 }
 
-void GFilesThread::CheckFileList(const std::vector<std::string>& lines) {
+void GFilesThread::CheckFileList(const std::vector<std::string>& lines,
+                                 const ListedFiles* listed_files) {
   if (lines.front() == TListFile::kMissingSection) return;
+  ListedFiles own;
+  if (!listed_files) own.Add(lines);
+  const ListedFiles& listed = listed_files ? *listed_files : own;
   StatusText = texts::kCheckingFiles;
   ShowStatus();
   GaugeSelector = kTotalGauge;
@@ -245,9 +240,9 @@ void GFilesThread::CheckFileList(const std::vector<std::string>& lines) {
     const bool usable = fields.back().size() >= 3 && !LeavesGameFolder(fields.back()[2]);
     local_paths.push_back(usable ? BaseDir + LocalName(fields.back()[2]) : std::string());
     // A run that was killed may have left its extracted file beside the target.
-    if (usable) platform::RemoveFile(local_paths.back() + kFreshSuffix);
+    if (usable) platform::RemoveFile(local_paths.back() + std::string(kFreshSuffix));
   }
-  DigestPrefetcher digests(std::move(local_paths));
+  DigestPrefetcher digests(local_paths);
 
   for (std::size_t i = 0; i < lines.size(); ++i) {
     ProgressValue = static_cast<std::int32_t>(i);
@@ -263,7 +258,9 @@ void GFilesThread::CheckFileList(const std::vector<std::string>& lines) {
     ShowStatus();
     ++Counts.checked;
     const std::optional<std::string> digest = digests.Get(i);
-    if (!digest || *digest != fields[i][1]) {
+    if (digest && *digest == fields[i][1]) {
+      RemoveStaleDownload(local_paths[i], path, listed);
+    } else {
       if (!ParseInteger(fields[i][0])) {
         ReportFailure(reasons::BadLine(lines[i], Utf8ToCp1251("размер файла не число")));
         continue;
@@ -278,6 +275,16 @@ void GFilesThread::CheckFileList(const std::vector<std::string>& lines) {
   ShowStatus();
 }
 
+// The download of a file that is in place is left from a run that was stopped, unless the
+// manifest lists it as a file of the game.
+void GFilesThread::RemoveStaleDownload(const std::string& local_path, const std::string& path,
+                                       const ListedFiles& listed) {
+  const std::string download = local_path + std::string(kDownloadSuffix);
+  if (platform::FileExists(download) && !listed.Contains(path + std::string(kDownloadSuffix))) {
+    platform::RemoveFile(download);
+  }
+}
+
 void GFilesThread::DownloadQueue() {
   if (Queue.empty()) {
     StatusText = Counts.failed > 0 ? texts::kUpdateFailed : std::string();
@@ -286,60 +293,57 @@ void GFilesThread::DownloadQueue() {
   ProgressValue = static_cast<std::int32_t>(Queue.size()) - 1;
   GaugeSelector = kTotalGauge;
   SetGaugeMax();
-  bool stop = false;
-  for (std::size_t i = 0; i < Queue.size() && !stop; ++i) DownloadLine(Queue[i], i, stop);
+  const unsigned workers = Jobs > 0 ? static_cast<unsigned>(Jobs)
+                                    : std::max(1u, std::thread::hardware_concurrency());
+  InstallPipeline pipeline(Queue.size(), [this](std::size_t i) { return Describe(Queue[i]); },
+                           {.workers = workers,
+                            .decoder_jobs = static_cast<int>(workers),
+                            .disk_reserve = DiskReserve});
+  for (std::size_t i = 0; i < Queue.size() && CommitLine(pipeline, i); ++i) {
+  }
   ProgressValue = 0;
   SetTotalProgress();
   StatusText = Counts.failed > 0 ? texts::kUpdateFailed : texts::kAllUpdated;
 }
 
-// One queued line: download, back up, extract, check and install. A download that fails stops
-// the queue (`stop`); any other failure fails this line only.
-void GFilesThread::DownloadLine(const std::string& line, std::size_t index, bool& stop) {
+QueuedFile GFilesThread::Describe(const std::string& line) const {
   const std::vector<std::string> fields = SplitFields(line, "|");
   const std::string& path = fields[2];
-  const std::string target = BaseDir + LocalName(path);
-  StatusText = texts::kDownloading + path;
-  ShowStatus();
-  GaugeSelector = kFileGauge;
-  const std::int32_t size = StrToInt(fields[0]);
-  ProgressValue = size;
-  SetGaugeMax();
-  const std::string url = UpdatesUrl + PercentEncode(ReplaceAll(path, "\\", "/")) + ".bz2";
+  return {.path = path,
+          .digest = fields[1],
+          .size = StrToInt(fields[0]),
+          .target = BaseDir + LocalName(path),
+          .url = UpdatesUrl + PercentEncode(ReplaceAll(path, "\\", "/")) + ".bz2"};
+}
+
+// One queued line, whose download, extraction and check the pipeline did: what that work told is
+// passed on to the view, then the line is backed up and installed. False when its download failed,
+// which ends the queue; any other failure fails this line only.
+bool GFilesThread::CommitLine(InstallPipeline& pipeline, std::size_t index) {
   bool installed = false;
   try {
-    if (!platform::DirectoryExists(FolderOf(target)) &&
-        !platform::CreateDirectories(FolderOf(target))) {
-      const int error = platform::LastErrorCode();
-      // Systems name a file in the way differently (Windows: a path not found); say it plainly.
-      throw ERunFailure(FileInTheWay(FolderOf(target))
-                            ? reasons::InTheWay(Utf8ToCp1251("создать папку для"), path, false)
-                            : reasons::FileFailed(Utf8ToCp1251("создать папку для"), path, error));
+    const FileWork& work = pipeline.Take(index, [this](LineJournal::Kind kind, std::int32_t value,
+                                                       const std::string& text) {
+      PassOn(kind, value, text);
+    });
+    Counts.bytes += work.downloaded;
+    switch (work.prepared.outcome) {
+      case PreparedFile::Outcome::kNotFetched:
+        StatusText = texts::kUpdateFailed;
+        ReportFailure(work.prepared.reason);
+        return false;
+      case PreparedFile::Outcome::kFailed:
+        ReportFailure(work.prepared.reason);
+        break;
+      case PreparedFile::Outcome::kReady:
+        installed = InstallFile(work.file);
+        break;
     }
-    bool fetched = false;
-    try {
-      fetched = FetchToFile(url, target + ".bz2", size);
-    } catch (const EStreamError& error) {
-      throw ERunFailure(platform::DirectoryExists(target + ".bz2")
-                            ? reasons::InTheWay(kWriteFile, path + ".bz2", true)
-                            : reasons::StreamFailed(kWriteFile, path + ".bz2", error));
-    }
-    if (!fetched && last_fetch_too_long_) {
-      throw ERunFailure(reasons::TooLong(path, url, size));
-    }
-    if (!fetched) {
-      StatusText = texts::kUpdateFailed;
-      stop = true;
-      ReportFailure(reasons::FileNotFetched(path, url, last_fetch_failure_));
-      return;
-    }
-    installed = InstallFile(path, fields[1], target, url);
-  } catch (const ERunFailure& error) {
-    ReportFailure(error.what());
   } catch (const std::exception& error) {
     // Any failure of this one file, the window's included, fails the line; the others go on.
     ReportFailure(reasons::Unexpected(error.what()));
   }
+  pipeline.Done();
   if (installed) {
     ++Counts.installed;
   } else {
@@ -348,52 +352,39 @@ void GFilesThread::DownloadLine(const std::string& line, std::size_t index, bool
   ProgressValue = static_cast<std::int32_t>(index) + 1;
   GaugeSelector = kTotalGauge;
   SetTotalProgress();
+  return true;
 }
 
-// The new content is extracted beside the target and checked before it takes the target's place,
-// so a bad or cut download never leaves the player with a damaged or missing file. False, with
-// the reason sent, when the line failed.
-bool GFilesThread::InstallFile(const std::string& path, const std::string& digest,
-                               const std::string& target, const std::string& url) {
+void GFilesThread::PassOn(LineJournal::Kind kind, std::int32_t value, const std::string& text) {
+  switch (kind) {
+    case LineJournal::Kind::kStatus:
+      StatusText = text;
+      ShowStatus();
+      break;
+    case LineJournal::Kind::kGaugeMax:
+      GaugeSelector = kFileGauge;
+      ProgressValue = value;
+      SetGaugeMax();
+      break;
+    case LineJournal::Kind::kProgress:
+      ProgressValue = value;
+      SetFileProgress();
+      break;
+  }
+}
+
+// The checked content takes the target's place, after the target is backed up. False, with the
+// reason sent, when it could not.
+bool GFilesThread::InstallFile(const QueuedFile& file) {
   if (CreateBackup == 1) {
-    const std::string backup = BaseDir + "backup" + kSeparator + LocalName(path);
+    const std::string backup = BaseDir + "backup" + kSeparator + LocalName(file.path);
     if (!platform::DirectoryExists(FolderOf(backup))) platform::CreateDirectories(FolderOf(backup));
-    platform::CopyFileOnto(target, backup);  // nothing to back up for a new file
+    platform::CopyFileOnto(file.target, backup);  // nothing to back up for a new file
   }
-  StatusText = texts::kExtracting + path;
-  ShowStatus();
-  const std::string fresh = target + kFreshSuffix;
-  try {
-    ExtractBz2File(target + ".bz2", fresh);
-  } catch (const EExtractionLimit& limit) {
-    platform::RemoveFile(fresh);
-    ReportFailure(reasons::DiskReserveReached(path, limit.limit));
-    return false;
-  } catch (const EStreamError& error) {
-    platform::RemoveFile(fresh);
-    const bool unreadable = dynamic_cast<const EFOpenError*>(&error) != nullptr ||
-                            dynamic_cast<const EReadError*>(&error) != nullptr;
-    if (!unreadable && error.SystemError() != 0) {
-      ReportFailure(reasons::StreamFailed(kWriteFile, path, error));
-    } else {
-      ReportFailure(reasons::NotExtracted(path, url, last_fetch_status_, error.what()));
-    }
-    return false;
-  } catch (const std::exception& error) {
-    platform::RemoveFile(fresh);
-    ReportFailure(reasons::NotExtracted(path, url, last_fetch_status_, error.what()));
-    return false;
-  }
-  const std::string actual = DigestToHex(FileMD5(fresh));
-  if (actual != digest) {
-    platform::RemoveFile(fresh);
-    ReportFailure(reasons::DigestMismatch(path, actual, digest));
-    return false;
-  }
-  if (!platform::RenameOnto(fresh, target)) {
+  if (!platform::RenameOnto(file.Fresh(), file.target)) {
     const int error = platform::LastErrorCode();
-    platform::RemoveFile(fresh);
-    ReportFailure(reasons::FileFailed(Utf8ToCp1251("заменить файл"), path, error));
+    platform::RemoveFile(file.Fresh());
+    ReportFailure(reasons::FileFailed(Utf8ToCp1251("заменить файл"), file.path, error));
     return false;
   }
   return true;

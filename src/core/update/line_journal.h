@@ -1,0 +1,48 @@
+#pragma once
+// What the work on one queued file tells the player (its status texts and file-gauge steps), kept
+// in order until the update worker passes it on, so that work done ahead of its turn reaches the
+// view exactly as if it were done then. The work's threads add, one at a time; the update worker
+// drains.
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tolvane {
+
+class LineJournal {
+ public:
+  enum class Kind : std::uint8_t { kStatus, kGaugeMax, kProgress };
+  // One entry as it is passed on: `text` for kStatus, `value` for the others.
+  using Pass = std::function<void(Kind kind, std::int32_t value, const std::string& text)>;
+
+  void Status(std::string text);
+  void GaugeMax(std::int32_t maximum);  // of the file gauge
+  void Progress(std::int32_t value);    // of the file gauge
+  // No entry follows.
+  void Close();
+
+  // Passes every entry to `pass` in order, waiting for more until the journal is closed. When
+  // `pass` throws, the error goes on.
+  void Drain(const Pass& pass);
+  // Waits until the journal is closed, dropping what it holds.
+  void AwaitClosed();
+
+ private:
+  struct Entry {
+    Kind kind;
+    std::int32_t value;  // kStatus: the index of its text
+  };
+  void Add(Entry entry);
+
+  std::mutex mutex_;
+  std::condition_variable added_;
+  std::vector<Entry> entries_;  // not yet passed on
+  std::vector<std::string> texts_;
+  bool closed_ = false;
+};
+
+}  // namespace tolvane

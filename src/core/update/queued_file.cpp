@@ -1,0 +1,148 @@
+#include "update/queued_file.h"
+
+#include "platform/files.h"
+#include "update/extraction.h"
+#include "update/failure_reasons.h"
+#include "update/game_paths.h"
+#include "update/md5.h"
+#include "update/status_texts.h"
+#include "update/transfers.h"
+#include "util/cp1251.h"
+#include "util/stream.h"
+
+namespace tolvane {
+namespace {
+
+const std::string kWriteFile = Utf8ToCp1251("записать файл");
+
+// True when a file stands where a folder of `folder` (or the folder itself) should be.
+bool FileInTheWay(std::string folder) {
+  while (!folder.empty()) {
+    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    if (platform::FileExists(folder)) return true;
+    if (platform::DirectoryExists(folder)) return false;
+    folder = FolderOf(folder);
+  }
+  return false;
+}
+
+void MakeFolderOf(const QueuedFile& file) {
+  const std::string folder = FolderOf(file.target);
+  if (platform::DirectoryExists(folder) || platform::CreateDirectories(folder)) return;
+  const int error = platform::LastErrorCode();
+  // Systems name a file in the way differently (Windows: a path not found); say it plainly.
+  throw ERunFailure(FileInTheWay(folder)
+                        ? reasons::InTheWay(Utf8ToCp1251("создать папку для"), file.path, false)
+                        : reasons::FileFailed(Utf8ToCp1251("создать папку для"), file.path, error));
+}
+
+// Downloads the .bz2 and tells how it ended; throws ERunFailure for a failure of the file alone.
+FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& wrote) {
+  const QueuedFile& file = work.file;
+  std::int32_t received = 0;
+  FetchResult result;
+  try {
+    work.made_download = true;
+    result = FetchFile(file.url, file.Download(), file.size, [&](std::int32_t count) {
+      work.CheckStop();
+      received += count;
+      work.downloaded += count;
+      wrote(count);
+      work.journal.Progress(received);
+    });
+  } catch (const EStreamError& error) {
+    throw ERunFailure(platform::DirectoryExists(file.Download())
+                          ? reasons::InTheWay(kWriteFile, file.path + ".bz2", true)
+                          : reasons::StreamFailed(kWriteFile, file.path + ".bz2", error));
+  }
+  work.journal.Progress(0);
+  work.http_status = result.status;
+  if (result.end == FetchResult::End::kTooLong) {
+    throw ERunFailure(reasons::TooLong(file.path, file.url, file.size));
+  }
+  if (result.end != FetchResult::End::kComplete) {
+    work.prepared = {PreparedFile::Outcome::kNotFetched,
+                     reasons::FileNotFetched(file.path, file.url, result.failure)};
+  }
+  return result.end;
+}
+
+// Why an extraction failed, as the player reads it.
+std::string ExtractionFailure(const FileWork& work, const std::exception& error) {
+  const QueuedFile& file = work.file;
+  if (const auto* limit = dynamic_cast<const EExtractionLimit*>(&error)) {
+    return reasons::DiskReserveReached(file.path, limit->limit);
+  }
+  const auto* stream_error = dynamic_cast<const EStreamError*>(&error);
+  const bool unreadable = dynamic_cast<const EFOpenError*>(&error) != nullptr ||
+                          dynamic_cast<const EReadError*>(&error) != nullptr;
+  if (stream_error && !unreadable && stream_error->SystemError() != 0) {
+    return reasons::StreamFailed(kWriteFile, file.path, error);
+  }
+  return reasons::NotExtracted(file.path, file.url, work.http_status, error.what());
+}
+
+}  // namespace
+
+std::string QueuedFile::Download() const { return target + std::string(kDownloadSuffix); }
+
+std::string QueuedFile::Fresh() const { return target + std::string(kFreshSuffix); }
+
+void FileWork::CheckStop() const {
+  if (stop.load(std::memory_order_relaxed)) throw WorkStopped{};
+}
+
+bool DownloadStep(FileWork& work, const std::function<void(std::int64_t)>& wrote) {
+  work.journal.Status(texts::kDownloading + work.file.path);
+  work.journal.GaugeMax(work.file.size);
+  try {
+    work.CheckStop();
+    MakeFolderOf(work.file);
+    return Fetch(work, wrote) == FetchResult::End::kComplete;
+  } catch (const ERunFailure& error) {
+    work.prepared = {PreparedFile::Outcome::kFailed, error.what()};
+  } catch (const std::exception& error) {
+    work.prepared = {PreparedFile::Outcome::kFailed, reasons::Unexpected(error.what())};
+  }
+  return false;
+}
+
+// The new content is extracted beside the target and checked before it may take the target's
+// place, so a bad or cut download never leaves the player with a damaged or missing file.
+void ExtractionStep(FileWork& work, std::uint64_t disk_reserve, int jobs,
+                    const std::function<void(std::int64_t)>& wrote) {
+  const QueuedFile& file = work.file;
+  work.journal.Status(texts::kExtracting + file.path);
+  MD5Digest digest;
+  try {
+    work.CheckStop();
+    work.made_fresh = true;
+    ExtractFile(file.Download(), file.Fresh(), {.disk_reserve = disk_reserve, .jobs = jobs},
+                {.gauge_max = [&](std::int32_t maximum) { work.journal.GaugeMax(maximum); },
+                 .progress =
+                     [&](std::int32_t value) {
+                       work.CheckStop();
+                       work.journal.Progress(value);
+                     },
+                 .written =
+                     [&](std::int64_t bytes) {
+                       work.CheckStop();
+                       wrote(bytes);
+                     }},
+                &digest);
+  } catch (const std::exception& error) {
+    platform::RemoveFile(file.Fresh());
+    work.prepared = {PreparedFile::Outcome::kFailed, ExtractionFailure(work, error)};
+    return;
+  }
+  const std::string actual = DigestToHex(digest);
+  if (actual != file.digest) {
+    platform::RemoveFile(file.Fresh());
+    work.prepared = {PreparedFile::Outcome::kFailed,
+                     reasons::DigestMismatch(file.path, actual, file.digest)};
+    return;
+  }
+  work.prepared = {PreparedFile::Outcome::kReady, {}};
+}
+
+}  // namespace tolvane

@@ -217,26 +217,31 @@ fi
 
 if want run; then
 [[ -f $data/tree/files.lst.bz2 ]] || { echo "run: make the tree first: scripts/bench.sh publish" >&2; exit 2; }
-echo "== whole update run of the 1 GiB client against curl + bzip2 -dc + md5sum per file" >&2
+echo "== whole update run of the 1 GiB client in 5,000 files: every core against one at a time, and against xargs -P bzip2 -dc" >&2
 build/default/tools/publish/tolvane-publish serve "$data/tree" >"$data/serve.log" 2>&1 &
 server=$!
 for _ in $(seq 1 50); do grep -q serving "$data/serve.log" && break; sleep 0.1; done
 url=$(grep -o 'http://[^ ]*' "$data/serve.log")
+cores=$(nproc)
+# A fresh game folder, then the run; the race times both.
+run_sync() { echo "rm -rf $data/game && mkdir -p $data/game && printf '[main]\r\nUpdatesUrl=%s\r\n' $url >$data/game/_settings.ini && build/default/tools/sync/tolvane-sync --dir $data/game $*"; }
+race "$(run_sync)" "$(run_sync --jobs 1)" 2
+echo "update_run_seconds: $(awk -v t="$ours" 'BEGIN {printf "%.1f", t}')"
+echo "update_run_vs_jobs_1: $(ratio "$peer" "$ours")"
+for jobs in $(seq 1 "$cores"); do
+  race "$(run_sync --jobs "$jobs")" true 1
+  echo "update_run_jobs_${jobs}_seconds: $(awk -v t="$ours" 'BEGIN {printf "%.1f", t}')"
+done
+# Decompression alone of the same files, already local, one bzip2 process per file on every core.
+race "$(run_sync)" \
+  "(cd $data/tree && find . -name '*.bz2' ! -name files.lst.bz2 -print0 | xargs -0 -n 1 -P$cores bzip2 -dc >/dev/null)" 2
+echo "update_run_vs_xargs_bzip2_dc: $(ratio "$peer" "$ours")"
 rm -rf "$data/game" && mkdir -p "$data/game"
 printf '[main]\r\nUpdatesUrl=%s\r\n' "$url" >"$data/game/_settings.ini"
-start=$(date +%s.%N)
-build/default/tools/sync/tolvane-sync --dir "$data/game" >/dev/null
-ours=$(elapsed "$start")
-rm -rf "$data/peer" && mkdir -p "$data/peer"
-start=$(date +%s.%N)
-(cd "$client" && find . -name 'part-*' -type f | sed 's|^\./||') | while IFS= read -r file; do
-  curl -s -o "$data/peer/x.bz2" "$url$file.bz2"
-  bzip2 -dc "$data/peer/x.bz2" >"$data/peer/x"
-  md5sum "$data/peer/x" >/dev/null
-done
-peer=$(elapsed "$start")
-echo "update_run_seconds: $(awk -v t="$ours" 'BEGIN {printf "%.1f", t}')"
-echo "update_run_vs_curl_bzip2_md5sum: $(ratio "$peer" "$ours")"
+/usr/bin/time -o "$data/rss" -f %M build/default/tools/sync/tolvane-sync --dir "$data/game" >/dev/null
+echo "update_run_peak_rss_mib: $(awk '{printf "%.1f", $1 / 1024}' "$data/rss")"
+cmp <(cd "$data/game" && find . -name 'part-*' -type f | sort | xargs md5sum) \
+  <(cd "$client" && find . -name 'part-*' -type f | sort | xargs md5sum)
 
 echo "== the same run with the manifest signed (minisign) and the key trusted" >&2
 rm -rf "$data/keys" && mkdir -p "$data/keys"

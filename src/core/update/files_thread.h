@@ -155,7 +155,7 @@ class GFilesThread : public WorkerThread {
                            const ListedFiles& listed);
   QueuedFile Describe(const std::string& line) const;
   bool CommitLine(InstallPipeline& pipeline, std::size_t index);
-  void PassOn(LineJournal::Kind kind, std::int32_t value, const std::string& text);
+  void PassOn(const std::vector<LineJournal::Entry>& batch);
   void InstallNewSelf(const std::string& name, const std::string& new_copy,
                       const std::string& updater);
   bool InstallFile(const QueuedFile& file);

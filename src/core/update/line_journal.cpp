@@ -4,20 +4,15 @@
 
 namespace tolvane {
 
-void LineJournal::Status(std::string text) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  texts_.push_back(std::move(text));
-  entries_.push_back({Kind::kStatus, static_cast<std::int32_t>(texts_.size() - 1)});
-  added_.notify_one();
-}
+void LineJournal::Status(std::string text) { Add({Kind::kStatus, 0, std::move(text)}); }
 
-void LineJournal::GaugeMax(std::int32_t maximum) { Add({Kind::kGaugeMax, maximum}); }
+void LineJournal::GaugeMax(std::int32_t maximum) { Add({Kind::kGaugeMax, maximum, {}}); }
 
-void LineJournal::Progress(std::int32_t value) { Add({Kind::kProgress, value}); }
+void LineJournal::Progress(std::int32_t value) { Add({Kind::kProgress, value, {}}); }
 
 void LineJournal::Add(Entry entry) {
   std::lock_guard<std::mutex> lock(mutex_);
-  entries_.push_back(entry);
+  entries_.push_back(std::move(entry));
   added_.notify_one();
 }
 
@@ -30,25 +25,15 @@ void LineJournal::Close() {
 void LineJournal::Drain(const Pass& pass) {
   std::vector<Entry> batch;
   for (;;) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    added_.wait(lock, [this] { return !entries_.empty() || closed_; });
-    if (entries_.empty()) return;
-    // Taken a batch at a time, so that the threads adding are never held up by the view.
-    batch.clear();
-    std::swap(batch, entries_);
-    lock.unlock();
-    for (const Entry& entry : batch) {
-      if (entry.kind != Kind::kStatus) {
-        pass(entry.kind, entry.value, {});
-        continue;
-      }
-      std::string text;
-      {
-        std::lock_guard<std::mutex> texts_lock(mutex_);
-        text = texts_[static_cast<std::size_t>(entry.value)];
-      }
-      pass(entry.kind, 0, text);
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      added_.wait(lock, [this] { return !entries_.empty() || closed_; });
+      if (entries_.empty()) return;
+      // Taken a batch at a time, so that the threads adding are never held up by the view.
+      batch.clear();
+      std::swap(batch, entries_);
     }
+    pass(batch);
   }
 }
 

@@ -16,8 +16,13 @@ namespace tolvane {
 class LineJournal {
  public:
   enum class Kind : std::uint8_t { kStatus, kGaugeMax, kProgress };
-  // One entry as it is passed on: `text` for kStatus, `value` for the others.
-  using Pass = std::function<void(Kind kind, std::int32_t value, const std::string& text)>;
+  struct Entry {
+    Kind kind;
+    std::int32_t value;  // of the gauge
+    std::string text;    // the status
+  };
+  // Entries are passed on in batches, each as long as what had come.
+  using Pass = std::function<void(const std::vector<Entry>& batch)>;
 
   void Status(std::string text);
   void GaugeMax(std::int32_t maximum);  // of the file gauge
@@ -32,16 +37,11 @@ class LineJournal {
   void AwaitClosed();
 
  private:
-  struct Entry {
-    Kind kind;
-    std::int32_t value;  // kStatus: the index of its text
-  };
   void Add(Entry entry);
 
   std::mutex mutex_;
   std::condition_variable added_;
   std::vector<Entry> entries_;  // not yet passed on
-  std::vector<std::string> texts_;
   bool closed_ = false;
 };
 

@@ -322,10 +322,8 @@ QueuedFile GFilesThread::Describe(const std::string& line) const {
 bool GFilesThread::CommitLine(InstallPipeline& pipeline, std::size_t index) {
   bool installed = false;
   try {
-    const FileWork& work = pipeline.Take(index, [this](LineJournal::Kind kind, std::int32_t value,
-                                                       const std::string& text) {
-      PassOn(kind, value, text);
-    });
+    const FileWork& work =
+        pipeline.Take(index, [this](const std::vector<LineJournal::Entry>& batch) { PassOn(batch); });
     Counts.bytes += work.downloaded;
     switch (work.prepared.outcome) {
       case PreparedFile::Outcome::kNotFetched:
@@ -355,22 +353,29 @@ bool GFilesThread::CommitLine(InstallPipeline& pipeline, std::size_t index) {
   return true;
 }
 
-void GFilesThread::PassOn(LineJournal::Kind kind, std::int32_t value, const std::string& text) {
-  switch (kind) {
-    case LineJournal::Kind::kStatus:
-      StatusText = text;
-      ShowStatus();
-      break;
-    case LineJournal::Kind::kGaugeMax:
-      GaugeSelector = kFileGauge;
-      ProgressValue = value;
-      SetGaugeMax();
-      break;
-    case LineJournal::Kind::kProgress:
-      ProgressValue = value;
-      SetFileProgress();
-      break;
-  }
+// A batch of a line's notifications goes to the main thread in one hand-off: the view carries
+// them out one after the other as if each were sent on its own, and the worker's fields end as
+// they would.
+void GFilesThread::PassOn(const std::vector<LineJournal::Entry>& batch) {
+  main_thread_.RunOnMainThread([this, &batch] {
+    for (const LineJournal::Entry& entry : batch) {
+      switch (entry.kind) {
+        case LineJournal::Kind::kStatus:
+          StatusText = entry.text;
+          view_.ShowStatus(StatusText);
+          break;
+        case LineJournal::Kind::kGaugeMax:
+          GaugeSelector = kFileGauge;
+          ProgressValue = entry.value;
+          view_.SetGaugeMax(GaugeSelector, ProgressValue);
+          break;
+        case LineJournal::Kind::kProgress:
+          ProgressValue = entry.value;
+          view_.SetFileProgress(ProgressValue);
+          break;
+      }
+    }
+  });
 }
 
 // The checked content takes the target's place, after the target is backed up. False, with the

@@ -5,7 +5,9 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/file_lock.h"
@@ -141,10 +143,13 @@ class UpdateRun : public testing::ServedSandbox {
     std::string log_folder{};  // empty: no log
     std::string keys{};        // trusted public keys; empty: none
     std::uint64_t disk_reserve = kDefaultDiskReserve;
+    int jobs = 0;
+    std::function<void(const std::string& line)> after_each{};  // of the view
   };
   // The notifications of one run; `reasons`, when given, receives the reasons of its failures.
   Lines Run(const Start& start, Lines* reasons = nullptr) {
     testing::RecordingView view;
+    view.after_each = start.after_each;
     const std::string error =
         testing::ErrorText(testing::RunOnWorker(view, [&](testing::ScriptedWorker& worker) {
           worker.UpdatesUrl = start.url.empty() ? server_->Url("") : start.url;
@@ -155,6 +160,7 @@ class UpdateRun : public testing::ServedSandbox {
           if (!start.log_folder.empty()) worker.Log = RunLog(Path(start.log_folder).string());
           if (!start.keys.empty()) worker.TrustedKeys = *minisign::ParsePublicKeyList(start.keys);
           worker.DiskReserve = start.disk_reserve;
+          worker.Jobs = start.jobs;
           worker.GFilesThread::Execute();
         }));
     EXPECT_EQ(error, "") << "a run ends like a run, whatever happened in it";
@@ -163,6 +169,27 @@ class UpdateRun : public testing::ServedSandbox {
     return view.lines;
   }
   std::string Game(const std::string& relative) const { return ReadFile("game/" + relative); }
+  // Every file of the game folder with its content.
+  std::map<std::string, std::string> GameFiles() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(Path("game"))) {
+      if (!entry.is_regular_file()) continue;
+      const std::string relative = fs::relative(entry.path(), Path("game")).generic_string();
+      files[relative] = Game(relative);
+    }
+    return files;
+  }
+  // The files that have a download or an extracted file beside them.
+  std::set<std::string> FilesBeingWorkedOn() const {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(Path("game"))) {
+      const std::string extension = entry.path().extension().string();
+      if (extension == ".bz2" || extension == ".tolvane-new") {
+        files.insert(entry.path().parent_path().string() + "/" + entry.path().stem().string());
+      }
+    }
+    return files;
+  }
   bool InGame(const std::string& relative) const { return fs::exists(Path("game/" + relative)); }
   // Nothing of a run's own files is left behind in the game folder.
   void ExpectNoLeftovers() const {
@@ -574,6 +601,8 @@ TEST_F(UpdateRun, HostileAnswersAndPlantedLinksChangeNothingAndSayWhy) {
     bool installs = false;        // the row ends with a.dat installed
     bool keeps_download = false;  // a broken download keeps its partial .bz2 for the next run
     std::uint64_t disk_reserve = kDefaultDiskReserve;
+    int jobs = 0;
+    std::function<void(const std::string& line)> after_each{};  // of the view
   };
   const Case cases[] = {
       {"a body past its size", [&] { WriteFile("www/a.dat.bz2", served + std::string(5000, 'x')); },
@@ -654,14 +683,138 @@ TEST_F(UpdateRun, ExtractedFilesThatAKilledRunLeftAreRemovedByTheNextRun) {
   const std::string same = Offer("same.dat", "same");
   const std::string changed = Offer("changed.dat", "new");
   PublishManifest(Manifest(2, {same, changed}, {}));
+  // The game's own .bz2 file, listed beside the file of its name, is no work file.
+  const std::string pack = Offer("pack", "pack");
+  const std::string pack_bz2 = Offer("pack.bz2", "the game's own");
+  PublishManifest(Manifest(2, {same, changed, pack, pack_bz2}, {}));
   WriteFile("game/same.dat", "same");
   WriteFile("game/same.dat.tolvane-new", "half of it");
+  WriteFile("game/same.dat.bz2", "a download no longer needed");
   WriteFile("game/changed.dat.tolvane-new", "half of it");
+  WriteFile("game/pack", "pack");
+  WriteFile("game/pack.bz2", "the game's own");
   Lines reasons;
   Run({}, &reasons);
   EXPECT_TRUE(reasons.empty()) << reasons[0];
   EXPECT_EQ(Game("changed.dat"), "new");
+  EXPECT_EQ(Game("pack.bz2"), "the game's own");
+  fs::remove(Path("game/pack.bz2"));
   ExpectNoLeftovers();
+}
+
+// The notifications with each run of file-gauge steps written as where it went: how a download
+// arrives in chunks is the network's doing, and a large file decoded on several threads steps by
+// blocks. Each run must go up only, then back to 0.
+Lines GaugeShape(const Lines& lines) {
+  constexpr std::string_view kStep = "SetFileProgress ";
+  Lines shape;
+  long top = 0;  // of the run of steps going on; 0: none
+  for (const std::string& line : lines) {
+    const bool step = line.rfind(kStep, 0) == 0;
+    const long value = step ? std::stol(line.substr(kStep.size())) : 0;
+    if (!step || value == 0) {
+      shape.push_back(line);
+    } else if (top == 0) {
+      shape.push_back("SetFileProgress up to " + std::to_string(value));
+    } else if (value < top) {
+      ADD_FAILURE() << "the file gauge went back from " << top << " to " << value;
+    } else {
+      shape.back() = "SetFileProgress up to " + std::to_string(value);
+    }
+    top = value;
+  }
+  return shape;
+}
+
+// The install works ahead on every core, yet the view sees what a one-at-a-time run shows, and the
+// game folder ends the same: files of many sizes, one decoded block-parallel, one listed twice,
+// two that any system may take for one, a damaged download, a wrong digest, a window that refuses
+// a value, and a broken download that ends the queue.
+TEST_F(UpdateRun, EveryCountOfJobsSendsWhatOneAtATimeSendsAndLeavesTheSameFiles) {
+  Lines queued;
+  for (std::size_t i = 0; i < 12; ++i) {
+    queued.push_back(Offer("data\\f" + std::to_string(i) + ".dat",
+                           testing::MixedBytes(i * 2500 + 1, static_cast<unsigned>(i))));
+  }
+  const std::string big = testing::RandomBytes(1536 << 10);
+  queued.push_back(Offer("big.dat", big));
+  queued.insert(queued.begin() + 4, queued[3]);  // next to itself
+  queued.insert(queued.begin() + 7,
+                Offer("Data\\F5.DAT", "another case"));  // next to its other case
+  queued.push_back(Offer("damaged.dat", "content"));
+  WriteFile("www/damaged.dat.bz2", "BZh9 and then nothing of bzip2");
+  const std::string wrong = Offer("wrong.dat", "what is served");
+  queued.push_back("wrong.dat|" + Md5Of("what is listed") + wrong.substr(wrong.rfind('|')));
+  queued.push_back(Offer("refused.dat", testing::MixedBytes(3000)));
+  queued.push_back(Offer("cut.dat", testing::MixedBytes(5000)));
+  server_->CutAfter("/cut.dat.bz2", 1000);
+  queued.push_back(Offer("after-cut.dat", "never fetched"));
+  PublishManifest(Manifest(4, queued, {}));
+  const auto refuse = [](const std::string& line) {
+    if (line.rfind("ShowStatus Извлекаю refused.dat", 0) == 0) throw Exception("refused");
+  };
+
+  std::optional<Lines> one_at_a_time;
+  std::optional<Lines> its_reasons;
+  std::optional<std::map<std::string, std::string>> its_files;
+  for (const int jobs : {1, 2, 3, 8}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    for (const auto& entry : fs::directory_iterator(Path("game"))) fs::remove_all(entry.path());
+    fs::create_directories(Path("game/data"));
+    WriteFile("game/data/f1.dat", "installed before");
+    Lines reasons;
+    const Lines lines = Run({.jobs = jobs, .after_each = refuse}, &reasons);
+    GaugeShape(lines);
+    if (!one_at_a_time) {
+      one_at_a_time = lines;
+      its_reasons = reasons;
+      its_files = GameFiles();
+      ASSERT_EQ(reasons.size(), 4u);
+      EXPECT_TRUE(Mentions({reasons[0]}, "damaged.dat")) << reasons[0];
+      EXPECT_TRUE(Mentions({reasons[1]}, "wrong.dat")) << reasons[1];
+      EXPECT_TRUE(Mentions({reasons[2]}, "refused")) << reasons[2];
+      EXPECT_TRUE(Mentions({reasons[3]}, "cut.dat")) << reasons[3];
+      EXPECT_TRUE(Game("big.dat") == big) << "big.dat is not what was offered";
+      EXPECT_EQ(Game("cut.dat.bz2").size(), 1000u) << "the broken download's part stays";
+      EXPECT_FALSE(InGame("after-cut.dat"));
+      EXPECT_FALSE(InGame("refused.dat"));
+      continue;
+    }
+    EXPECT_EQ(GaugeShape(lines), GaugeShape(*one_at_a_time));
+    EXPECT_EQ(reasons, *its_reasons);
+    EXPECT_TRUE(GameFiles() == *its_files) << "the game folder differs";
+  }
+}
+
+TEST_F(UpdateRun, WorkAheadStaysWithinItsBoundAndAFailedDownloadLeavesNoneOfIt) {
+  Lines queued;
+  for (int i = 0; i < 10; ++i) {
+    queued.push_back(Offer("f" + std::to_string(i) + ".dat",
+                           testing::MixedBytes(20000, static_cast<unsigned>(i))));
+  }
+  server_->CutAfter("/f7.dat.bz2", 500);
+  PublishManifest(Manifest(2, queued, {}));
+  // Two jobs work at most four files ahead of the one being committed. While the view holds the
+  // first file, the others are worked on up to that bound, and not past it.
+  std::size_t most = 0;
+  const auto hold_the_first = [&](const std::string& line) {
+    if (line != "ShowStatus Извлекаю f0.dat") return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (FilesBeingWorkedOn().size() < 5 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    std::this_thread::sleep_for(milliseconds(200));  // time to go too far, if it would
+    most = FilesBeingWorkedOn().size();
+  };
+  Lines reasons;
+  Run({.jobs = 2, .after_each = hold_the_first}, &reasons);
+  EXPECT_EQ(most, 5u);
+  ASSERT_EQ(reasons.size(), 1u);
+  EXPECT_TRUE(Mentions({reasons[0]}, "f7.dat")) << reasons[0];
+  for (int i = 0; i < 7; ++i) EXPECT_TRUE(InGame("f" + std::to_string(i) + ".dat")) << i;
+  EXPECT_FALSE(InGame("f7.dat"));
+  EXPECT_FALSE(InGame("f8.dat"));
+  EXPECT_EQ(FilesBeingWorkedOn(), std::set<std::string>{Path("game").string() + "/f7.dat"});
 }
 
 TEST_F(UpdateRun, BackupsKeepTheReplacedFilesUnderTheirPaths) {

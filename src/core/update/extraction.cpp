@@ -74,8 +74,7 @@ EExtractionLimit::EExtractionLimit(Kind kind, std::uint64_t limit)
       limit(limit) {}
 
 void ExtractFile(const std::string& compressed_path, const std::string& target_path,
-                 const ExtractionBounds& bounds, const ExtractionSteps& steps,
-                 MD5Digest* digest) {
+                 const ExtractionBounds& bounds, const ExtractionSteps& steps, MD5Digest* digest) {
   DeleteOnExit delete_compressed{compressed_path};
   TFileStream compressed(compressed_path, TFileStream::Access::kRead);
   delete_compressed.armed = true;

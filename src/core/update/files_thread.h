@@ -26,7 +26,6 @@ namespace tolvane {
 class TListFile;
 class InstallPipeline;
 
-
 // Only a plain file name (no folder, blank, control character or shell character) may name the
 // updater in the self entry.
 bool IsPlainFileName(const std::string& name);

@@ -8,8 +8,7 @@
 
 namespace tolvane {
 
-InstallPipeline::InstallPipeline(std::size_t count,
-                                 std::function<QueuedFile(std::size_t)> describe,
+InstallPipeline::InstallPipeline(std::size_t count, std::function<QueuedFile(std::size_t)> describe,
                                  InstallOptions options)
     : count_(count),
       describe_(std::move(describe)),

@@ -69,7 +69,7 @@ class InstallPipeline {
   std::deque<std::unique_ptr<FileWork>> window_;
   std::size_t first_ = 0;
   std::atomic<std::int64_t> bytes_ahead_{0};  // written by the files in the window
-  std::deque<FileWork*> downloaded_;  // waiting for their extraction, in order
+  std::deque<FileWork*> downloaded_;          // waiting for their extraction, in order
   int extracting_ = 0;
   bool stopping_ = false;
 

@@ -13,11 +13,11 @@
 namespace tolvane {
 
 struct QueuedFile {
-  std::string path;         // as the manifest names it (Windows-1251)
-  std::string digest;       // the MD5 text the content must have
-  std::int32_t size = 0;    // of the .bz2, as the manifest says
-  std::string target;       // the local file
-  std::string url;          // of the .bz2
+  std::string path;              // as the manifest names it (Windows-1251)
+  std::string digest;            // the MD5 text the content must have
+  std::int32_t size = 0;         // of the .bz2, as the manifest says
+  std::string target;            // the local file
+  std::string url;               // of the .bz2
   std::string Download() const;  // the local .bz2
   std::string Fresh() const;     // the checked new content, beside the target
 };
@@ -39,9 +39,9 @@ struct FileWork {
   const QueuedFile file;
   LineJournal journal;
   PreparedFile prepared;
-  int http_status = 0;          // of the answer that was stored
-  bool made_download = false;   // this work made the .bz2
-  bool made_fresh = false;      // this work made the fresh file
+  int http_status = 0;         // of the answer that was stored
+  bool made_download = false;  // this work made the .bz2
+  bool made_fresh = false;     // this work made the fresh file
   std::atomic<bool> stop{false};
   std::atomic<std::int64_t> downloaded{0};  // bytes received
   std::atomic<std::int64_t> on_disk{0};     // bytes written, downloaded and extracted

@@ -1,12 +1,12 @@
 // The update run: fetch and read the manifest, compare the listed files with their digests, and
 // download, back up and install what differs.
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <thread>
-#include <algorithm>
 
 #include "platform/elevation.h"
 #include "platform/file_lock.h"
@@ -293,12 +293,11 @@ void GFilesThread::DownloadQueue() {
   ProgressValue = static_cast<std::int32_t>(Queue.size()) - 1;
   GaugeSelector = kTotalGauge;
   SetGaugeMax();
-  const unsigned workers = Jobs > 0 ? static_cast<unsigned>(Jobs)
-                                    : std::max(1u, std::thread::hardware_concurrency());
-  InstallPipeline pipeline(Queue.size(), [this](std::size_t i) { return Describe(Queue[i]); },
-                           {.workers = workers,
-                            .decoder_jobs = static_cast<int>(workers),
-                            .disk_reserve = DiskReserve});
+  const unsigned workers =
+      Jobs > 0 ? static_cast<unsigned>(Jobs) : std::max(1u, std::thread::hardware_concurrency());
+  InstallPipeline pipeline(
+      Queue.size(), [this](std::size_t i) { return Describe(Queue[i]); },
+      {.workers = workers, .decoder_jobs = static_cast<int>(workers), .disk_reserve = DiskReserve});
   for (std::size_t i = 0; i < Queue.size() && CommitLine(pipeline, i); ++i) {
   }
   ProgressValue = 0;
@@ -322,8 +321,8 @@ QueuedFile GFilesThread::Describe(const std::string& line) const {
 bool GFilesThread::CommitLine(InstallPipeline& pipeline, std::size_t index) {
   bool installed = false;
   try {
-    const FileWork& work =
-        pipeline.Take(index, [this](const std::vector<LineJournal::Entry>& batch) { PassOn(batch); });
+    const FileWork& work = pipeline.Take(
+        index, [this](const std::vector<LineJournal::Entry>& batch) { PassOn(batch); });
     Counts.bytes += work.downloaded;
     switch (work.prepared.outcome) {
       case PreparedFile::Outcome::kNotFetched:

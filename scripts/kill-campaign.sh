@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Kills tolvane-sync with SIGKILL at random moments of its update runs (downloads, extractions,
-# backups, the hosts file, the revision store), checks after every kill that no file is damaged,
-# and ends with a normal run that must bring the folder in line. Prints "kills: N, corrupted files: M".
+# Kills tolvane-sync with SIGKILL at random moments of its update runs (downloads, extractions
+# worked ahead on 1, 2 or 4 jobs, backups, commits, the hosts file, the revision store), checks after
+# every kill that no file is damaged, and ends with a normal run that must bring the folder in line
+# and leave no work file (.bz2, .tolvane-new) behind. Prints "kills: N, corrupted files: M,
+# work files left: W".
 #   KILLS  how many runs to kill (default 40); the count printed is of kills that hit a live run
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -65,7 +67,7 @@ for kill in $(seq 1 "$kills"); do
     sed -i 's/^AtRevision=.*/AtRevision=1\r/' "$work/game/_settings.ini"
     : >"$work/hosts/hosts"
   fi
-  "$sync" --dir "$work/game" --hosts-dir "$work/hosts" >/dev/null 2>&1 &
+  "$sync" --dir "$work/game" --hosts-dir "$work/hosts" --jobs $((1 << (kill % 3))) >/dev/null 2>&1 &
   pid=$!
   sleep "0.$(printf '%03d' $((RANDOM % 900)))"
   if kill -9 "$pid" 2>/dev/null; then landed=$((landed + 1)); fi
@@ -76,5 +78,6 @@ done
 while IFS= read -r file; do
   cmp -s "$work/game/$file" "$work/new/$file" || corrupted=$((corrupted + 1))
 done < <(cd "$work/new" && find . -type f)
-echo "kills: $landed, corrupted files: $corrupted"
-((corrupted == 0))
+left=$(find "$work/game" \( -name '*.bz2' -o -name '*.tolvane-new' \) | wc -l)
+echo "kills: $landed, corrupted files: $corrupted, work files left: $left"
+((corrupted == 0 && left == 0))

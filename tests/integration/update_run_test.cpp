@@ -739,8 +739,8 @@ TEST_F(UpdateRun, EveryCountOfJobsSendsWhatOneAtATimeSendsAndLeavesTheSameFiles)
   const std::string big = testing::RandomBytes(1536 << 10);
   queued.push_back(Offer("big.dat", big));
   queued.insert(queued.begin() + 4, queued[3]);  // next to itself
-  queued.insert(queued.begin() + 7,
-                Offer("Data\\F5.DAT", "another case"));  // next to its other case
+  // Next to its other case; the same content, as Windows serves and keeps them as one file.
+  queued.insert(queued.begin() + 7, Offer("Data\\F5.DAT", testing::MixedBytes(5 * 2500 + 1, 5)));
   queued.push_back(Offer("damaged.dat", "content"));
   WriteFile("www/damaged.dat.bz2", "BZh9 and then nothing of bzip2");
   const std::string wrong = Offer("wrong.dat", "what is served");

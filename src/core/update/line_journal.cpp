@@ -1,8 +1,15 @@
 #include "update/line_journal.h"
 
+#include <chrono>
 #include <utility>
 
 namespace tolvane {
+namespace {
+
+// How long gauge steps may wait for the drainer: a live gauge still moves 50 times a second.
+constexpr std::chrono::milliseconds kTick{20};
+
+}  // namespace
 
 void LineJournal::Status(std::string text) { Add({Kind::kStatus, 0, std::move(text)}); }
 
@@ -12,8 +19,9 @@ void LineJournal::Progress(std::int32_t value) { Add({Kind::kProgress, value, {}
 
 void LineJournal::Add(Entry entry) {
   std::lock_guard<std::mutex> lock(mutex_);
+  const bool wake = entry.kind != Kind::kProgress;
   entries_.push_back(std::move(entry));
-  added_.notify_one();
+  if (wake) added_.notify_one();
 }
 
 void LineJournal::Close() {
@@ -27,7 +35,9 @@ void LineJournal::Drain(const Pass& pass) {
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      added_.wait(lock, [this] { return !entries_.empty() || closed_; });
+      // A gauge step wakes no one: it goes on with the next status or at the next tick, so that a
+      // download of a million chunks costs the drainer a few dozen wake-ups a second, not a million.
+      while (entries_.empty() && !closed_) added_.wait_for(lock, kTick);
       if (entries_.empty()) return;
       // Taken a batch at a time, so that the threads adding are never held up by the view.
       batch.clear();

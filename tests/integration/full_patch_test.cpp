@@ -142,10 +142,23 @@ TEST_F(FullPatchDownload, AStartDuringTheDownloadChangesNothing) {
   EXPECT_EQ(manifests, 2);  // the size query and the one transfer
 }
 
-TEST_F(FullPatchDownload, AnArchiveTooLargeForTheSizeQueryKeepsTheDownloadLayout) {
+// A full client archive is several GiB: its size is the bar's range. The server here declares
+// 3 GB and sends one byte, so the download then breaks as any cut one does.
+TEST_F(FullPatchDownload, AnArchivePast2GiBIsDownloadedWithItsSizeAsTheRange) {
   server_->DeclareLength("/huge.rar", 3000000000u);
   WriteFile("www/huge.rar", "x");
-  EXPECT_THROW(Download("/huge.rar"), EConvertError);
+  std::int64_t range = 0;
+  during_ = [&] { range = state_->ProgressBar1().maximum; };
+  EXPECT_FALSE(Download("/huge.rar"));
+  EXPECT_EQ(range, 3000000000);
+  EXPECT_EQ(messages_, Lines{"Патч не скачался."});
+  EXPECT_FALSE(patch_->Running());
+}
+
+TEST_F(FullPatchDownload, ASizeThatIsNoNumberKeepsTheDownloadLayout) {
+  server_->DeclareLength("/odd.rar", 9999999999999999999u);  // past 64 bits
+  WriteFile("www/odd.rar", "x");
+  EXPECT_THROW(Download("/odd.rar"), EConvertError);
   EXPECT_FALSE(state_->ImgBtn(1).Enabled);
   EXPECT_TRUE(state_->ImgBtn(8).Visible);
   EXPECT_TRUE(state_->ProgressBar1().visible);

@@ -161,20 +161,23 @@ TEST_F(Transfers, FetchToFileRaisesWhenTheLocalFileCannotBeCreated) {
 TEST_F(Transfers, GetUrlSizeReadsTheContentLength) {
   server_->Chunked("/chunked.bin");
   server_->DeclareLength("/huge.bin", 3000000000u);
+  server_->DeclareLength("/past-64-bits.bin", 9999999999999999999u);
   server_->DeclareLength("/enormous.bin", 18446744073709551615u);
-  for (const char* name : {"www/chunked.bin", "www/huge.bin", "www/enormous.bin"}) {
+  for (const char* name :
+       {"www/chunked.bin", "www/huge.bin", "www/past-64-bits.bin", "www/enormous.bin"}) {
     WriteFile(name, "x");
   }
-  EXPECT_EQ(GetUrlSize(server_->Url("/file.bin")), static_cast<std::int32_t>(content_.size()));
+  EXPECT_EQ(GetUrlSize(server_->Url("/file.bin")), static_cast<std::int64_t>(content_.size()));
+  EXPECT_EQ(GetUrlSize(server_->Url("/huge.bin")), 3000000000);  // a full client archive
   EXPECT_EQ(GetUrlSize(server_->Url("/empty.bin")), 0);
   EXPECT_EQ(GetUrlSize(server_->Url("/chunked.bin")), 0);
   EXPECT_EQ(GetUrlSize(ClosedPortUrl()), 0);
   EXPECT_EQ(GetUrlSize(server_->Url("/enormous.bin")), 0);  // does not fit the 20-byte buffer
   try {
-    GetUrlSize(server_->Url("/huge.bin"));
+    GetUrlSize(server_->Url("/past-64-bits.bin"));
     ADD_FAILURE() << "no error";
   } catch (const EConvertError& error) {
-    EXPECT_STREQ(error.what(), "'3000000000' is not a valid integer value");
+    EXPECT_STREQ(error.what(), "'9999999999999999999' is not a valid integer value");
   }
   const testing::RecordedRequest request = server_->Requests().front();
   EXPECT_EQ(request.agent, "GetUrlSize");

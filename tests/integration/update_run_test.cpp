@@ -817,6 +817,24 @@ TEST_F(UpdateRun, WorkAheadStaysWithinItsBoundAndAFailedDownloadLeavesNoneOfIt) 
   EXPECT_EQ(FilesBeingWorkedOn(), std::set<std::string>{Path("game").string() + "/f7.dat"});
 }
 
+// The manifest's size of a file is the bound of its download; one of 3 GiB is a size like any
+// other, and the file gauge counts it in units that fit its 32 bits.
+TEST_F(UpdateRun, ASizePast2GiBIsASizeAndTheGaugeCountsItInLargerUnits) {
+  const std::string line = Offer("archive.pak", testing::MixedBytes(5000));
+  const std::size_t compressed = sizes_["archive.pak"];
+  PublishManifest(Manifest(2, {line.substr(0, line.rfind('|')) + "|3221225472"}, {}));
+  Lines reasons;
+  const Lines lines = Run({}, &reasons);
+  EXPECT_TRUE(reasons.empty()) << reasons[0];
+  EXPECT_EQ(Game("archive.pak"), testing::MixedBytes(5000));
+  const auto at = std::find(lines.begin(), lines.end(), "ShowStatus Скачиваю archive.pak");
+  ASSERT_NE(at, lines.end());
+  EXPECT_EQ(*(at + 1), "SetGaugeMax 0 1610612736");  // in units of 2 bytes
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(), "SetFileProgress " + std::to_string(compressed / 2)),
+      lines.end());
+}
+
 TEST_F(UpdateRun, BackupsKeepTheReplacedFilesUnderTheirPaths) {
   const std::string map = Offer("data\\maps\\a.dat", "new map");
   const std::size_t manifest = PublishManifest(Manifest(2, {}, {map}));

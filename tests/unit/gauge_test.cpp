@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "update/gauge_scale.h"
 #include "util/errors.h"
 
 namespace tolvane {
@@ -59,6 +60,33 @@ TEST(GaugeState, LargeValuesDoNotOverflowThePercentage) {
   gauge.SetMaximum(2147483647);
   gauge.SetProgress(2147483600);
   EXPECT_EQ(gauge.Percent(), 99);
+}
+
+// A file of 2 GiB or more drives the 32-bit file gauge in larger units: its maximum fits, the
+// steps keep their order, and a small file's values are its bytes.
+TEST(GaugeScale, FilesPast2GiBFitTheGaugeAndKeepTheirProportions) {
+  const struct {
+    std::int64_t size;
+    std::int64_t value;
+    std::int32_t maximum;  // what the size becomes
+    std::int32_t shown;    // what the value becomes
+  } cases[] = {
+      {1000, 999, 1000, 999},
+      {INT32_MAX, INT32_MAX - 1, INT32_MAX, INT32_MAX - 1},
+      {std::int64_t{3} << 30, std::int64_t{3} << 29, 3 << 29, 3 << 28},
+      {std::int64_t{10} << 30, std::int64_t{5} << 30, 10 << 27, 5 << 27},
+      {std::int64_t{1} << 40, std::int64_t{1} << 39, 1 << 30, 1 << 29},
+  };
+  for (const auto& c : cases) {
+    const GaugeScale scale(c.size);
+    EXPECT_EQ(scale(c.size), c.maximum) << c.size;
+    EXPECT_EQ(scale(c.value), c.shown) << c.size;
+    EXPECT_LE(scale(c.size - 1), scale(c.size));
+    GaugeState gauge;
+    gauge.SetMaximum(scale(c.size));
+    gauge.SetProgress(scale(c.value));
+    EXPECT_EQ(gauge.Percent(), static_cast<int>(c.value * 100 / c.size)) << c.size;
+  }
 }
 
 }  // namespace

@@ -53,6 +53,32 @@ TEST(ParseInteger, ReadsTheWholeTextAsASigned32BitNumber) {
   }
 }
 
+// Sizes of files past 2 GiB: the same syntax, up to the signed 64-bit limits.
+TEST(ParseInteger64, ReadsSizesPast2GiBUpToTheSigned64BitLimits) {
+  const struct {
+    std::string text;
+    std::optional<std::int64_t> expected;
+  } cases[] = {
+      {"3221225472", 3221225472},
+      {" -2147483649", -2147483649},
+      {"$100000000", 4294967296},
+      {"9223372036854775807", INT64_MAX},
+      {"-9223372036854775808", INT64_MIN},
+      {"0x7FFFFFFFFFFFFFFF", INT64_MAX},
+      {"9223372036854775808", std::nullopt},
+      {"-9223372036854775809", std::nullopt},
+      {"18446744073709551616", std::nullopt},
+      {"$10000000000000000", std::nullopt},
+      {"3 GiB", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseInteger64(c.text), c.expected) << "text: '" << c.text << "'";
+  }
+  EXPECT_EQ(StrToInt64("4294967296"), 4294967296);
+  EXPECT_THROW(StrToInt64("4 GiB"), EConvertError);
+}
+
 TEST(StrToInt, RaisesTheConversionErrorWithTheText) {
   EXPECT_EQ(StrToInt(" 12"), 12);
   try {

@@ -9,6 +9,7 @@
 #include "platform/path.h"
 #include "update/bzip2_decoder.h"
 #include "update/files_thread.h"
+#include "update/gauge_scale.h"
 #include "util/stream.h"
 
 namespace tolvane {
@@ -43,7 +44,7 @@ void CopyDecompressed(TStream& source, TStream& target, const std::string& folde
   const auto decompression =
       std::make_unique<Bzip2Decoder>(source, Bzip2DecoderOptions{.jobs = bounds.jobs});
   decompression->OnProgress = [&steps, &decompression] {
-    steps.progress(static_cast<std::int32_t>(decompression->Consumed()));
+    steps.progress(decompression->Consumed());
   };
   std::vector<char> buffer(kTransferSize);
   std::int64_t written = 0;
@@ -83,7 +84,7 @@ void ExtractFile(const std::string& compressed_path, const std::string& target_p
   MD5Context context;
   if (digest) MD5Init(context);
   try {
-    steps.gauge_max(static_cast<std::int32_t>(compressed.Size()));
+    steps.gauge_max(compressed.Size());
     CopyDecompressed(compressed, target, folder, bounds, steps, digest ? &context : nullptr);
   } catch (...) {
     try {
@@ -99,17 +100,19 @@ void ExtractFile(const std::string& compressed_path, const std::string& target_p
 
 void GFilesThread::ExtractBz2File(const std::string& compressed_path,
                                   const std::string& target_path, std::int64_t max_output) {
+  std::optional<GaugeScale> scale;
   ExtractFile(compressed_path, target_path,
               {.disk_reserve = DiskReserve, .max_output = max_output, .jobs = Jobs},
               {.gauge_max =
-                   [this](std::int32_t maximum) {
-                     ProgressValue = maximum;
+                   [this, &scale](std::int64_t maximum) {
+                     scale.emplace(maximum);
+                     ProgressValue = (*scale)(maximum);
                      GaugeSelector = kFileGauge;
                      SetGaugeMax();
                    },
                .progress =
-                   [this](std::int32_t value) {
-                     ProgressValue = value;
+                   [this, &scale](std::int64_t value) {
+                     ProgressValue = scale ? (*scale)(value) : 0;
                      SetFileProgress();
                    }});
 }

@@ -36,8 +36,8 @@ struct ExtractionBounds {
 // failure. A step may throw to stop the extraction; at the end, its error gives way to the
 // extraction's own. `written` runs after every block of output is stored.
 struct ExtractionSteps {
-  std::function<void(std::int32_t maximum)> gauge_max;
-  std::function<void(std::int32_t value)> progress;
+  std::function<void(std::int64_t maximum)> gauge_max;
+  std::function<void(std::int64_t value)> progress;
   std::function<void(std::int64_t bytes)> written{};
 };
 

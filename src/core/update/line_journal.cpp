@@ -36,7 +36,8 @@ void LineJournal::Drain(const Pass& pass) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       // A gauge step wakes no one: it goes on with the next status or at the next tick, so that a
-      // download of a million chunks costs the drainer a few dozen wake-ups a second, not a million.
+      // download of a million chunks costs the drainer a few dozen wake-ups a second, not a
+      // million.
       while (entries_.empty() && !closed_) added_.wait_for(lock, kTick);
       if (entries_.empty()) return;
       // Taken a batch at a time, so that the threads adding are never held up by the view.

@@ -1,9 +1,12 @@
 #include "update/queued_file.h"
 
+#include <optional>
+
 #include "platform/files.h"
 #include "update/extraction.h"
 #include "update/failure_reasons.h"
 #include "update/game_paths.h"
+#include "update/gauge_scale.h"
 #include "update/md5.h"
 #include "update/status_texts.h"
 #include "update/transfers.h"
@@ -39,7 +42,8 @@ void MakeFolderOf(const QueuedFile& file) {
 // Downloads the .bz2 and tells how it ended; throws ERunFailure for a failure of the file alone.
 FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& wrote) {
   const QueuedFile& file = work.file;
-  std::int32_t received = 0;
+  const GaugeScale scale(file.size);
+  std::int64_t received = 0;
   FetchResult result;
   try {
     work.made_download = true;
@@ -48,7 +52,7 @@ FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& 
       received += count;
       work.downloaded += count;
       wrote(count);
-      work.journal.Progress(received);
+      work.journal.Progress(scale(received));
     });
   } catch (const EStreamError& error) {
     throw ERunFailure(platform::DirectoryExists(file.Download())
@@ -94,7 +98,7 @@ void FileWork::CheckStop() const {
 
 bool DownloadStep(FileWork& work, const std::function<void(std::int64_t)>& wrote) {
   work.journal.Status(texts::kDownloading + work.file.path);
-  work.journal.GaugeMax(work.file.size);
+  work.journal.GaugeMax(GaugeScale(work.file.size)(work.file.size));
   try {
     work.CheckStop();
     MakeFolderOf(work.file);
@@ -114,15 +118,20 @@ void ExtractionStep(FileWork& work, std::uint64_t disk_reserve, int jobs,
   const QueuedFile& file = work.file;
   work.journal.Status(texts::kExtracting + file.path);
   MD5Digest digest;
+  std::optional<GaugeScale> scale;
   try {
     work.CheckStop();
     work.made_fresh = true;
     ExtractFile(file.Download(), file.Fresh(), {.disk_reserve = disk_reserve, .jobs = jobs},
-                {.gauge_max = [&](std::int32_t maximum) { work.journal.GaugeMax(maximum); },
+                {.gauge_max =
+                     [&](std::int64_t maximum) {
+                       scale.emplace(maximum);
+                       work.journal.GaugeMax((*scale)(maximum));
+                     },
                  .progress =
-                     [&](std::int32_t value) {
+                     [&](std::int64_t value) {
                        work.CheckStop();
-                       work.journal.Progress(value);
+                       work.journal.Progress(scale ? (*scale)(value) : 0);
                      },
                  .written =
                      [&](std::int64_t bytes) {

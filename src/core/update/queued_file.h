@@ -15,7 +15,7 @@ namespace tolvane {
 struct QueuedFile {
   std::string path;              // as the manifest names it (Windows-1251)
   std::string digest;            // the MD5 text the content must have
-  std::int32_t size = 0;         // of the .bz2, as the manifest says
+  std::int64_t size = 0;         // of the .bz2, as the manifest says
   std::string target;            // the local file
   std::string url;               // of the .bz2
   std::string Download() const;  // the local .bz2

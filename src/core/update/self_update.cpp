@@ -36,7 +36,7 @@ void GFilesThread::CheckSelf(const std::string& entry) {
   const std::string updater = BaseDir + LocalName(name);
   if (DigestToHex(FileMD5(updater)) == digest) return;
   const std::string url = UpdatesUrl + PercentEncode(name) + ".bz2";
-  const std::optional<std::int32_t> size = ParseInteger(FieldAt(fields, 0));
+  const std::optional<std::int64_t> size = ParseInteger64(FieldAt(fields, 0));
   if (!FetchToFile(url, updater + ".bz2", size.value_or(-1))) {
     ReportFailure(last_fetch_too_long_ ? reasons::TooLong(name, url, *size)
                                        : reasons::FileNotFetched(name, url, last_fetch_failure_));

@@ -146,13 +146,13 @@ SmallFile FetchSmallFile(const std::string& url, std::size_t cap) {
   return file;
 }
 
-std::int32_t GetUrlSize(const std::string& url) {
+std::int64_t GetUrlSize(const std::string& url) {
   const auto response =
       platform::HttpResponse::Open({.url = url, .agent = "GetUrlSize", .reload = true});
   if (!response) return 0;
   const std::optional<std::string> length = response->ContentLength();
   if (!length || length->size() >= kContentLengthBuffer) return 0;
-  return StrToInt(*length);
+  return StrToInt64(*length);
 }
 
 }  // namespace tolvane

@@ -54,7 +54,8 @@ struct SmallFile {
 SmallFile FetchSmallFile(const std::string& url, std::size_t cap);
 
 // The Content-Length of `url`, asked without cache; 0 when there is none or the URL cannot be
-// opened. Throws EConvertError when the header is not a signed 32-bit number.
-std::int32_t GetUrlSize(const std::string& url);
+// opened. Throws EConvertError when the header is not a signed 64-bit number (a full client
+// archive is several GiB).
+std::int64_t GetUrlSize(const std::string& url);
 
 }  // namespace tolvane

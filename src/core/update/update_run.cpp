@@ -261,7 +261,7 @@ void GFilesThread::CheckFileList(const std::vector<std::string>& lines,
     if (digest && *digest == fields[i][1]) {
       RemoveStaleDownload(local_paths[i], path, listed);
     } else {
-      if (!ParseInteger(fields[i][0])) {
+      if (!ParseInteger64(fields[i][0])) {
         ReportFailure(reasons::BadLine(lines[i], Utf8ToCp1251("размер файла не число")));
         continue;
       }
@@ -310,7 +310,7 @@ QueuedFile GFilesThread::Describe(const std::string& line) const {
   const std::string& path = fields[2];
   return {.path = path,
           .digest = fields[1],
-          .size = StrToInt(fields[0]),
+          .size = StrToInt64(fields[0]),
           .target = BaseDir + LocalName(path),
           .url = UpdatesUrl + PercentEncode(ReplaceAll(path, "\\", "/")) + ".bz2"};
 }

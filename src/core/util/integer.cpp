@@ -1,6 +1,7 @@
 #include "util/integer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "util/errors.h"
@@ -18,7 +19,7 @@ int DigitValue(char c, int base) {
 
 }  // namespace
 
-std::optional<std::int32_t> ParseInteger(std::string_view text) {
+std::optional<std::int64_t> ParseInteger64(std::string_view text) {
   std::size_t at = text.find_first_not_of(' ');
   if (at == std::string_view::npos) return std::nullopt;
   bool negative = false;
@@ -35,20 +36,34 @@ std::optional<std::int32_t> ParseInteger(std::string_view text) {
   }
   if (at == text.size()) return std::nullopt;
 
-  // Accumulated as a magnitude, so that -2147483648 fits while 2147483648 does not.
-  const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
-  std::int64_t magnitude = 0;
+  // Accumulated as a magnitude, so that the most negative number fits while its opposite does not.
+  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+  std::uint64_t magnitude = 0;
   for (; at < text.size(); ++at) {
     const int digit = DigitValue(text[at], base);
     if (digit < 0) return std::nullopt;
-    magnitude = magnitude * base + digit;
-    if (magnitude > limit) return std::nullopt;
+    if (magnitude >
+        (limit - static_cast<std::uint64_t>(digit)) / static_cast<std::uint64_t>(base)) {
+      return std::nullopt;
+    }
+    magnitude = magnitude * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
   }
-  return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+  return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+}
+
+std::optional<std::int32_t> ParseInteger(std::string_view text) {
+  const std::optional<std::int64_t> value = ParseInteger64(text);
+  if (!value || *value < INT32_MIN || *value > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(*value);
 }
 
 std::int32_t StrToInt(std::string_view text) {
   if (const auto value = ParseInteger(text)) return *value;
+  throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+}
+
+std::int64_t StrToInt64(std::string_view text) {
+  if (const auto value = ParseInteger64(text)) return *value;
   throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
 }
 

@@ -104,9 +104,12 @@ TEST_F(Extraction, ABombStopsAtTheDisksReserveOrTheLargestOutput) {
     std::uintmax_t most_written;
   };
   const Case cases[] = {
+      // Tests running beside this one may free what they wrote meanwhile (the update run's bomb
+      // writes 48 MiB too), which this extraction may then take: it still stops far below the
+      // bomb's 4.4 GB.
       {"the disk's reserve", *free - (48u << 20), -1,
        "less than " + std::to_string(*free - (48u << 20)) + " bytes would be left on the disk",
-       48u << 20},
+       128u << 20},
       {"the largest output", 0, 1 << 20, "the output is larger than 1048576 bytes", 1u << 20},
   };
   for (const Case& c : cases) {

@@ -835,6 +835,76 @@ TEST_F(UpdateRun, ASizePast2GiBIsASizeAndTheGaugeCountsItInLargerUnits) {
       lines.end());
 }
 
+// A download that fails for a cause that may pass is tried again after a growing wait, and the log
+// says why; a definite failure is not tried again.
+TEST_F(UpdateRun, DownloadsThatMayPassAreTriedAgainAndDefiniteFailuresAreNot) {
+  platform::SetHttpTimeouts({.connect = milliseconds(2000),
+                             .stall = milliseconds(1000),
+                             .floor_window = milliseconds(2000),
+                             .retries = 3,
+                             .retry_wait = milliseconds(10)});
+  struct Case {
+    std::string name;
+    std::function<void(const std::string& url_path)> misbehave;
+    std::size_t tries;
+    bool installed;
+    std::string reason_part;  // of the reason, when it fails
+  };
+  const Case cases[] = {
+      {"cut once",
+       [&](const std::string& at) {
+         server_->CutAfter(at, 100);
+         server_->OnlyFor(at, 1);
+       },
+       2, true, ""},
+      {"busy twice",
+       [&](const std::string& at) {
+         server_->ErrorStatus(at, 503, "busy");
+         server_->OnlyFor(at, 2);
+       },
+       3, true, ""},
+      {"too many requests once",
+       [&](const std::string& at) {
+         server_->ErrorStatus(at, 429, "slow down");
+         server_->OnlyFor(at, 1);
+       },
+       2, true, ""},
+      {"cut every time", [&](const std::string& at) { server_->CutAfter(at, 100); }, 4, false,
+       "связь с сервером оборвалась"},
+      {"not found", [&](const std::string& at) { server_->ErrorStatus(at, 404, "none"); }, 1, false,
+       "404"},
+      {"forbidden", [&](const std::string& at) { server_->ErrorStatus(at, 403, "no"); }, 1, false,
+       "403"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "f" + std::to_string(n++) + ".dat";
+    const std::string content = testing::MixedBytes(3000, static_cast<unsigned>(n));
+    PublishManifest(Manifest(2, {Offer(name, content)}, {}));
+    c.misbehave("/" + name + ".bz2");
+    const std::size_t before = server_->Requests().size();
+    Lines reasons;
+    Run({.log_folder = "state/" + name}, &reasons);
+    std::size_t tries = 0;
+    for (std::size_t i = before; i < server_->Requests().size(); ++i) {
+      tries += server_->Requests()[i].path == "/" + name + ".bz2" ? 1 : 0;
+    }
+    EXPECT_EQ(tries, c.tries) << c.name;
+    EXPECT_EQ(InGame(name) && Game(name) == content, c.installed) << c.name;
+    EXPECT_EQ(reasons.empty(), c.installed) << c.name;
+    if (!reasons.empty()) {
+      EXPECT_TRUE(Mentions(reasons, c.reason_part)) << c.name << ": " << reasons[0];
+    }
+    const std::string log = ReadFile("state/" + name + "/updates.log");
+    std::size_t retries = 0;
+    for (auto at = log.find("повтор: "); at != std::string::npos;
+         at = log.find("повтор: ", at + 1)) {
+      ++retries;
+    }
+    EXPECT_EQ(retries, c.tries - 1) << c.name << "\n" << log;
+  }
+}
+
 TEST_F(UpdateRun, BackupsKeepTheReplacedFilesUnderTheirPaths) {
   const std::string map = Offer("data\\maps\\a.dat", "new map");
   const std::size_t manifest = PublishManifest(Manifest(2, {}, {map}));

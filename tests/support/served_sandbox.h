@@ -1,8 +1,8 @@
 #pragma once
 // A sandbox whose "www" folder a test server serves, with transfer time-outs short enough for the
-// tests' stalled, slow and silent servers (1 s without a byte, 2 s below 1 KiB/s). The server stops
-// and the time-outs are put back before the folder goes; a fixture that holds what talks to the
-// server releases that first.
+// tests' stalled, slow and silent servers (1 s without a byte, 2 s below 1 KiB/s), and one try per
+// download (the retries' own tests set theirs). The server stops and the time-outs are put back
+// before the folder goes; a fixture that holds what talks to the server releases that first.
 
 #include <memory>
 

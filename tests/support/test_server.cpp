@@ -27,6 +27,7 @@ struct TestServer::Behaviour {
   std::string text{};  // error page or redirect target
   std::size_t bytes = 0;
   Duration pause{0};
+  int requests_left = -1;  // -1: every request
 };
 
 namespace {
@@ -75,6 +76,11 @@ std::string TestServer::Url(const std::string& path) const {
 void TestServer::Set(const std::string& path, Behaviour behaviour) {
   std::lock_guard<std::mutex> lock(mutex_);
   behaviours_[path] = std::make_shared<Behaviour>(std::move(behaviour));
+}
+
+void TestServer::OnlyFor(const std::string& path, int requests) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  behaviours_.at(path)->requests_left = requests;
 }
 
 void TestServer::Heal(const std::string& path) {
@@ -128,6 +134,9 @@ void TestServer::Handle(const void* request_pointer, void* response_pointer) {
                          request.get_header_value("Pragma")});
     if (const auto found = behaviours_.find(request.path); found != behaviours_.end()) {
       behaviour = found->second;
+      if (behaviour->requests_left > 0 && --behaviour->requests_left == 0) {
+        behaviours_.erase(found);
+      }
     }
   }
   using Kind = Behaviour::Kind;

@@ -57,6 +57,8 @@ class TestServer {
   void Endless(const std::string& path);
   // The file as it is again, whatever was set for its path before.
   void Heal(const std::string& path);
+  // What was set for the path last holds for its next `requests` requests only; then it heals.
+  void OnlyFor(const std::string& path, int requests);
 
   std::vector<RecordedRequest> Requests() const;
 

@@ -20,6 +20,10 @@ struct HttpTimeouts {
   // (see SpeedFloor); 0 is no floor.
   std::int64_t floor_bytes_per_second = 1024;
   std::chrono::milliseconds floor_window{60000};
+  // A download that fails for a passing cause (see FetchFileWithRetries) is tried again this many
+  // times, after a wait that starts at `retry_wait` and doubles each time.
+  int retries = 3;
+  std::chrono::milliseconds retry_wait{1000};
 };
 
 struct HttpRequest {

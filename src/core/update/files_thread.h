@@ -89,6 +89,9 @@ class GFilesThread : public WorkerThread {
   };
   RunCounts Counts;
   std::vector<std::string> FailureReasons;
+  // The downloads tried again, each with the URL (without credentials) and why the try before
+  // failed, for the log.
+  std::vector<std::string> Retries;
   std::int32_t ManifestRevision = 0;
   // Where the run writes its block of the log; nothing: no log (the tests' runs).
   std::optional<RunLog> Log;

@@ -1,6 +1,9 @@
 #include "update/queued_file.h"
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "platform/files.h"
 #include "update/extraction.h"
@@ -8,6 +11,7 @@
 #include "update/game_paths.h"
 #include "update/gauge_scale.h"
 #include "update/md5.h"
+#include "update/run_log.h"
 #include "update/status_texts.h"
 #include "update/transfers.h"
 #include "util/cp1251.h"
@@ -39,6 +43,16 @@ void MakeFolderOf(const QueuedFile& file) {
                         : reasons::FileFailed(Utf8ToCp1251("создать папку для"), file.path, error));
 }
 
+// Waits before a download is tried again, unless the work is stopped meanwhile.
+void Wait(const FileWork& work, std::chrono::milliseconds wait) {
+  constexpr std::chrono::milliseconds kSlice{50};
+  for (auto left = wait; left.count() > 0; left -= kSlice) {
+    work.CheckStop();
+    std::this_thread::sleep_for(std::min(left, kSlice));
+  }
+  work.CheckStop();
+}
+
 // Downloads the .bz2 and tells how it ended; throws ERunFailure for a failure of the file alone.
 FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& wrote) {
   const QueuedFile& file = work.file;
@@ -47,13 +61,21 @@ FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& 
   FetchResult result;
   try {
     work.made_download = true;
-    result = FetchFile(file.url, file.Download(), file.size, [&](std::int32_t count) {
-      work.CheckStop();
-      received += count;
-      work.downloaded += count;
-      wrote(count);
-      work.journal.Progress(scale(received));
-    });
+    result = FetchFileWithRetries(
+        file.url, file.Download(), file.size,
+        [&](std::int32_t count) {
+          work.CheckStop();
+          received += count;
+          work.downloaded += count;
+          wrote(count);
+          work.journal.Progress(scale(received));
+        },
+        [&](const std::string& why, std::chrono::milliseconds wait) {
+          work.retries.push_back(WithoutCredentials(file.url) + ": " + why);
+          received = 0;
+          work.journal.Progress(0);
+          Wait(work, wait);
+        });
   } catch (const EStreamError& error) {
     throw ERunFailure(platform::DirectoryExists(file.Download())
                           ? reasons::InTheWay(kWriteFile, file.path + ".bz2", true)

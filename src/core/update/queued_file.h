@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "update/line_journal.h"
 
@@ -39,9 +41,10 @@ struct FileWork {
   const QueuedFile file;
   LineJournal journal;
   PreparedFile prepared;
-  int http_status = 0;         // of the answer that was stored
-  bool made_download = false;  // this work made the .bz2
-  bool made_fresh = false;     // this work made the fresh file
+  int http_status = 0;               // of the answer that was stored
+  std::vector<std::string> retries;  // why each try that was repeated failed
+  bool made_download = false;        // this work made the .bz2
+  bool made_fresh = false;           // this work made the fresh file
   std::atomic<bool> stop{false};
   std::atomic<std::int64_t> downloaded{0};  // bytes received
   std::atomic<std::int64_t> on_disk{0};     // bytes written, downloaded and extracted

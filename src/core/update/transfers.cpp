@@ -3,11 +3,14 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "platform/files.h"
 #include "platform/http.h"
+#include "update/failure_reasons.h"
 #include "update/files_thread.h"
+#include "update/run_log.h"
 #include "util/integer.h"
 #include "util/stream.h"
 
@@ -92,14 +95,61 @@ FetchResult FetchFile(const std::string& url, const std::string& local_path, std
   return result;
 }
 
+namespace {
+
+// Why a try failed when it may pass with time; empty for a definite outcome.
+std::string PassingFailure(const FetchResult& result) {
+  using End = FetchResult::End;
+  using Kind = platform::HttpFailure::Kind;
+  if (result.end == End::kComplete) {
+    const bool passing = result.status >= 500 || result.status == 429;
+    return passing ? "HTTP " + std::to_string(result.status) : std::string();
+  }
+  if (result.end == End::kTooLong) return {};
+  switch (result.failure.kind) {
+    case Kind::kUnreachable:
+    case Kind::kTimedOut:
+    case Kind::kBroken:
+    case Kind::kTooSlow:
+      return reasons::HttpFailureText(result.failure);
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+FetchResult FetchFileWithRetries(const std::string& url, const std::string& local_path,
+                                 std::int64_t limit,
+                                 const std::function<void(std::int32_t count)>& after_chunk,
+                                 const BeforeRetry& before_retry) {
+  const platform::HttpTimeouts timeouts = platform::GetHttpTimeouts();
+  std::chrono::milliseconds wait = timeouts.retry_wait;
+  for (int retry = 0;; ++retry) {
+    FetchResult result = FetchFile(url, local_path, limit, after_chunk);
+    const std::string why = PassingFailure(result);
+    if (why.empty() || retry >= timeouts.retries) return result;
+    before_retry(why, wait);
+    wait *= 2;
+  }
+}
+
 bool GFilesThread::FetchToFile(const std::string& url, const std::string& local_path,
                                std::int64_t limit) {
   ProgressValue = 0;
-  const FetchResult result = FetchFile(url, local_path, limit, [this](std::int32_t count) {
-    ProgressValue += count;
-    Counts.bytes += count;
-    SetFileProgress();
-  });
+  const FetchResult result = FetchFileWithRetries(
+      url, local_path, limit,
+      [this](std::int32_t count) {
+        ProgressValue += count;
+        Counts.bytes += count;
+        SetFileProgress();
+      },
+      [this, &url](const std::string& why, std::chrono::milliseconds wait) {
+        Retries.push_back(WithoutCredentials(url) + ": " + why);
+        ProgressValue = 0;
+        SetFileProgress();
+        std::this_thread::sleep_for(wait);
+      });
   last_fetch_status_ = result.status;
   last_fetch_too_long_ = result.end == FetchResult::End::kTooLong;
   last_fetch_failure_ = result.failure;

@@ -3,6 +3,7 @@
 // the full patch download and the size query (main thread), and small files. None looks at the
 // HTTP status: what the server sends is what is stored.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,6 +29,17 @@ struct FetchResult {
 // (after removing what was written).
 FetchResult FetchFile(const std::string& url, const std::string& local_path, std::int64_t limit,
                       const std::function<void(std::int32_t count)>& after_chunk);
+
+// FetchFile, tried again after a failure that may pass: no connection, a time-out, a transfer that
+// broke or came too slowly, an answer 5xx or 429; not after a definite one (another status, a
+// failed certificate or redirect, a body too long). Up to HttpTimeouts::retries more tries;
+// before each, `before_retry(why, wait)` is told why the last one failed and waits `wait` (it may
+// throw to stop). The file is made anew for each try.
+using BeforeRetry = std::function<void(const std::string& why, std::chrono::milliseconds wait)>;
+FetchResult FetchFileWithRetries(const std::string& url, const std::string& local_path,
+                                 std::int64_t limit,
+                                 const std::function<void(std::int32_t count)>& after_chunk,
+                                 const BeforeRetry& before_retry);
 
 // What the caller of FetchPatchFile lends it: after every chunk, `process_messages` lets the window
 // handle pending events (a click on the cancel button among them), then `step_by` advances the

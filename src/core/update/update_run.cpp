@@ -324,6 +324,7 @@ bool GFilesThread::CommitLine(InstallPipeline& pipeline, std::size_t index) {
     const FileWork& work = pipeline.Take(
         index, [this](const std::vector<LineJournal::Entry>& batch) { PassOn(batch); });
     Counts.bytes += work.downloaded;
+    Retries.insert(Retries.end(), work.retries.begin(), work.retries.end());
     switch (work.prepared.outcome) {
       case PreparedFile::Outcome::kNotFetched:
         StatusText = texts::kUpdateFailed;
@@ -420,6 +421,7 @@ std::string GFilesThread::LogEnd(double seconds) const {
                      ", установлено: " + std::to_string(Counts.installed) +
                      ", не удалось: " + std::to_string(Counts.failed) + "; скачано " +
                      std::to_string(Counts.bytes) + " байт за " + took + " с\n";
+  for (const std::string& retry : Retries) text += "   повтор: " + Cp1251ToUtf8(retry) + "\n";
   for (const std::string& reason : FailureReasons) {
     text += "   причина: " + Cp1251ToUtf8(reason) + "\n";
   }

@@ -1,7 +1,8 @@
 // Whole-operation measurements for scripts/bench.sh, one operation per run:
 //   tolvane-bench md5 FILE            digest of a file, as the update run takes it
 //   tolvane-bench extract SRC DST     extraction of a .bz2 on a worker, with its notifications
-//   tolvane-bench fetch URL DST       the worker's download, with a notification per 1 KiB chunk
+//   tolvane-bench fetch URL DST [KIB] the worker's download, with a notification per 1 KiB chunk;
+//                                     KIB: under a speed cap of KIB KiB/s
 //   tolvane-bench scan MANIFEST        the start-up scan of the manifest's files_critical, in the
 //                                     manifest's folder; prints the lines queued and bytes read
 //   tolvane-bench roundtrip COUNT [GAP_US]
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "update/download_pace.h"
 #include "update/files_thread.h"
 #include "update/list_file.h"
 #include "update/md5.h"
@@ -89,7 +91,7 @@ long PeakKiB() {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: tolvane-bench md5 FILE | extract SRC DST [JOBS] | fetch URL DST | "
+               "usage: tolvane-bench md5 FILE | extract SRC DST [JOBS] | fetch URL DST [KIB] | "
                "scan MANIFEST | roundtrip COUNT [GAP_US]\n");
   return 2;
 }
@@ -113,7 +115,8 @@ int main(int argc, char** argv) {
       }
     });
     if (!ok) return 1;
-  } else if (command == "fetch" && argc == 4) {
+  } else if (command == "fetch" && (argc == 4 || argc == 5)) {
+    if (argc == 5) tolvane::DownloadPace::Shared().SetBytesPerSecond(std::atoll(argv[4]) * 1024);
     bool ok = false;
     RunOnWorker([&](BenchWorker& worker) { ok = worker.FetchToFile(argv[2], argv[3]); });
     if (!ok) return 1;

@@ -159,6 +159,13 @@ race "$tool fetch $url $data/dl.bin" "curl -s -o $data/dl2.bin $url"
 cmp "$data/dl.bin" "$data/1g.bin"
 echo "fetch_mib_per_s: $(mib_per_s $((1 << 30)) "$ours")"
 echo "fetch_vs_curl: $(ratio "$peer" "$ours")"
+# The speed cap: 48 MiB at 8 MiB/s should take 6 s; the figure is the speed held over the cap.
+head -c 48M "$data/1g.bin" >"$data/www/48m.bin"
+start=$(date +%s.%N)
+"$tool" fetch "${url%1g.bin}48m.bin" "$data/dl.bin" 8192
+capped=$(elapsed "$start")
+echo "limit_rate_8_mib_per_s_held: $(awk -v s="$capped" 'BEGIN {printf "%.3f", 48 / s / 8}')"
+rm -f "$data/www/48m.bin"
 kill $server
 rm -f "$data/dl.bin" "$data/dl2.bin"
 fi

@@ -13,6 +13,7 @@
 #include "gui/message_box.h"
 #include "launcher/startup.h"
 #include "platform/desktop.h"
+#include "update/download_pace.h"
 #include "util/local_path.h"
 
 namespace tolvane {
@@ -142,6 +143,7 @@ void TFMain::FormCreate() {
   bool loaded = false;
   try {
     loaded = LoadSettings(settings);
+    DownloadPace::Shared().SetBytesPerSecond(LimitRateSetting(settings[siBaseDir]) * 1024);
     state_.SetVersionText(VersionLabel(ReadVersionLines()));
     if (loaded && settings[siInstalled] == "0") {
       WriteSetting(settings, "Installed", "1");

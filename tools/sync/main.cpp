@@ -11,6 +11,7 @@
 #include "platform/terminal.h"
 #include "settings/settings_table.h"
 #include "sync/terminal_view.h"
+#include "update/download_pace.h"
 #include "update/files_thread.h"
 #include "update/hosts_rights.h"
 #include "update/minisign.h"
@@ -25,7 +26,7 @@ constexpr const char* kHelp =
     R"(tolvane-sync: brings a game folder up to what its update server publishes
 
 Usage: tolvane-sync [--dir FOLDER] [--full-check] [--hosts-only] [--hosts-dir FOLDER]
-                    [--public-key KEY]... [--jobs N]
+                    [--public-key KEY]... [--jobs N] [--limit-rate KIB]
 
   --dir FOLDER        the game folder (default: the current directory); it holds _settings.ini
   --full-check        check every published file, not only the critical ones
@@ -36,7 +37,10 @@ Usage: tolvane-sync [--dir FOLDER] [--full-check] [--hosts-only] [--hosts-dir FO
   --public-key KEY    trust manifests signed with this minisign public key (the base64 line of
                       minisign.pub), besides the keys this build trusts; with any key, a manifest
                       must carry a valid signature (files.lst.bz2.minisig) or nothing is changed
-  --jobs N            decode a large .bz2 on N threads (default: one per core; 1: on one thread)
+  --jobs N            extract and check on N threads ahead of each file's turn, and decode a
+                      large .bz2 on N threads (default: one per core; 1: one file at a time)
+  --limit-rate KIB    cap the download speed at KIB KiB/s (default: LimitRate in
+                      _settings.ini; 0: no cap)
 
 When the hosts file may not be written, the run asks for the administrator's rights for that one
 step (pkexec, or the elevation prompt) where it can ask, and goes on with the files either way.
@@ -62,6 +66,7 @@ int main(int argc, char** argv) {
           .value_or(std::vector<tolvane::minisign::PublicKey>{tolvane::minisign::PublicKey{}});
   std::optional<std::string> hosts_folder;
   int jobs = 0;
+  std::optional<std::int64_t> limit_rate;  // KiB/s; nothing: the settings file's
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--full-check") {
@@ -77,6 +82,11 @@ int main(int argc, char** argv) {
       const std::optional<std::int32_t> count = tolvane::ParseInteger(argv[++i]);
       if (!count || *count < 1 || *count > 256) return Fail("--jobs: a number from 1 to 256");
       jobs = *count;
+    } else if (arg == "--limit-rate" && i + 1 < argc) {
+      limit_rate = tolvane::ParseInteger64(argv[++i]);
+      if (!limit_rate || *limit_rate < 0 || *limit_rate >= (std::int64_t{1} << 40)) {
+        return Fail("--limit-rate: a speed in KiB/s, 0 for none");
+      }
     } else if (arg == "--hosts-dir" && i + 1 < argc) {
       hosts_folder = argv[++i];
     } else if (arg == "--dir" && i + 1 < argc) {
@@ -91,6 +101,8 @@ int main(int argc, char** argv) {
 
   tolvane::SettingsTable settings;
   if (!tolvane::LoadSettings(settings)) return Fail("ERROR: _settings.ini Not Found !");
+  tolvane::DownloadPace::Shared().SetBytesPerSecond(
+      limit_rate.value_or(tolvane::LimitRateSetting(settings[tolvane::siBaseDir])) * 1024);
 
   tolvane::PlainMainLoop loop;
   tolvane::sync::TerminalView view(stdout, tolvane::platform::PrepareTerminal(stdout),

@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/http.h"
+#include "update/download_pace.h"
 #include "update/failure_reasons.h"
 #include "update/files_thread.h"
 #include "update/run_log.h"
@@ -35,6 +36,7 @@ BodyEnd CopyBody(platform::HttpResponse& response, TFileStream& file, AfterChunk
       return BodyEnd::kBroken;
     }
     writer.WriteBuffer(chunk.data(), static_cast<std::int32_t>(count));
+    DownloadPace::Shared().Took(count);
     if (!after_chunk(static_cast<std::int32_t>(count))) {
       writer.Flush();
       return BodyEnd::kStopped;

@@ -1,8 +1,12 @@
 #include "support/sandbox.h"
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/file_handle.h"
 
@@ -22,11 +26,34 @@ void Sandbox::SetUp() {
   ASSERT_FALSE(root_.empty()) << "no test folder in " << temporary;
 }
 
+namespace {
+
+// Removes a tree as far as it can, each entry once; false when something stayed. (libstdc++'s
+// remove_all for mingw-w64 loops for ever on a file it cannot remove, as one that a script a test
+// started under wine still holds.)
+bool RemoveTree(const std::filesystem::path& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(path, error))) {
+    std::vector<std::filesystem::path> entries;
+    for (std::filesystem::directory_iterator it(path, error), end; !error && it != end;
+         it.increment(error)) {
+      entries.push_back(it->path());
+    }
+    for (const std::filesystem::path& entry : entries) RemoveTree(entry);
+  }
+  return std::filesystem::remove(path, error) || !std::filesystem::exists(path, error);
+}
+
+}  // namespace
+
 void Sandbox::TearDown() {
   if (!previous_directory_.empty()) std::filesystem::current_path(previous_directory_);
   std::error_code ignored;
   std::filesystem::permissions(root_, std::filesystem::perms::owner_all, ignored);
-  std::filesystem::remove_all(root_, ignored);
+  // A program a test started may still hold a file for a moment; what stays after that is left.
+  for (int attempt = 0; attempt < 10 && !RemoveTree(root_); ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }
 
 void Sandbox::EnterSandbox() {

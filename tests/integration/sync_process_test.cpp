@@ -128,6 +128,11 @@ TEST_F(SyncProcess, ExitStatusSaysWhetherTheGameFolderIsUpToDate) {
   Publish({{"l2.exe", "client"}}, 1);
   EXPECT_EQ(Wait(Start()), 0);
   EXPECT_EQ(ReadFile("game/l2.exe"), "client");
+  // What the downloads will cost is said before they start.
+  const std::string output = ReadFile("sync.log");
+  const std::size_t queue = output.find("В очереди файлов: 1, к скачиванию: 0 KB");
+  EXPECT_NE(queue, std::string::npos) << output;
+  EXPECT_LT(queue, output.find("Скачиваю l2.exe")) << output;
   EXPECT_EQ(IniDocument::Load(Path("game/_settings.ini").string())->Value("main", "AtRevision"),
             "1");
   EXPECT_EQ(Wait(Start({"--full-check"})), 0);  // nothing to download is success too

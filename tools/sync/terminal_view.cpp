@@ -78,6 +78,15 @@ void TerminalView::SetTotalProgress(std::int32_t value) {
 
 void TerminalView::StoreRevision(std::int32_t revision) { store_revision_(revision); }
 
+void TerminalView::QueueReady(std::int32_t files, std::int64_t bytes) {
+  // Above the bars, which are drawn again below it.
+  if (drawn_) std::fputs("\033[2F\033[K", out_);
+  drawn_ = false;
+  std::fprintf(out_, "В очереди файлов: %d, к скачиванию: %s\n", static_cast<int>(files),
+               Bytes(static_cast<double>(bytes)).c_str());
+  Redraw(true);
+}
+
 void TerminalView::UnlockButtons() {
   unlocked_ = true;
   if (interactive_) {

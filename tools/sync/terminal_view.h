@@ -28,6 +28,8 @@ class TerminalView : public UpdateView {
   void LockButtons() override {}
   void UnlockButtons() override;
   void ReportFailure(const std::string& reason) override { reasons_.push_back(reason); }
+  // One line above the bars: "В очереди файлов: N, к скачиванию: X MB".
+  void QueueReady(std::int32_t files, std::int64_t bytes) override;
 
   // The status text the run ended with (Windows-1251), and whether it ended normally.
   const std::string& FinalStatus() const { return status_; }

@@ -290,6 +290,10 @@ void GFilesThread::DownloadQueue() {
     StatusText = Counts.failed > 0 ? texts::kUpdateFailed : std::string();
     return;
   }
+  std::int64_t bytes = 0;
+  for (const std::string& line : Queue) bytes += Describe(line).size;
+  const auto files = static_cast<std::int32_t>(Queue.size());
+  main_thread_.RunOnMainThread([this, files, bytes] { view_.QueueReady(files, bytes); });
   ProgressValue = static_cast<std::int32_t>(Queue.size()) - 1;
   GaugeSelector = kTotalGauge;
   SetGaugeMax();

@@ -30,14 +30,16 @@ void DownloadPace::SetBytesPerSecond(std::int64_t rate) {
 }
 
 void DownloadPace::Took(std::int64_t bytes) {
+  if (rate_.load(std::memory_order_relaxed) == 0) return;
   Clock::time_point due;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (rate_ == 0) return;
+    const std::int64_t rate = rate_.load();
+    if (rate == 0) return;
     const Clock::time_point now = now_();
     const auto scheduled = [&] {
       return start_ + std::chrono::duration_cast<Clock::duration>(
-                          std::chrono::duration<double>(static_cast<double>(taken_) / rate_));
+                          std::chrono::duration<double>(static_cast<double>(taken_) / rate));
     };
     if (start_ == Clock::time_point{} || now - scheduled() > kFreshStart) {
       start_ = now;

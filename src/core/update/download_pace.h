@@ -3,6 +3,7 @@
 // the launcher's own replacement): after each chunk the transfer waits as long as it takes to stay
 // at or below the cap on average. Any thread; the transfers share one cap.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -30,7 +31,8 @@ class DownloadPace {
   std::function<Clock::time_point()> now_;
   std::function<void(Clock::time_point)> sleep_until_;
   std::mutex mutex_;
-  std::int64_t rate_ = 0;
+  // Read without the lock first: with no cap, a chunk costs one load, not a lock.
+  std::atomic<std::int64_t> rate_{0};
   Clock::time_point start_{};
   std::int64_t taken_ = 0;  // since start_
 };

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/path.h"
 #include "update/bzip2_decoder.h"
 #include "update/files_thread.h"
+#include "update/game_paths.h"
 #include "update/gauge_scale.h"
 #include "util/stream.h"
 
@@ -80,7 +80,7 @@ void ExtractFile(const std::string& compressed_path, const std::string& target_p
   TFileStream compressed(compressed_path, TFileStream::Access::kRead);
   delete_compressed.armed = true;
   TFileStream target(target_path, TFileStream::Access::kCreate);
-  const std::string folder = target_path.substr(0, platform::FolderPartLength(target_path));
+  const std::string folder = FolderOf(target_path);
   MD5Context context;
   if (digest) MD5Init(context);
   try {

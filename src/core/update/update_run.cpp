@@ -290,8 +290,8 @@ void GFilesThread::DownloadQueue() {
     StatusText = Counts.failed > 0 ? texts::kUpdateFailed : std::string();
     return;
   }
-  std::int64_t bytes = 0;
-  for (const std::string& line : Queue) bytes += Describe(line).size;
+  std::int64_t bytes = 0;  // the scan queued only lines whose size reads
+  for (const std::string& line : Queue) bytes += StrToInt64(SplitFields(line, "|")[0]);
   const auto files = static_cast<std::int32_t>(Queue.size());
   main_thread_.RunOnMainThread([this, files, bytes] { view_.QueueReady(files, bytes); });
   ProgressValue = static_cast<std::int32_t>(Queue.size()) - 1;

@@ -13,6 +13,7 @@
 #include "gui/message_box.h"
 #include "launcher/startup.h"
 #include "platform/desktop.h"
+#include "settings/download_settings.h"
 #include "update/download_pace.h"
 #include "util/local_path.h"
 

@@ -1,6 +1,7 @@
 #include "launcher/main_window_state.h"
 
 #include "platform/files.h"
+#include "settings/download_settings.h"
 #include "update/files_thread.h"
 #include "update/hosts_rights.h"
 #include "util/cp1251.h"
@@ -36,6 +37,7 @@ void MainWindowState::StartUpdateWorker(bool full_check) {
   Changed();
   auto worker = std::make_shared<GFilesThread>(main_thread_, *this);
   worker->UpdatesUrl = settings_[siUpdatesUrl];
+  worker->UpdatesMirrors = UpdatesMirrorsSetting(settings_[siBaseDir]);
   worker->FullCheck = full_check;
   worker->CreateBackup = StrToInt(settings_[siCreateBackup]);
   worker->AtRevision = StrToInt(settings_[siAtRevision]);

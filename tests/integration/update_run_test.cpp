@@ -424,7 +424,7 @@ TEST_F(UpdateRun, AProblemOfOneLineFailsThatLineOnly) {
       << reasons[3];
 }
 
-TEST_F(UpdateRun, AFailedLineIsTriedAgainByTheNextRun) {
+TEST_F(UpdateRun, AFailedLineIsTakenUpWhereItStoppedByTheNextRun) {
   const Lines queued = {Offer("one.dat", std::string(600, '1') + testing::MixedBytes(300)),
                         Offer("two.dat", "2")};
   const std::size_t manifest = PublishManifest(Manifest(3, {}, queued));
@@ -434,17 +434,27 @@ TEST_F(UpdateRun, AFailedLineIsTriedAgainByTheNextRun) {
   EXPECT_FALSE(InGame("one.dat"));
   ASSERT_EQ(reasons.size(), 1u);
   EXPECT_TRUE(Mentions(reasons, "Не удалось скачать one.dat")) << reasons[0];
+  EXPECT_TRUE(fs::exists("one.dat.bz2.tolvane-resume"));
 
   server_->Heal("/one.dat.bz2");
+  const std::size_t size = sizes_["one.dat"];
   Expected expected;
   expected.Start(manifest)
       .Scan({"one.dat", "two.dat"})
       .Then("SetGaugeMax 1 1")
-      .Install(0, "one.dat", sizes_["one.dat"])
+      .Status("Скачиваю one.dat")
+      .Then("SetGaugeMax 0 " + std::to_string(size))
+      .Then("SetFileProgress 100")  // the 100 bytes the cut left are kept
+      .Fetch(size)
+      .Status("Извлекаю one.dat")
+      .Extract(size)
+      .Then("SetTotalProgress 1")
       .Install(1, "two.dat", sizes_["two.dat"])
       .Downloaded(3, "Все файлы были успешно обновлены!");
   EXPECT_EQ(Run({.at_revision = 2}), expected.lines);
+  EXPECT_EQ(Game("one.dat"), std::string(600, '1') + testing::MixedBytes(300));
   EXPECT_EQ(Game("two.dat"), "2");
+  EXPECT_FALSE(fs::exists("one.dat.bz2.tolvane-resume"));
 }
 
 TEST_F(UpdateRun, AHostsFileThatCannotBeWrittenFailsTheRunButTheFilesAreUpdated) {

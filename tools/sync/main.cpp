@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/terminal.h"
+#include "settings/download_settings.h"
 #include "settings/settings_table.h"
 #include "sync/terminal_view.h"
 #include "update/download_pace.h"
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
   try {
     auto worker = std::make_shared<tolvane::GFilesThread>(loop, view);
     worker->UpdatesUrl = settings[tolvane::siUpdatesUrl];
+    worker->UpdatesMirrors = tolvane::UpdatesMirrorsSetting(settings[tolvane::siBaseDir]);
     worker->FullCheck = full_check;
     worker->HostsFolder = hosts_folder;
     worker->Log = tolvane::RunLog();

@@ -15,6 +15,8 @@ class FileHandle {
     kRead,    // existing file, reading; others may read but not write
     kCreate,  // a new file (whatever had the name is removed, a link is never followed),
               // reading and writing, not shared
+    kContinue,  // an existing file (a link is never followed), reading and writing, not shared:
+                // a download taken up where it stopped
   };
   enum class Origin { kBeginning, kCurrent, kEnd };
 

@@ -32,6 +32,11 @@ struct HttpRequest {
   bool reload = false;              // ask every cache on the way for a fresh copy
   bool delete_cache_entry = false;  // drop the URL from the system's internet cache, if it has one
   std::optional<HttpTimeouts> timeouts = {};  // nothing: the process's (SetHttpTimeouts)
+  // Above 0: ask for the body from this byte on (the server may send it whole, status 200).
+  std::int64_t range_from = 0;
+  // With a range: only while the file is still the one this validator names (an ETag or a
+  // Last-Modified date, as the server sent it); otherwise the server sends it whole.
+  std::string if_range = {};
 };
 
 // Called by a thread that has made requests, as its last step: the HTTP library's per-thread
@@ -72,7 +77,10 @@ class HttpResponse {
   virtual std::int64_t Read(void* buffer, std::size_t count) = 0;
 
   // The Content-Length header's text as the server sent it, if it sent one.
-  virtual std::optional<std::string> ContentLength() const = 0;
+  std::optional<std::string> ContentLength() const { return Header("Content-Length"); }
+
+  // A header of the final answer (not of a redirect), by its name in any case, its value trimmed.
+  virtual std::optional<std::string> Header(const std::string& name) const = 0;
 
   // The HTTP status of the answer (200 for a plain answer).
   virtual int Status() const = 0;

@@ -1,13 +1,7 @@
 #include "update/download_pace.h"
 
-#include <optional>
-#include <string>
 #include <thread>
 #include <utility>
-
-#include "settings/settings_table.h"
-#include "util/ini_file.h"
-#include "util/integer.h"
 
 namespace tolvane {
 namespace {
@@ -56,15 +50,6 @@ DownloadPace& DownloadPace::Shared() {
   static DownloadPace pace([] { return Clock::now(); },
                            [](Clock::time_point until) { std::this_thread::sleep_until(until); });
   return pace;
-}
-
-std::int64_t LimitRateSetting(const std::string& folder) {
-  const std::optional<IniDocument> document =
-      IniDocument::Load(folder + std::string(kSettingsFileName));
-  if (!document) return 0;
-  const std::optional<std::int64_t> kib =
-      ParseInteger64(document->ReadString(kSettingsSection, "LimitRate", "0"));
-  return kib && *kib > 0 && *kib < (std::int64_t{1} << 40) ? *kib : 0;
 }
 
 }  // namespace tolvane

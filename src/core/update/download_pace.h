@@ -37,8 +37,4 @@ class DownloadPace {
   std::int64_t taken_ = 0;  // since start_
 };
 
-// The cap a player or operator set: `LimitRate` in section `main` of `_settings.ini` in `folder`,
-// in KiB/s; 0 when absent, empty or not a number.
-std::int64_t LimitRateSetting(const std::string& folder);
-
 }  // namespace tolvane

@@ -41,6 +41,9 @@ class GFilesThread : public WorkerThread {
 
   // Start values, set by the starter before Start().
   std::string UpdatesUrl;
+  // Further servers of the same published tree (`UpdatesMirrors`), asked in turn for a file that
+  // UpdatesUrl failed to give after its tries; what they send is checked as any download is.
+  std::vector<std::string> UpdatesMirrors;
   bool FullCheck = false;
   std::int32_t CreateBackup = 0;
   std::int32_t AtRevision = 0;
@@ -118,6 +121,8 @@ class GFilesThread : public WorkerThread {
   // A body longer than `limit` bytes (when given) is cut at the first byte past it: false, with
   // `last_fetch_too_long_` set, and the partial file removed.
   bool FetchToFile(const std::string& url, const std::string& local_path, std::int64_t limit = -1);
+  // The same file as `url` under UpdatesUrl on each mirror, in order; none for another URL.
+  std::vector<std::string> MirrorsOf(const std::string& url) const;
 
   // Extracts the bzip2 file into `target` with file-gauge progress, then deletes the compressed
   // file whatever the outcome (unless it could not be opened). Throws on failure, and
@@ -163,6 +168,7 @@ class GFilesThread : public WorkerThread {
   bool InstallFile(const QueuedFile& file);
   // Why the last FetchToFile failed, and the HTTP status of the last answer it stored.
   platform::HttpFailure last_fetch_failure_;
+  std::string last_fetch_url_;  // the server, of the mirrors too, that gave the last answer
   int last_fetch_status_ = 0;
   bool last_fetch_too_long_ = false;
   bool signed_manifest_ = false;

@@ -13,6 +13,8 @@ namespace tolvane {
 inline constexpr std::string_view kFreshSuffix = ".tolvane-new";
 // Beside its target, the file's download.
 inline constexpr std::string_view kDownloadSuffix = ".bz2";
+// Beside a partial download, what the next try needs to take it up where it stopped.
+inline constexpr std::string_view kResumeSuffix = ".tolvane-resume";
 
 // True when the path would leave the game folder (absolute, naming a drive, or climbing out with
 // "..") or would not name what it says (a control byte: a NUL cuts it short on the system's side).

@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "update/game_paths.h"
+#include "update/resume_record.h"
 
 namespace tolvane {
 
@@ -85,8 +86,12 @@ void InstallPipeline::Extractions() {
       jobs = std::max(1, options_.decoder_jobs / extracting_);
     }
     try {
-      ExtractionStep(*work, options_.disk_reserve, jobs,
-                     [this, work](std::int64_t bytes) { Wrote(*work, bytes); });
+      const auto wrote = [this, work](std::int64_t bytes) { Wrote(*work, bytes); };
+      ExtractionStep(*work, options_.disk_reserve, jobs, wrote);
+      if (work->prepared.outcome != PreparedFile::Outcome::kReady && work->resumed &&
+          RefetchWhole(*work, wrote)) {
+        ExtractionStep(*work, options_.disk_reserve, jobs, wrote);
+      }
     } catch (const WorkStopped&) {
       // Stopped by Take or the destructor, which undo it.
     }
@@ -140,7 +145,7 @@ void InstallPipeline::Done() {
 void InstallPipeline::Undo(FileWork& work) {
   if (work.made_fresh) platform::RemoveFile(work.file.Fresh());
   if (work.made_download && work.prepared.outcome != PreparedFile::Outcome::kNotFetched) {
-    platform::RemoveFile(work.file.Download());
+    RemovePartialDownload(work.file.Download());
   }
 }
 

@@ -11,6 +11,7 @@
 #include "update/game_paths.h"
 #include "update/gauge_scale.h"
 #include "update/md5.h"
+#include "update/resume_record.h"
 #include "update/run_log.h"
 #include "update/status_texts.h"
 #include "update/transfers.h"
@@ -62,18 +63,28 @@ FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& 
   try {
     work.made_download = true;
     result = FetchFileWithRetries(
-        file.url, file.Download(), file.size,
-        [&](std::int32_t count) {
-          work.CheckStop();
-          received += count;
-          work.downloaded += count;
-          wrote(count);
-          work.journal.Progress(scale(received));
-        },
-        [&](const std::string& why, std::chrono::milliseconds wait) {
-          work.retries.push_back(WithoutCredentials(file.url) + ": " + why);
-          received = 0;
-          work.journal.Progress(0);
+        {.url = file.url,
+         .local_path = file.Download(),
+         .limit = file.size,
+         .resume = true,
+         .mirrors = file.mirrors},
+        {.begun =
+             [&](std::int64_t kept) {
+               work.resumed = work.resumed || kept > 0;
+               if (kept == received) return;
+               received = kept;
+               work.journal.Progress(scale(received));
+             },
+         .after_chunk =
+             [&](std::int32_t count) {
+               work.CheckStop();
+               received += count;
+               work.downloaded += count;
+               wrote(count);
+               work.journal.Progress(scale(received));
+             }},
+        [&](const std::string& failed, const std::string& why, std::chrono::milliseconds wait) {
+          work.retries.push_back(WithoutCredentials(failed) + ": " + why);
           Wait(work, wait);
         });
   } catch (const EStreamError& error) {
@@ -129,6 +140,20 @@ bool DownloadStep(FileWork& work, const std::function<void(std::int64_t)>& wrote
     work.prepared = {PreparedFile::Outcome::kFailed, error.what()};
   } catch (const std::exception& error) {
     work.prepared = {PreparedFile::Outcome::kFailed, reasons::Unexpected(error.what())};
+  }
+  return false;
+}
+
+bool RefetchWhole(FileWork& work, const std::function<void(std::int64_t)>& wrote) {
+  work.retries.push_back(WithoutCredentials(work.file.url) +
+                         ": the download taken up did not check out; fetched whole again");
+  RemovePartialDownload(work.file.Download());
+  work.resumed = false;
+  if (DownloadStep(work, wrote)) return true;
+  // Its download already had its turn: a failure now is the file's alone.
+  if (work.prepared.outcome == PreparedFile::Outcome::kNotFetched) {
+    work.prepared.outcome = PreparedFile::Outcome::kFailed;
+    RemovePartialDownload(work.file.Download());
   }
   return false;
 }

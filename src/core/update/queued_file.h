@@ -20,6 +20,7 @@ struct QueuedFile {
   std::int64_t size = 0;         // of the .bz2, as the manifest says
   std::string target;            // the local file
   std::string url;               // of the .bz2
+  std::vector<std::string> mirrors = {};  // the same .bz2 on further servers
   std::string Download() const;  // the local .bz2
   std::string Fresh() const;     // the checked new content, beside the target
 };
@@ -45,6 +46,7 @@ struct FileWork {
   std::vector<std::string> retries;  // why each try that was repeated failed
   bool made_download = false;        // this work made the .bz2
   bool made_fresh = false;           // this work made the fresh file
+  bool resumed = false;              // the download took up a partial file of an earlier try
   std::atomic<bool> stop{false};
   std::atomic<std::int64_t> downloaded{0};  // bytes received
   std::atomic<std::int64_t> on_disk{0};     // bytes written, downloaded and extracted
@@ -52,10 +54,14 @@ struct FileWork {
   void CheckStop() const;
 };
 
-// Downloads the file into its .bz2; true when the extraction is next, else the outcome is set.
-// `wrote(bytes)` runs after every chunk stored, here and in the extraction. Throws only
-// WorkStopped.
+// Downloads the file into its .bz2, taking up a partial one that an earlier try left; true when
+// the extraction is next, else the outcome is set. `wrote(bytes)` runs after every chunk stored,
+// here and in the extraction. Throws only WorkStopped.
 bool DownloadStep(FileWork& work, const std::function<void(std::int64_t)>& wrote);
+// After an extraction that failed on a download that was taken up: the bytes kept from before
+// may be of another file than the rest, so the file is downloaded whole once more; true when the
+// extraction is to run again. Throws only WorkStopped.
+bool RefetchWhole(FileWork& work, const std::function<void(std::int64_t)>& wrote);
 // Extracts the downloaded file into its fresh file and checks its digest, on `jobs` decoding
 // threads, keeping `disk_reserve` bytes free; sets the outcome. Throws only WorkStopped.
 void ExtractionStep(FileWork& work, std::uint64_t disk_reserve, int jobs,

@@ -1,5 +1,6 @@
 #include "update/transfers.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "update/download_pace.h"
 #include "update/failure_reasons.h"
 #include "update/files_thread.h"
+#include "update/resume_record.h"
 #include "update/run_log.h"
 #include "util/integer.h"
 #include "util/stream.h"
@@ -48,46 +50,125 @@ BodyEnd CopyBody(platform::HttpResponse& response, TFileStream& file, AfterChunk
   }
 }
 
-// Creates `local_path` and copies the body into it (see CopyBody). A write that fails (a full
-// disk, say) removes the partial file before the error goes on: it could not be used, and a full
-// disk is not left full.
-template <typename AfterChunk>
-BodyEnd StoreBody(platform::HttpResponse& response, const std::string& local_path,
-                  AfterChunk&& after_chunk) {
-  std::optional<TFileStream> file(std::in_place, local_path, TFileStream::Access::kCreate);
+// A partial file that may be taken up: its size, when its record says which file it belongs to
+// and it is not already whole (a range past the end would only be refused).
+struct Partial {
+  std::int64_t size = 0;
+  ResumeRecord record;
+};
+
+std::optional<Partial> FindPartial(const std::string& local_path) {
+  const std::optional<ResumeRecord> record = ReadResumeRecord(local_path);
+  if (!record || !platform::FileExists(local_path)) return std::nullopt;
+  std::int64_t size = 0;
   try {
-    return CopyBody(response, *file, std::forward<AfterChunk>(after_chunk));
-  } catch (const EWriteError&) {
-    file.reset();  // closed first: Windows removes no open file
-    platform::RemoveFile(local_path);
-    throw;
+    TFileStream file(local_path, TFileStream::Access::kRead);
+    size = file.Size();
+  } catch (const EStreamError&) {
+    return std::nullopt;
   }
+  if (size <= 0 || (record->total >= 0 && size >= record->total)) return std::nullopt;
+  return Partial{size, *record};
+}
+
+// True when a 206 answer continues `partial`: from its end, and of the same whole size.
+bool Continues(const platform::HttpResponse& response, const Partial& partial) {
+  const std::optional<std::string> header = response.Header("Content-Range");
+  const std::optional<ContentRange> range = header ? ParseContentRange(*header) : std::nullopt;
+  return range && range->first == partial.size &&
+         (partial.record.total < 0 || range->total == partial.record.total);
+}
+
+// Opens the local file for the body: taken up at `kept`, or made anew. A file that cannot be
+// written is removed before the error goes on: it could not be used, and a full disk is not left
+// full.
+std::optional<TFileStream> OpenTarget(const std::string& local_path, std::int64_t kept) {
+  std::optional<TFileStream> file;
+  if (kept > 0) {
+    file.emplace(local_path, TFileStream::Access::kContinue);
+    file->SetPosition(kept);
+  } else {
+    file.emplace(local_path, TFileStream::Access::kCreate);
+  }
+  return file;
+}
+
+std::optional<std::chrono::seconds> RetryAfter(const platform::HttpResponse& response) {
+  const int status = response.Status();
+  if (status != 429 && status != 503) return std::nullopt;
+  const std::optional<std::string> header = response.Header("Retry-After");
+  // Only the seconds form: a date would need the server's clock to agree with ours.
+  const std::optional<std::int64_t> seconds = header ? ParseInteger64(*header) : std::nullopt;
+  if (!seconds || *seconds < 0) return std::nullopt;
+  return std::chrono::seconds(*seconds);
 }
 
 }  // namespace
 
-FetchResult FetchFile(const std::string& url, const std::string& local_path, std::int64_t limit,
-                      const std::function<void(std::int32_t count)>& after_chunk) {
+FetchResult FetchFile(const FetchRequest& request, const FetchHooks& hooks) {
   FetchResult result;
+  result.url = request.url;
+  std::optional<Partial> partial = request.resume ? FindPartial(request.local_path) : std::nullopt;
   const auto response = platform::HttpResponse::Open(
-      {.url = url, .agent = "TolvaneUpdater", .delete_cache_entry = true}, &result.failure);
+      {.url = request.url,
+       .agent = request.agent,
+       .delete_cache_entry = true,
+       .range_from = partial ? partial->size : 0,
+       .if_range = partial ? partial->record.validator : std::string()},
+      &result.failure);
   if (!response) return result;
   result.status = response->Status();
-  std::int64_t received = 0;
-  const BodyEnd end = StoreBody(*response, local_path, [&](std::int32_t count) {
-    received += count;
-    // A server cannot make a file larger than the list says: nothing past it is stored.
-    if (limit >= 0 && received > limit) return false;
-    after_chunk(count);
-    return true;
-  });
+  result.retry_after = RetryAfter(*response);
+  if (partial) {
+    const bool rest = result.status == 206 && Continues(*response, *partial);
+    if (!rest && (result.status == 206 || result.status == 416)) {
+      // Not the rest of this file after all, or a range the server refuses: it comes whole.
+      RemovePartialDownload(request.local_path);
+      return FetchFile(request, hooks);
+    }
+    if (result.status >= 400) {
+      result.end = FetchResult::End::kComplete;  // the partial file waits for a better answer
+      return result;
+    }
+    if (!rest) partial.reset();  // the server sends the whole file
+  }
+  result.kept = partial ? partial->size : 0;
+  std::optional<TFileStream> file = OpenTarget(request.local_path, result.kept);
+  if (request.resume) {
+    const ResumeRecord record = RecordOf(*response);
+    // Without a record, a cut leaves a file that is only ever fetched whole again.
+    if (result.status < 300 && record.Usable()) {
+      WriteResumeRecord(request.local_path, record);
+    } else {
+      platform::RemoveFile(ResumeRecordPath(request.local_path));
+    }
+  }
+  hooks.begun(result.kept);
+  BodyEnd end;
+  try {
+    end = CopyBody(*response, *file, [&](std::int32_t count) {
+      // A server cannot make a file larger than the list says: nothing past it is stored.
+      if (request.limit >= 0 && result.kept + result.received + count > request.limit) {
+        return false;
+      }
+      result.received += count;
+      hooks.after_chunk(count);
+      return true;
+    });
+  } catch (const EWriteError&) {
+    file.reset();  // closed first: Windows removes no open file
+    RemovePartialDownload(request.local_path);
+    throw;
+  }
+  file.reset();
   switch (end) {
     case BodyEnd::kComplete:
       result.end = FetchResult::End::kComplete;
+      platform::RemoveFile(ResumeRecordPath(request.local_path));
       break;
     case BodyEnd::kStopped:
       result.end = FetchResult::End::kTooLong;
-      platform::RemoveFile(local_path);
+      RemovePartialDownload(request.local_path);
       break;
     case BodyEnd::kBroken:
       result.end = FetchResult::End::kBroken;
@@ -98,6 +179,12 @@ FetchResult FetchFile(const std::string& url, const std::string& local_path, std
 }
 
 namespace {
+
+// A try that stored this much of a file being taken up moved it on: it does not count among the
+// failed tries, so that a line that drops every few MiB still gets the whole file.
+constexpr std::int64_t kProgressingTry = 256 * 1024;
+// A server's Retry-After is heeded up to this; a longer wait is not worth a player's time.
+constexpr std::chrono::seconds kLongestRetryAfter{60};
 
 // Why a try failed when it may pass with time; empty for a definite outcome.
 std::string PassingFailure(const FetchResult& result) {
@@ -119,35 +206,68 @@ std::string PassingFailure(const FetchResult& result) {
   }
 }
 
-}  // namespace
+bool Succeeded(const FetchResult& result) {
+  return result.end == FetchResult::End::kComplete && result.status < 400;
+}
 
-FetchResult FetchFileWithRetries(const std::string& url, const std::string& local_path,
-                                 std::int64_t limit,
-                                 const std::function<void(std::int32_t count)>& after_chunk,
-                                 const BeforeRetry& before_retry) {
+// Why the last try at one server failed, for the log.
+std::string FailureText(const FetchResult& result) {
+  if (result.end == FetchResult::End::kComplete) return "HTTP " + std::to_string(result.status);
+  if (result.end == FetchResult::End::kTooLong) return "the body is longer than the list says";
+  return reasons::HttpFailureText(result.failure);
+}
+
+FetchResult FetchWithRetries(const FetchRequest& request, const FetchHooks& hooks,
+                             const BeforeRetry& before_retry) {
   const platform::HttpTimeouts timeouts = platform::GetHttpTimeouts();
   std::chrono::milliseconds wait = timeouts.retry_wait;
-  for (int retry = 0;; ++retry) {
-    FetchResult result = FetchFile(url, local_path, limit, after_chunk);
+  for (int failed = 0;;) {
+    FetchResult result = FetchFile(request, hooks);
     const std::string why = PassingFailure(result);
-    if (why.empty() || retry >= timeouts.retries) return result;
-    before_retry(why, wait);
+    if (why.empty()) return result;
+    if (request.resume && result.received >= kProgressingTry) {
+      wait = timeouts.retry_wait;
+    } else if (++failed > timeouts.retries) {
+      return result;
+    }
+    std::chrono::milliseconds pause = wait;
+    if (result.retry_after) {
+      pause = std::max<std::chrono::milliseconds>(pause,
+                                                  std::min(*result.retry_after, kLongestRetryAfter));
+    }
+    before_retry(request.url, why, pause);
     wait *= 2;
   }
+}
+
+}  // namespace
+
+FetchResult FetchFileWithRetries(const FetchRequest& request, const FetchHooks& hooks,
+                                 const BeforeRetry& before_retry) {
+  FetchResult result = FetchWithRetries(request, hooks, before_retry);
+  for (const std::string& mirror : request.mirrors) {
+    if (Succeeded(result)) break;
+    before_retry(result.url, FailureText(result) + "; next: " + mirror, {});
+    FetchRequest on_mirror = request;
+    on_mirror.url = mirror;
+    result = FetchWithRetries(on_mirror, hooks, before_retry);
+  }
+  return result;
 }
 
 bool GFilesThread::FetchToFile(const std::string& url, const std::string& local_path,
                                std::int64_t limit) {
   ProgressValue = 0;
   const FetchResult result = FetchFileWithRetries(
-      url, local_path, limit,
-      [this](std::int32_t count) {
-        ProgressValue += count;
-        Counts.bytes += count;
-        SetFileProgress();
-      },
-      [this, &url](const std::string& why, std::chrono::milliseconds wait) {
-        Retries.push_back(WithoutCredentials(url) + ": " + why);
+      {.url = url, .local_path = local_path, .limit = limit, .mirrors = MirrorsOf(url)},
+      {.after_chunk =
+           [this](std::int32_t count) {
+             ProgressValue += count;
+             Counts.bytes += count;
+             SetFileProgress();
+           }},
+      [this](const std::string& failed, const std::string& why, std::chrono::milliseconds wait) {
+        Retries.push_back(WithoutCredentials(failed) + ": " + why);
         ProgressValue = 0;
         SetFileProgress();
         std::this_thread::sleep_for(wait);
@@ -155,21 +275,57 @@ bool GFilesThread::FetchToFile(const std::string& url, const std::string& local_
   last_fetch_status_ = result.status;
   last_fetch_too_long_ = result.end == FetchResult::End::kTooLong;
   last_fetch_failure_ = result.failure;
+  last_fetch_url_ = result.url;
   ProgressValue = 0;
   SetFileProgress();
   return result.end == FetchResult::End::kComplete;
 }
 
+std::vector<std::string> GFilesThread::MirrorsOf(const std::string& url) const {
+  std::vector<std::string> mirrors;
+  if (UpdatesUrl.empty() || url.compare(0, UpdatesUrl.size(), UpdatesUrl) != 0) return mirrors;
+  for (std::string base : UpdatesMirrors) {
+    if (base.empty()) continue;
+    if (base.back() != '/') base += '/';
+    mirrors.push_back(base + url.substr(UpdatesUrl.size()));
+  }
+  return mirrors;
+}
+
+namespace {
+
+// Thrown through a patch download once the player cancelled it.
+struct PatchCancelled {};
+
+}  // namespace
+
 bool FetchPatchFile(const std::string& url, const std::string& local_path, const std::string& agent,
                     const PatchDownloadHooks& hooks, const bool& cancel) {
-  const auto response = platform::HttpResponse::Open({.url = url, .agent = agent});
-  if (!response) return false;
-  // A cancelled download counts as done: the caller tells the player it was cut.
-  return StoreBody(*response, local_path, [&](std::int32_t count) {
-           hooks.process_messages();
-           hooks.step_by(count);
-           return !cancel;
-         }) != BodyEnd::kBroken;
+  FetchResult result;
+  try {
+    result = FetchFileWithRetries(
+        {.url = url, .local_path = local_path, .agent = agent, .resume = true},
+        {.begun = hooks.begun,
+         .after_chunk =
+             [&](std::int32_t count) {
+               hooks.process_messages();
+               hooks.step_by(count);
+               if (cancel) throw PatchCancelled{};
+             }},
+        [&](const std::string& failed, const std::string& why, std::chrono::milliseconds wait) {
+          hooks.retrying(failed, why);
+          // The window stays responsive while it waits, and a cancel ends the wait.
+          constexpr std::chrono::milliseconds kSlice{50};
+          for (auto left = wait; left.count() > 0 && !cancel; left -= kSlice) {
+            hooks.process_messages();
+            std::this_thread::sleep_for(std::min(left, kSlice));
+          }
+          if (cancel) throw PatchCancelled{};
+        });
+  } catch (const PatchCancelled&) {
+    return true;  // a cancelled download counts as done: the caller tells the player it was cut
+  }
+  return result.end == FetchResult::End::kComplete && result.status < 400;
 }
 
 SmallFile FetchSmallFile(const std::string& url, std::size_t cap) {

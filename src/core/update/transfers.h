@@ -1,12 +1,14 @@
 #pragma once
 // The transfers: a file of the update (FetchFile, on the worker or the install's download thread),
-// the full patch download and the size query (main thread), and small files. None looks at the
-// HTTP status: what the server sends is what is stored.
+// the full patch download and the size query (main thread), and small files. Downloads that may be
+// large resume where a cut left them, with a range request checked by If-Range.
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/http.h"
 
@@ -14,45 +16,78 @@ namespace tolvane {
 
 inline constexpr std::size_t kTransferChunk = 1024;
 
-// How a FetchFile ended, the HTTP status of the answer stored, and why it broke.
+// What a download asks for.
+struct FetchRequest {
+  std::string url;
+  std::string local_path;
+  std::int64_t limit = -1;  // the most bytes the file may have; -1: no bound
+  std::string agent = "TolvaneUpdater";
+  // Take up a partial file where it stopped, when its record beside it says which file it is
+  // part of and the server still has that file; and keep such a record while it downloads.
+  bool resume = false;
+  // The same file on further servers, asked in turn when the one before failed after its tries
+  // (FetchFileWithRetries).
+  std::vector<std::string> mirrors = {};
+};
+
+struct FetchHooks {
+  // The answer began: `kept` bytes of the file stay from an earlier try (0: it starts anew).
+  std::function<void(std::int64_t kept)> begun = [](std::int64_t) {};
+  // After every chunk stored, the empty last one too; it may throw to stop the download, and the
+  // file (with its record) keeps what came.
+  std::function<void(std::int32_t count)> after_chunk = [](std::int32_t) {};
+};
+
+// How a FetchFile ended, the HTTP status of the answer, and why it broke.
 struct FetchResult {
   enum class End { kComplete, kNotOpened, kBroken, kTooLong } end = End::kNotOpened;
   int status = 0;
   platform::HttpFailure failure;
+  std::int64_t kept = 0;      // bytes taken up from an earlier try
+  std::int64_t received = 0;  // bytes this try stored
+  std::optional<std::chrono::seconds> retry_after;  // what a 429 or 503 answer asked for
+  std::string url;                                  // of the last try
 };
 
-// Downloads `url` into `local_path` (made anew), calling `after_chunk(count, received)` after
-// every chunk is stored, the empty last one too; it may throw to stop the download, and the file
-// keeps what came. A body longer than `limit` bytes (when given) is cut at the first byte past it
-// and the file removed (kTooLong); a broken transfer keeps what came (kBroken); a URL that cannot
-// be opened leaves the file alone (kNotOpened). Throws when the file cannot be created or written
-// (after removing what was written).
-FetchResult FetchFile(const std::string& url, const std::string& local_path, std::int64_t limit,
-                      const std::function<void(std::int32_t count)>& after_chunk);
+// Downloads `request.url` into `request.local_path`. A body longer than the limit is cut at the
+// first byte past it and the file removed (kTooLong); a broken transfer keeps what came (kBroken);
+// a URL that cannot be opened leaves the file alone (kNotOpened). Otherwise what the server sends
+// is what is stored, an error page too (the caller judges the status), except that a partial file
+// being taken up is left as it is under an error status. Throws when the file cannot be created
+// or written (after removing what was written).
+FetchResult FetchFile(const FetchRequest& request, const FetchHooks& hooks);
 
 // FetchFile, tried again after a failure that may pass: no connection, a time-out, a transfer that
 // broke or came too slowly, an answer 5xx or 429; not after a definite one (another status, a
-// failed certificate or redirect, a body too long). Up to HttpTimeouts::retries more tries;
-// before each, `before_retry(why, wait)` is told why the last one failed and waits `wait` (it may
-// throw to stop). The file is made anew for each try.
-using BeforeRetry = std::function<void(const std::string& why, std::chrono::milliseconds wait)>;
-FetchResult FetchFileWithRetries(const std::string& url, const std::string& local_path,
-                                 std::int64_t limit,
-                                 const std::function<void(std::int32_t count)>& after_chunk,
+// failed certificate or redirect, a body too long). Up to HttpTimeouts::retries more tries, after
+// waits that double (or what Retry-After asks, up to a minute); a try that stored a good part of
+// the file counts as progress, not as a failed try, when a resumed file is taken up. Then each
+// mirror in turn, the same way. Before each new try, `before_retry(url, why, wait)` is told the
+// URL that failed and why, and waits `wait` (it may throw to stop).
+using BeforeRetry = std::function<void(const std::string& url, const std::string& why,
+                                       std::chrono::milliseconds wait)>;
+FetchResult FetchFileWithRetries(const FetchRequest& request, const FetchHooks& hooks,
                                  const BeforeRetry& before_retry);
 
 // What the caller of FetchPatchFile lends it: after every chunk, `process_messages` lets the window
 // handle pending events (a click on the cancel button among them), then `step_by` advances the
-// progress bar by the chunk's size.
+// progress bar by the chunk's size; `begun(kept)` sets it to the bytes a resumed download keeps;
+// `retrying(url, why)` is told of each try that is repeated. The waits between tries keep
+// processing messages.
 struct PatchDownloadHooks {
   std::function<void()> process_messages;
   std::function<void(std::int32_t)> step_by;
+  std::function<void(std::int64_t kept)> begun = [](std::int64_t) {};
+  std::function<void(const std::string& url, const std::string& why)> retrying =
+      [](const std::string&, const std::string&) {};
 };
 
-// Downloads `url` into `local_path` with `agent` as User-Agent; stops after the chunk in progress
-// once `cancel` is set. True when the body was stored or the download was cancelled; false when
-// the URL could not be opened (no file is made) or the transfer broke (the file keeps what came).
-// Throws when the local file cannot be created or written.
+// Downloads `url` into `local_path` with `agent` as User-Agent, taking up a partial file that a
+// cut or an earlier start left with its record, and trying again after failures that may pass;
+// stops after the chunk in progress once `cancel` is set. True when the body was stored or the
+// download was cancelled; false when the URL could not be opened (no file is made), the transfer
+// broke (the file keeps what came, to be taken up next time) or the server answered with an
+// error status. Throws when the local file cannot be created or written.
 bool FetchPatchFile(const std::string& url, const std::string& local_path, const std::string& agent,
                     const PatchDownloadHooks& hooks, const bool& cancel);
 

@@ -20,6 +20,7 @@
 #include "update/install_pipeline.h"
 #include "update/list_file.h"
 #include "update/md5.h"
+#include "update/resume_record.h"
 #include "update/status_texts.h"
 #include "util/cp1251.h"
 #include "util/delete_folder.h"
@@ -88,7 +89,8 @@ void GFilesThread::RunAndReport() {
     } else {
       StatusText.clear();
       ShowStatus();
-      if (!TrustedKeys.empty()) VerifyManifest(manifest_url, manifest_path + ".bz2");
+      // The signature comes from the server whose manifest it is to check.
+      if (!TrustedKeys.empty()) VerifyManifest(last_fetch_url_, manifest_path + ".bz2");
       try {
         ExtractBz2File(manifest_path + ".bz2", manifest_path, kMaxManifestExtracted);
       } catch (const EExtractionLimit& limit) {
@@ -283,6 +285,7 @@ void GFilesThread::RemoveStaleDownload(const std::string& local_path, const std:
   if (platform::FileExists(download) && !listed.Contains(path + std::string(kDownloadSuffix))) {
     platform::RemoveFile(download);
   }
+  platform::RemoveFile(ResumeRecordPath(download));
 }
 
 void GFilesThread::DownloadQueue() {
@@ -312,11 +315,13 @@ void GFilesThread::DownloadQueue() {
 QueuedFile GFilesThread::Describe(const std::string& line) const {
   const std::vector<std::string> fields = SplitFields(line, "|");
   const std::string& path = fields[2];
+  const std::string url = UpdatesUrl + PercentEncode(ReplaceAll(path, "\\", "/")) + ".bz2";
   return {.path = path,
           .digest = fields[1],
           .size = StrToInt64(fields[0]),
           .target = BaseDir + LocalName(path),
-          .url = UpdatesUrl + PercentEncode(ReplaceAll(path, "\\", "/")) + ".bz2"};
+          .url = url,
+          .mirrors = MirrorsOf(url)};
 }
 
 // One queued line, whose download, extraction and check the pipeline did: what that work told is

@@ -33,7 +33,9 @@ int FileHandle::Open(const std::string& path, Access access) {
   // A created file is always a new one: the name is removed first and then made exclusively, so a
   // symbolic link (or a hard link) planted under it is never written through.
   if (access == Access::kCreate && ::unlink(path.c_str()) != 0 && errno != ENOENT) return errno;
-  const int flags = access == Access::kRead ? O_RDONLY : O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+  const int flags = access == Access::kRead       ? O_RDONLY
+                    : access == Access::kContinue ? O_RDWR | O_NOFOLLOW
+                                                  : O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
   const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
   if (descriptor < 0) return errno;
   handle_ = descriptor;

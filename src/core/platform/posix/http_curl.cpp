@@ -9,6 +9,8 @@
 #include <cctype>
 #include <cstring>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/http.h"
 #include "platform/speed_floor.h"
@@ -19,6 +21,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr long kMaxRedirects = 5;
+// Headers of one answer kept for Header(); a server cannot make the list grow without end.
+constexpr std::size_t kMostHeaders = 100;
 
 void InitialiseCurlOnce() {
   static std::once_flag once;
@@ -78,7 +82,12 @@ class CurlResponse : public HttpResponse {
     return static_cast<std::int64_t>(n);
   }
 
-  std::optional<std::string> ContentLength() const override { return content_length_; }
+  std::optional<std::string> Header(const std::string& name) const override {
+    for (const auto& [key, value] : headers_seen_) {
+      if (key.size() == name.size() && StartsWithNoCase(key, name)) return value;
+    }
+    return std::nullopt;
+  }
 
   int Status() const override {
     long status = 0;
@@ -143,8 +152,15 @@ class CurlResponse : public HttpResponse {
     if (request.reload) {
       headers_ = curl_slist_append(headers_, "Cache-Control: no-cache");
       headers_ = curl_slist_append(headers_, "Pragma: no-cache");
-      curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
     }
+    if (request.range_from > 0) {
+      const std::string range = "Range: bytes=" + std::to_string(request.range_from) + "-";
+      headers_ = curl_slist_append(headers_, range.c_str());
+      if (!request.if_range.empty()) {
+        headers_ = curl_slist_append(headers_, ("If-Range: " + request.if_range).c_str());
+      }
+    }
+    if (headers_ != nullptr) curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
     curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlResponse::OnHeader);
     curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlResponse::OnBody);
@@ -195,16 +211,19 @@ class CurlResponse : public HttpResponse {
     self.last_byte_ = Clock::now();
     const std::string_view line(data, size * count);
     if (StartsWithNoCase(line, "HTTP/")) {
-      self.content_length_.reset();
+      self.headers_seen_.clear();
       self.redirecting_ = false;
-    } else if (StartsWithNoCase(line, "Content-Length:")) {
-      self.content_length_ = std::string(TrimmedValue(line, 15));
-    } else if (StartsWithNoCase(line, "Location:")) {
-      long status = 0;
-      curl_easy_getinfo(self.easy_, CURLINFO_RESPONSE_CODE, &status);
-      self.redirecting_ = status >= 300 && status < 400;
     } else if (line == "\r\n" || line == "\n") {
       self.answer_begun_ = !self.redirecting_;
+    } else if (const std::size_t colon = line.find(':');
+               colon != std::string_view::npos && self.headers_seen_.size() < kMostHeaders) {
+      self.headers_seen_.emplace_back(line.substr(0, colon),
+                                      TrimmedValue(line.substr(colon + 1), 0));
+      if (StartsWithNoCase(line, "Location:")) {
+        long status = 0;
+        curl_easy_getinfo(self.easy_, CURLINFO_RESPONSE_CODE, &status);
+        self.redirecting_ = status >= 300 && status < 400;
+      }
     }
     return size * count;
   }
@@ -238,7 +257,7 @@ class CurlResponse : public HttpResponse {
   bool too_slow_ = false;
   CURLcode result_ = CURLE_OK;
   char error_[CURL_ERROR_SIZE] = {};
-  std::optional<std::string> content_length_;
+  std::vector<std::pair<std::string, std::string>> headers_seen_;  // of the latest answer
 };
 
 }  // namespace

@@ -30,12 +30,16 @@ int FileHandle::Open(const std::string& path, Access access) {
   const bool read = access == Access::kRead;
   // A created file is always a new one: the name is removed first and then made exclusively, so a
   // symbolic link planted under it is never written through.
-  if (!read && !::DeleteFileA(path.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+  const bool create = access == Access::kCreate;
+  if (create && !::DeleteFileA(path.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
     return static_cast<int>(::GetLastError());
   }
+  // A link is not followed where a file is taken up either: the link itself would be opened.
+  const DWORD flags =
+      access == Access::kContinue ? FILE_FLAG_OPEN_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL;
   HANDLE file = ::CreateFileA(path.c_str(), read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
                               read ? FILE_SHARE_READ : 0, nullptr,
-                              read ? OPEN_EXISTING : CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                              create ? CREATE_NEW : OPEN_EXISTING, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) return static_cast<int>(::GetLastError());
   handle_ = reinterpret_cast<std::intptr_t>(file);
   return 0;

@@ -18,6 +18,9 @@
 namespace tolvane::platform {
 namespace {
 
+// A header value longer than this is not read: a server cannot make one take any memory it likes.
+constexpr DWORD kLongestHeader = 64 * 1024;
+
 // Closes a WinINet handle when it goes out of scope.
 class InternetHandle {
  public:
@@ -158,14 +161,22 @@ class WinInetResponse : public HttpResponse {
     return static_cast<int>(status);
   }
 
-  std::optional<std::string> ContentLength() const override {
-    char text[20] = {};
-    DWORD length = sizeof text;
-    DWORD index = 0;
-    if (!::HttpQueryInfoA(request_.get(), HTTP_QUERY_CONTENT_LENGTH, text, &length, &index)) {
-      return std::nullopt;
+  std::optional<std::string> Header(const std::string& name) const override {
+    // WinINet takes the header's name in the buffer it writes the value into.
+    std::string value = name;
+    value.resize(std::max<std::size_t>(name.size() + 1, 256));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      DWORD length = static_cast<DWORD>(value.size());
+      DWORD index = 0;
+      if (::HttpQueryInfoA(request_.get(), HTTP_QUERY_CUSTOM, value.data(), &length, &index)) {
+        value.resize(length);
+        return value;
+      }
+      if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || length > kLongestHeader) break;
+      value = name;
+      value.resize(std::max<std::size_t>(length + 1, name.size() + 1));
     }
-    return std::string(text, length);
+    return std::nullopt;
   }
 
  private:
@@ -261,8 +272,12 @@ std::unique_ptr<HttpResponse> HttpResponse::Open(const HttpRequest& request, Htt
     ApplyTimeouts(get.get(), timeouts);
     // The reload flag keeps WinINet's own cache out; these headers do the same for every cache
     // between here and the server.
-    const std::string headers =
+    std::string headers =
         request.reload ? "Cache-Control: no-cache\r\nPragma: no-cache\r\n" : std::string();
+    if (request.range_from > 0) {
+      headers += "Range: bytes=" + std::to_string(request.range_from) + "-\r\n";
+      if (!request.if_range.empty()) headers += "If-Range: " + request.if_range + "\r\n";
+    }
     if (!::HttpSendRequestA(get.get(), headers.empty() ? nullptr : headers.c_str(),
                             static_cast<DWORD>(headers.size()), nullptr, 0)) {
       return fail(LastFailure());

@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev ca-certificates libcpp-httplib-dev curl
   libwxgtk3.2-dev libwxgtk-webview3.2-dev xvfb xauth xdotool imagemagick fonts-dejavu-core
   g++-mingw-w64-x86-64 dpkg-dev wine wine64 locales zip autoconf automake libtool
-  libssl-dev time
+  libssl-dev time nginx
 )
 
 missing=()

@@ -203,6 +203,10 @@ void TFMain::OnPaint(wxPaintEvent&) {
     dc.SetBrush(wxBrush(wxColour(62, 91, 150)));
     dc.DrawRectangle(box.x + 2, box.y + 2, static_cast<int>((box.width - 4) * part),
                      box.height - 4);
+    // Received of the total, speed and time left, in the version label's light colour, across the
+    // middle of the bar.
+    DrawLabel(dc, {box.x, box.y + 21, box.width, 14}, wxString::FromUTF8(bar.text),
+              wxColour(228, 220, 207), true);
   }
   dc.SetFont(GetFont().Bold());
   DrawLabel(dc, {17, 577, 300, 13}, Shown(state_.VersionText()), wxColour(228, 220, 207), false);

@@ -2,7 +2,10 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
-#include "update/minisign.h"
+#include "update/patch_signature.h"
+#include "update/resume_record.h"
+#include "update/run_log.h"
+#include "update/transfer_meter.h"
 #include "update/transfers.h"
 #include "util/cp1251.h"
 #include "util/local_path.h"
@@ -19,29 +22,6 @@ std::string FileName(const std::string& path) {
 }
 
 }  // namespace
-
-// With trusted keys, the archive goes to the patch script only when `<PatchUrl>.minisig` verifies
-// over it. Empty when it does; otherwise why not, in Windows-1251.
-std::string FullPatch::SignatureProblem(const std::string& url) {
-  const std::string signature_url = url + ".minisig";
-  const SmallFile fetched = FetchSmallFile(signature_url, minisign::kMaxSignatureFile);
-  if (fetched.outcome != SmallFile::Outcome::kRead || fetched.status >= 400) {
-    return Utf8ToCp1251("не удалось скачать подпись ") + signature_url;
-  }
-  std::string why;
-  const std::optional<minisign::Signature> signature = minisign::ParseSignature(fetched.body, &why);
-  if (!signature) return Utf8ToCp1251("подпись испорчена (") + why + ")";
-  switch (minisign::VerifyFile(*signature, state_.TrustedKeys, kPatchTarget)) {
-    case minisign::Verdict::kValid:
-      return {};
-    case minisign::Verdict::kUnknownKey:
-      return Utf8ToCp1251("подписан неизвестным ключом ") + minisign::KeyIdText(signature->key_id);
-    case minisign::Verdict::kBadSignature:
-    case minisign::Verdict::kBadTrustedComment:
-      break;
-  }
-  return Utf8ToCp1251("подпись не подходит к скачанному файлу (он изменён или подменён)");
-}
 
 void FullPatch::SetDownloadLayout(bool downloading) {
   state_.ImgBtn(1).Enabled = !downloading;
@@ -72,21 +52,53 @@ bool FullPatch::ImgBtn7Click() {
   MainWindowState::ProgressBar& bar = state_.ProgressBar1();
   bar.position = 0;
   bar.maximum = GetUrlSize(url);
+  bar.text.clear();
+  state_.ClearFailureReasons();
   state_.Changed();
 
-  const PatchDownloadHooks hooks{window_.process_messages, [this](std::int32_t step) {
-                                   state_.ProgressBar1().position += step;
-                                   state_.Changed();
-                                 }};
+  TransferMeter meter(bar.maximum);
+  DownloadLogBlock log("полный клиент", url);
+  const auto show = [this, &meter](std::int64_t position) {
+    MainWindowState::ProgressBar& shown = state_.ProgressBar1();
+    shown.position = position;
+    const auto now = TransferMeter::Clock::now();
+    meter.Note(position, now);
+    // The line changes at most a few times a second: it is read, not watched.
+    if (now - last_text_ >= kTextEvery || shown.text.empty() || position == shown.maximum) {
+      shown.text = meter.Text();
+      last_text_ = now;
+    }
+    state_.Changed();
+  };
+  PatchDownloadHooks hooks{
+      .process_messages = window_.process_messages,
+      .step_by = [&](std::int32_t step) { show(state_.ProgressBar1().position + step); },
+      .begun = [&](std::int64_t kept) { show(kept); },
+      .retrying = [&log](const std::string& failed,
+                         const std::string& why) { log.Retry(failed, why); }};
+  std::string why;
   const bool fetched = FetchPatchFile(url, kPatchTarget, FileName(platform::OwnExecutablePath()),
-                                      hooks, cancel_download_);
+                                      hooks, cancel_download_, &why);
   if (window_closing_) {
-    platform::RemoveFile(kPatchTarget);
+    // Kept when it has its record: the next start takes the download up where it stopped.
+    const bool kept = platform::FileExists(ResumeRecordPath(kPatchTarget));
+    if (!kept) platform::RemoveFile(kPatchTarget);
+    log.End(RunLog(),
+            kept ? "прервана: окно закрыто, скачанное сохранено" : "прервана: окно закрыто");
     return true;
   }
+  if (!fetched) {
+    state_.ReportFailure(why);
+    state_.ReasonsLink().Visible = true;
+  }
+  log.End(RunLog(), cancel_download_ ? "прервана игроком"
+                    : fetched        ? "скачана"
+                                     : Cp1251ToUtf8(why));
   bool close = false;
   if (fetched && !cancel_download_ && !state_.TrustedKeys.empty()) {
-    if (const std::string why = SignatureProblem(url); !why.empty()) {
+    // With trusted keys, the archive goes to the patch script only when its signature verifies.
+    if (const std::string why = PatchSignatureProblem(url, state_.TrustedKeys, kPatchTarget);
+        !why.empty()) {
       platform::RemoveFile(kPatchTarget);
       window_.message(Utf8ToCp1251("Патч не прошёл проверку подписи и удалён: ") + why);
       SetDownloadLayout(false);
@@ -103,9 +115,9 @@ bool FullPatch::ImgBtn7Click() {
     window_.message(Utf8ToCp1251("Патч не скачался."));
   }
   if (cancel_download_) {
-    window_.message(Utf8ToCp1251(platform::RemoveFile(kPatchTarget)
-                                     ? "Закачка прервана, патч удален!"
-                                     : "Закачка прервана."));
+    const bool removed = platform::RemoveFile(kPatchTarget);
+    platform::RemoveFile(ResumeRecordPath(kPatchTarget));
+    window_.message(Utf8ToCp1251(removed ? "Закачка прервана, патч удален!" : "Закачка прервана."));
   }
   SetDownloadLayout(false);
   return close;

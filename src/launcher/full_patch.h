@@ -3,6 +3,7 @@
 // the main thread, with the progress bar and the cancel button, and the patch script started
 // after a complete download. Main thread only.
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -29,17 +30,21 @@ class FullPatch {
 
   bool Running() const { return running_; }
   // The main window is being closed during a download: the transfer stops after its block, the
-  // partial file is deleted, no message is shown, the settings are not read again, and
-  // ImgBtn7Click asks for the close once the download has ended.
+  // partial file is kept when its record lets the next start take it up (else deleted), no
+  // message is shown, the
+  // settings are not read again, and ImgBtn7Click asks for the close once the download has ended.
   void WindowClosing();
 
  private:
   void SetDownloadLayout(bool downloading);
-  std::string SignatureProblem(const std::string& url);
 
   MainWindowState& state_;
   Window window_;
+  // The progress line under the bar is renewed this often.
+  static constexpr std::chrono::milliseconds kTextEvery{250};
+
   bool cancel_download_ = false;
+  std::chrono::steady_clock::time_point last_text_{};
   bool running_ = false;
   bool window_closing_ = false;
 };

@@ -81,6 +81,11 @@ void MainWindowState::LockButtons() {
   Changed();
 }
 
+void MainWindowState::ClearFailureReasons() {
+  failure_reasons_.clear();
+  reasons_link_.Visible = false;
+}
+
 void MainWindowState::ReportFailure(const std::string& reason) {
   failure_reasons_.push_back(reason);
   Changed();

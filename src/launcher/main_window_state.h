@@ -51,6 +51,7 @@ class MainWindowState : public UpdateView {
     bool visible = false;
     std::int64_t maximum = 0;
     std::int64_t position = 0;
+    std::string text;  // received of the total, speed and time left (UTF-8)
   };
   ProgressBar& ProgressBar1() { return progress_bar1_; }
   const ProgressBar& ProgressBar1() const { return progress_bar1_; }
@@ -83,6 +84,8 @@ class MainWindowState : public UpdateView {
 
   // Why the last run failed, in order (Windows-1251); empty after a run without failures.
   const std::vector<std::string>& FailureReasons() const { return failure_reasons_; }
+  // Forgets them and hides the link to them: a new run or download begins.
+  void ClearFailureReasons();
 
  private:
   MainThread& main_thread_;

@@ -37,6 +37,10 @@ class FullPatchDownload : public testing::ServedSandbox {
     LoadSettings(state_->Settings());
     for (int i = 0; i < 11; ++i) state_->Settings().Append("");
     state_->Settings().Set(siPatchBat, script_.name);
+    NewWindow();
+  }
+  // The download's part of a new start of the launcher.
+  void NewWindow() {
     patch_ = std::make_unique<FullPatch>(
         *state_, FullPatch::Window{
                      [this] {
@@ -165,15 +169,56 @@ TEST_F(FullPatchDownload, ASizeThatIsNoNumberKeepsTheDownloadLayout) {
   EXPECT_FALSE(patch_->Running());
 }
 
+// Closed during the download, the window keeps what came when a later start can take it up (the
+// server said which file it is), and drops it otherwise.
 TEST_F(FullPatchDownload, ClosingTheWindowEndsTheDownloadQuietly) {
-  int blocks = 0;
-  during_ = [&] {
-    if (++blocks == 2) patch_->WindowClosing();
+  server_->Drip("/slow.rar", 1000, std::chrono::milliseconds(20));
+  WriteFile("www/slow.rar", archive_);
+  for (const std::string path : {"/endless.rar", "/slow.rar"}) {
+    int blocks = 0;
+    during_ = [&] {
+      if (++blocks == 2) patch_->WindowClosing();
+    };
+    EXPECT_TRUE(Download(path));  // the window may close now
+    EXPECT_TRUE(messages_.empty());
+    const bool kept = path == "/slow.rar";
+    EXPECT_EQ(fs::exists(Path("game/full_patch.rar")), kept) << path;
+    EXPECT_EQ(fs::exists(Path("game/full_patch.rar.tolvane-resume")), kept) << path;
+    EXPECT_FALSE(fs::exists(Path("game/unpacked.txt")));
+    NewWindow();
+  }
+}
+
+// A cut download keeps what came and says why it failed; the next start (a new window) asks only
+// for the rest, its bar starting where the cut left it, and shows received, total and speed.
+TEST_F(FullPatchDownload, ACutDownloadIsTakenUpByTheNextStart) {
+  server_->CutAfter("/full.rar", 2000);
+  EXPECT_FALSE(Download("/full.rar"));
+  EXPECT_EQ(messages_, Lines{"Патч не скачался."});
+  EXPECT_EQ(fs::file_size(Path("game/full_patch.rar")), 2000u);
+  ASSERT_EQ(state_->FailureReasons().size(), 1u);
+  const std::string reason = Cp1251ToUtf8(state_->FailureReasons()[0]);
+  EXPECT_NE(reason.find("Скачанное сохранено"), std::string::npos) << reason;
+  EXPECT_TRUE(state_->ReasonsLink().Visible);
+
+  server_->Heal("/full.rar");
+  messages_.clear();
+  NewWindow();
+  std::int64_t first_position = -1;
+  state_->OnChange = [&] {
+    if (first_position < 0 && state_->ProgressBar1().position > 0) {
+      first_position = state_->ProgressBar1().position;
+    }
   };
-  EXPECT_TRUE(Download("/endless.rar"));  // the window may close now
-  EXPECT_TRUE(messages_.empty());
-  EXPECT_FALSE(fs::exists(Path("game/full_patch.rar")));
-  EXPECT_FALSE(fs::exists(Path("game/unpacked.txt")));
+  EXPECT_TRUE(Download("/full.rar"));
+  state_->OnChange = nullptr;
+  EXPECT_EQ(first_position, 2000);
+  EXPECT_TRUE(ReadFile("game/full_patch.rar") == archive_);
+  EXPECT_FALSE(fs::exists(Path("game/full_patch.rar.tolvane-resume")));
+  EXPECT_EQ(state_->ProgressBar1().text.rfind("5 КБ из 5 КБ", 0), 0u)
+      << state_->ProgressBar1().text;
+  EXPECT_TRUE(state_->FailureReasons().empty());
+  EXPECT_EQ(messages_, Lines{"Патч успешно скачался! Нажмите \"ОК\", чтобы начать распаковку."});
 }
 
 // With a trusted key, the archive reaches the patch script only with a signature that fits it.

@@ -130,7 +130,7 @@ TEST_F(SyncProcess, ExitStatusSaysWhetherTheGameFolderIsUpToDate) {
   EXPECT_EQ(ReadFile("game/l2.exe"), "client");
   // What the downloads will cost is said before they start.
   const std::string output = ReadFile("sync.log");
-  const std::size_t queue = output.find("В очереди файлов: 1, к скачиванию: 0 KB");
+  const std::size_t queue = output.find("В очереди файлов: 1, к скачиванию: 0 КБ");
   EXPECT_NE(queue, std::string::npos) << output;
   EXPECT_LT(queue, output.find("Скачиваю l2.exe")) << output;
   EXPECT_EQ(IniDocument::Load(Path("game/_settings.ini").string())->Value("main", "AtRevision"),

@@ -18,6 +18,7 @@
 #include "support/minisign_signer.h"
 #include "support/peak_memory.h"
 #include "support/served_sandbox.h"
+#include "support/silent_listener.h"
 #include "support/test_server.h"
 #include "support/worker_harness.h"
 #include "update/md5.h"
@@ -145,6 +146,7 @@ class UpdateRun : public testing::ServedSandbox {
     std::uint64_t disk_reserve = kDefaultDiskReserve;
     int jobs = 0;
     std::function<void(const std::string& line)> after_each{};  // of the view
+    std::vector<std::string> mirrors{};
   };
   // The notifications of one run; `reasons`, when given, receives the reasons of its failures.
   Lines Run(const Start& start, Lines* reasons = nullptr) {
@@ -161,6 +163,7 @@ class UpdateRun : public testing::ServedSandbox {
           if (!start.keys.empty()) worker.TrustedKeys = *minisign::ParsePublicKeyList(start.keys);
           worker.DiskReserve = start.disk_reserve;
           worker.Jobs = start.jobs;
+          worker.UpdatesMirrors = start.mirrors;
           worker.GFilesThread::Execute();
         }));
     EXPECT_EQ(error, "") << "a run ends like a run, whatever happened in it";
@@ -196,7 +199,8 @@ class UpdateRun : public testing::ServedSandbox {
     for (const auto& entry : fs::recursive_directory_iterator(Path("game"))) {
       const std::string name = entry.path().filename().string();
       EXPECT_FALSE(name == "files.lst" || entry.path().extension() == ".bz2" ||
-                   entry.path().extension() == ".tolvane-new")
+                   entry.path().extension() == ".tolvane-new" ||
+                   entry.path().extension() == ".tolvane-resume")
           << entry.path();
     }
   }
@@ -613,6 +617,7 @@ TEST_F(UpdateRun, HostileAnswersAndPlantedLinksChangeNothingAndSayWhy) {
     std::uint64_t disk_reserve = kDefaultDiskReserve;
     int jobs = 0;
     std::function<void(const std::string& line)> after_each{};  // of the view
+    std::vector<std::string> mirrors{};
   };
   const Case cases[] = {
       {"a body past its size", [&] { WriteFile("www/a.dat.bz2", served + std::string(5000, 'x')); },
@@ -913,6 +918,66 @@ TEST_F(UpdateRun, DownloadsThatMayPassAreTriedAgainAndDefiniteFailuresAreNot) {
     }
     EXPECT_EQ(retries, c.tries - 1) << c.name << "\n" << log;
   }
+}
+
+// A mirror needs no trust: it is asked for what the server failed to give, and what it sends is
+// checked as anything is.
+TEST_F(UpdateRun, AMirrorGivesWhatTheServerFailedToGive) {
+  testing::TestServer mirror(Path("www"));
+  const std::string a = testing::MixedBytes(2000, 1);
+  const std::string b = testing::MixedBytes(2000, 2);
+  PublishManifest(Manifest(2, {}, {Offer("a.dat", a), Offer("b.dat", b)}));
+  struct Case {
+    std::string name;
+    std::string url;              // of the server
+    std::function<void()> setup;  // of the server's misbehaviour
+    std::size_t from_mirror;      // requests the mirror answers
+  };
+  const Case cases[] = {
+      {"the server is down", testing::ClosedPortUrl(), [] {}, 3},
+      {"the server lacks one file", server_->Url(""),
+       [&] { server_->ErrorStatus("/b.dat.bz2", 404, "none"); }, 1},
+  };
+  for (const Case& c : cases) {
+    fs::remove(Path("game/a.dat"));
+    fs::remove(Path("game/b.dat"));
+    c.setup();
+    const std::size_t before = mirror.Requests().size();
+    Lines reasons;
+    Run({.url = c.url,
+         .log_folder = "state/" + c.name,
+         .mirrors = {"http://127.0.0.1:1/", mirror.Url("/")}},
+        &reasons);
+    EXPECT_TRUE(reasons.empty()) << c.name << ": " << (reasons.empty() ? "" : reasons[0]);
+    EXPECT_TRUE(Game("a.dat") == a) << c.name;
+    EXPECT_TRUE(Game("b.dat") == b) << c.name;
+    EXPECT_EQ(mirror.Requests().size() - before, c.from_mirror) << c.name;
+    // Each server that failed is in the log, with the one asked next.
+    const std::string log = ReadFile("state/" + c.name + "/updates.log");
+    EXPECT_NE(log.find("следующий сервер: " + mirror.Url("/")), std::string::npos) << log;
+  }
+}
+
+// The bytes a cut left may be of another file than the rest the server sends now (a publish in
+// between, on a server that gives no validator): the digest judges, and the file is fetched whole
+// once more.
+TEST_F(UpdateRun, ATakenUpDownloadThatDoesNotCheckOutIsFetchedWholeOnce) {
+  const std::string content = testing::MixedBytes(20000, 7);
+  PublishManifest(Manifest(2, {}, {Offer("a.dat", content)}));
+  server_->CutAfter("/a.dat.bz2", 5000);
+  server_->OnlyFor("/a.dat.bz2", 1);
+  Run({});
+  ASSERT_EQ(fs::file_size(Path("game/a.dat.bz2")), 5000u);
+  WriteFile("game/a.dat.bz2", std::string(5000, 'x'));  // the start of some other file
+  const std::size_t before = server_->Requests().size();
+  Lines reasons;
+  Run({.log_folder = "state"}, &reasons);
+  EXPECT_TRUE(reasons.empty()) << reasons[0];
+  EXPECT_EQ(Game("a.dat"), content);
+  EXPECT_EQ(server_->Requests().size() - before, 3u);  // the manifest, the rest, the whole file
+  EXPECT_NE(ReadFile("state/updates.log").find("докачанный файл не прошёл проверку"),
+            std::string::npos);
+  ExpectNoLeftovers();
 }
 
 TEST_F(UpdateRun, BackupsKeepTheReplacedFilesUnderTheirPaths) {

@@ -11,6 +11,7 @@
 #include "platform/terminal.h"
 #include "settings/download_settings.h"
 #include "settings/settings_table.h"
+#include "sync/full_patch_command.h"
 #include "sync/terminal_view.h"
 #include "update/download_pace.h"
 #include "update/files_thread.h"
@@ -27,7 +28,7 @@ constexpr const char* kHelp =
     R"(tolvane-sync: brings a game folder up to what its update server publishes
 
 Usage: tolvane-sync [--dir FOLDER] [--full-check] [--hosts-only] [--hosts-dir FOLDER]
-                    [--public-key KEY]... [--jobs N] [--limit-rate KIB]
+                    [--public-key KEY]... [--jobs N] [--limit-rate KIB] [--full-patch]
 
   --dir FOLDER        the game folder (default: the current directory); it holds _settings.ini
   --full-check        check every published file, not only the critical ones
@@ -42,13 +43,18 @@ Usage: tolvane-sync [--dir FOLDER] [--full-check] [--hosts-only] [--hosts-dir FO
                       large .bz2 on N threads (default: one per core; 1: one file at a time)
   --limit-rate KIB    cap the download speed at KIB KiB/s (default: LimitRate in
                       _settings.ini; 0: no cap)
+  --full-patch        instead of an update run, download the full client archive (PatchUrl)
+                      into full_patch.rar, check its signature (PatchUrl.minisig) when keys are
+                      trusted, and start the patch script (PatchBat); a cut download, or one
+                      stopped with Ctrl-C, is taken up where it stopped by the next run
 
 When the hosts file may not be written, the run asks for the administrator's rights for that one
 step (pkexec, or the elevation prompt) where it can ask, and goes on with the files either way.
 Each failure's reason is printed on standard error, and each run appends to the log in
 $XDG_STATE_HOME/tolvane (~/.local/state/tolvane; %LOCALAPPDATA%\Tolvane on Windows).
 
-Exit status: 0 when every file was updated or nothing had to be, 1 otherwise.
+Exit status: 0 when every file was updated or nothing had to be (with --full-patch: when the
+archive was stored, checked and its script started), 1 otherwise.
 )";
 
 int Fail(const std::string& message) {
@@ -61,6 +67,7 @@ int Fail(const std::string& message) {
 int main(int argc, char** argv) {
   bool full_check = false;
   bool hosts_only = false;
+  bool full_patch = false;
   // The build's keys: checked when it was configured, so they read.
   std::vector<tolvane::minisign::PublicKey> trusted_keys =
       tolvane::minisign::ParsePublicKeyList(TOLVANE_TRUSTED_KEYS)
@@ -74,6 +81,8 @@ int main(int argc, char** argv) {
       full_check = true;
     } else if (arg == "--hosts-only") {
       hosts_only = true;
+    } else if (arg == "--full-patch") {
+      full_patch = true;
     } else if (arg == "--public-key" && i + 1 < argc) {
       std::string why;
       const auto key = tolvane::minisign::ParsePublicKey(argv[++i], &why);
@@ -104,6 +113,15 @@ int main(int argc, char** argv) {
   if (!tolvane::LoadSettings(settings)) return Fail("ERROR: _settings.ini Not Found !");
   tolvane::DownloadPace::Shared().SetBytesPerSecond(
       limit_rate.value_or(tolvane::LimitRateSetting(settings[tolvane::siBaseDir])) * 1024);
+
+  if (full_patch) {
+    try {
+      return tolvane::sync::RunFullPatch(settings, trusted_keys, stdout,
+                                         tolvane::platform::PrepareTerminal(stdout));
+    } catch (const std::exception& error) {
+      return Fail(error.what());
+    }
+  }
 
   tolvane::PlainMainLoop loop;
   tolvane::sync::TerminalView view(stdout, tolvane::platform::PrepareTerminal(stdout),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "update/status_texts.h"
 #include "util/cp1251.h"
 
 namespace tolvane::sync {
@@ -19,15 +20,10 @@ std::string Bar(std::int32_t value, std::int32_t maximum) {
   return "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] " + percent;
 }
 
-std::string Bytes(double bytes) {
-  char text[32];
-  if (bytes >= 1e6) {
-    std::snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
-  } else {
-    std::snprintf(text, sizeof text, "%.0f KB", bytes / 1e3);
-  }
-  return text;
-}
+std::string Bytes(double bytes) { return SizeText(static_cast<std::int64_t>(bytes)); }
+
+// Without a terminal, the queue's line is printed at most this often.
+constexpr std::chrono::seconds kPlainQueueLineEvery{5};
 
 }  // namespace
 
@@ -37,6 +33,8 @@ TerminalView::TerminalView(std::FILE* out, bool interactive, StoreRevisionFuncti
 void TerminalView::ShowStatus(const std::string& text) {
   const bool changed = text != status_;
   status_ = text;
+  in_download_ = text.rfind(texts::kDownloading, 0) == 0;
+  if (in_download_) downloading_ = 0;
   if (!interactive_) {
     if (changed && !text.empty()) std::fprintf(out_, "%s\n", Cp1251ToUtf8(text).c_str());
     return;
@@ -57,6 +55,10 @@ void TerminalView::SetGaugeMax(std::int32_t gauge, std::int32_t maximum) {
 }
 
 void TerminalView::SetFileProgress(std::int32_t value) {
+  if (in_download_ && queue_) {
+    downloading_ = std::max<std::int64_t>(downloading_, value);
+    queue_->Note(committed_ + downloading_, Clock::now());
+  }
   if (value < file_.value) {
     speed_since_ = Clock::now();
     speed_base_ = value;
@@ -84,7 +86,22 @@ void TerminalView::QueueReady(std::int32_t files, std::int64_t bytes) {
   drawn_ = false;
   std::fprintf(out_, "В очереди файлов: %d, к скачиванию: %s\n", static_cast<int>(files),
                Bytes(static_cast<double>(bytes)).c_str());
+  queue_.emplace(bytes);
+  queue_->Note(0, Clock::now());
   Redraw(true);
+}
+
+void TerminalView::QueueProgress(std::int64_t downloaded) {
+  if (!queue_) return;
+  committed_ = downloaded;
+  downloading_ = 0;
+  const auto now = Clock::now();
+  queue_->Note(committed_, now);
+  if (!interactive_ && now - last_queue_line_ >= kPlainQueueLineEvery) {
+    last_queue_line_ = now;
+    std::fprintf(out_, "Всего: %s\n", queue_->Text().c_str());
+  }
+  Redraw(false);
 }
 
 void TerminalView::UnlockButtons() {
@@ -110,8 +127,10 @@ std::string TerminalView::FileLine() const {
 }
 
 std::string TerminalView::TotalLine() const {
-  return "Всего  " + Bar(total_.value, total_.maximum) + "  " + std::to_string(total_.value) +
-         " / " + std::to_string(total_.maximum);
+  std::string line = "Всего  " + Bar(total_.value, total_.maximum) + "  " +
+                     std::to_string(total_.value) + " / " + std::to_string(total_.maximum);
+  if (queue_) line += "  " + queue_->Text();
+  return line;
 }
 
 // Progress comes once per kilobyte; the screen is redrawn at most ten times a second.

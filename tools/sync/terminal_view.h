@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "update/transfer_meter.h"
 #include "update/update_view.h"
 
 namespace tolvane::sync {
@@ -28,8 +30,10 @@ class TerminalView : public UpdateView {
   void LockButtons() override {}
   void UnlockButtons() override;
   void ReportFailure(const std::string& reason) override { reasons_.push_back(reason); }
-  // One line above the bars: "В очереди файлов: N, к скачиванию: X MB".
+  // One line above the bars: "В очереди файлов: N, к скачиванию: X МБ"; from then on the total
+  // bar tells the queue's bytes, speed and time left.
   void QueueReady(std::int32_t files, std::int64_t bytes) override;
+  void QueueProgress(std::int64_t downloaded) override;
 
   // The status text the run ended with (Windows-1251), and whether it ended normally.
   const std::string& FinalStatus() const { return status_; }
@@ -62,6 +66,12 @@ class TerminalView : public UpdateView {
   Clock::time_point speed_since_ = Clock::now();
   std::int32_t speed_base_ = 0;
   double bytes_per_second_ = 0;
+  // The queue's downloads: bytes of the lines committed, and of the file downloading now.
+  std::optional<TransferMeter> queue_;
+  std::int64_t committed_ = 0;
+  std::int64_t downloading_ = 0;
+  bool in_download_ = false;
+  Clock::time_point last_queue_line_{};
 };
 
 }  // namespace tolvane::sync

@@ -12,9 +12,9 @@ namespace tolvane::platform {
 class FileHandle {
  public:
   enum class Access {
-    kRead,    // existing file, reading; others may read but not write
-    kCreate,  // a new file (whatever had the name is removed, a link is never followed),
-              // reading and writing, not shared
+    kRead,      // existing file, reading; others may read but not write
+    kCreate,    // a new file (whatever had the name is removed, a link is never followed),
+                // reading and writing, not shared
     kContinue,  // an existing file (a link is never followed), reading and writing, not shared:
                 // a download taken up where it stopped
   };

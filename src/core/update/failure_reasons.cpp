@@ -87,6 +87,16 @@ std::string FileNotFetched(const std::string& path, const std::string& url,
   return Cp("Не удалось скачать ") + path + " (" + url + "): " + HttpFailureText(failure) + ".";
 }
 
+std::string PatchNotFetched(const std::string& url, int http_status,
+                            const platform::HttpFailure& failure) {
+  if (http_status >= 400) {
+    return Cp("Сервер ответил ошибкой ") + std::to_string(http_status) + Cp(" на запрос ") + url +
+           Cp(": полного клиента на сервере нет или он недоступен.");
+  }
+  return Cp("Не удалось скачать полный клиент (") + url + "): " + HttpFailureText(failure) +
+         Cp(". Скачанное сохранено: следующая попытка продолжит с того же места.");
+}
+
 std::string NotExtracted(const std::string& what, const std::string& url, int http_status,
                          const std::string& error) {
   if (http_status >= 400) {

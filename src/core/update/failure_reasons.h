@@ -26,6 +26,10 @@ std::string FileErrorText(int error_code);
 std::string ManifestNotFetched(const std::string& url, const platform::HttpFailure& failure);
 std::string FileNotFetched(const std::string& path, const std::string& url,
                            const platform::HttpFailure& failure);
+// The full client archive: an error status (`http_status` 400 or more), or else `failure`. What
+// came is kept for the next try to take up.
+std::string PatchNotFetched(const std::string& url, int http_status,
+                            const platform::HttpFailure& failure);
 // `http_status` is the status of the answer that was stored; an error page is named as such.
 std::string NotExtracted(const std::string& what, const std::string& url, int http_status,
                          const std::string& error);

@@ -168,7 +168,8 @@ class GFilesThread : public WorkerThread {
   bool InstallFile(const QueuedFile& file);
   // Why the last FetchToFile failed, and the HTTP status of the last answer it stored.
   platform::HttpFailure last_fetch_failure_;
-  std::string last_fetch_url_;  // the server, of the mirrors too, that gave the last answer
+  std::string last_fetch_url_;         // the server, of the mirrors too, that gave the last answer
+  std::int64_t queue_downloaded_ = 0;  // by the queued lines committed so far
   int last_fetch_status_ = 0;
   bool last_fetch_too_long_ = false;
   bool signed_manifest_ = false;

@@ -44,7 +44,8 @@ std::string FileKey(std::string_view path) {
 }
 
 bool NamesBeside(const std::string& a, const std::string& b) {
-  static const std::string kDownloadResume = std::string(kDownloadSuffix) + std::string(kResumeSuffix);
+  static const std::string kDownloadResume =
+      std::string(kDownloadSuffix) + std::string(kResumeSuffix);
   for (const std::string_view suffix :
        {kFreshSuffix, kDownloadSuffix, std::string_view(kDownloadResume)}) {
     if (a.size() == b.size() + suffix.size() && a.compare(0, b.size(), b) == 0 &&

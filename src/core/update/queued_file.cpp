@@ -145,8 +145,9 @@ bool DownloadStep(FileWork& work, const std::function<void(std::int64_t)>& wrote
 }
 
 bool RefetchWhole(FileWork& work, const std::function<void(std::int64_t)>& wrote) {
-  work.retries.push_back(WithoutCredentials(work.file.url) +
-                         ": the download taken up did not check out; fetched whole again");
+  work.retries.push_back(
+      WithoutCredentials(work.file.url) +
+      Utf8ToCp1251(": докачанный файл не прошёл проверку, он скачивается заново целиком"));
   RemovePartialDownload(work.file.Download());
   work.resumed = false;
   if (DownloadStep(work, wrote)) return true;

@@ -15,14 +15,14 @@
 namespace tolvane {
 
 struct QueuedFile {
-  std::string path;              // as the manifest names it (Windows-1251)
-  std::string digest;            // the MD5 text the content must have
-  std::int64_t size = 0;         // of the .bz2, as the manifest says
-  std::string target;            // the local file
-  std::string url;               // of the .bz2
+  std::string path;                       // as the manifest names it (Windows-1251)
+  std::string digest;                     // the MD5 text the content must have
+  std::int64_t size = 0;                  // of the .bz2, as the manifest says
+  std::string target;                     // the local file
+  std::string url;                        // of the .bz2
   std::vector<std::string> mirrors = {};  // the same .bz2 on further servers
-  std::string Download() const;  // the local .bz2
-  std::string Fresh() const;     // the checked new content, beside the target
+  std::string Download() const;           // the local .bz2
+  std::string Fresh() const;              // the checked new content, beside the target
 };
 
 // How a file's work ended: kReady, its checked content is in Fresh(); kFailed, the file failed

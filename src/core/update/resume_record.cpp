@@ -56,7 +56,8 @@ std::optional<ContentRange> ParseContentRange(const std::string& text) {
   const auto first = ParseInteger64(text.substr(kUnit.size(), dash - kUnit.size()));
   const auto last = ParseInteger64(text.substr(dash + 1, slash - dash - 1));
   const std::string total_text = text.substr(slash + 1);
-  const auto total = total_text == "*" ? std::optional<std::int64_t>(-1) : ParseInteger64(total_text);
+  const auto total =
+      total_text == "*" ? std::optional<std::int64_t>(-1) : ParseInteger64(total_text);
   if (!first || !last || !total || *first < 0 || *last < *first) return std::nullopt;
   if (*total >= 0 && *last >= *total) return std::nullopt;
   return ContentRange{*first, *total};

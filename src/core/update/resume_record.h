@@ -12,7 +12,7 @@
 namespace tolvane {
 
 struct ResumeRecord {
-  std::string validator;   // a strong ETag, else the Last-Modified date, as the server sent it
+  std::string validator;    // a strong ETag, else the Last-Modified date, as the server sent it
   std::int64_t total = -1;  // the whole file's size; -1 when the server did not say
 
   // Usable when the server can be asked whether the file is still this one.

@@ -1,11 +1,14 @@
 #include "update/run_log.h"
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
 #include "platform/desktop.h"
 #include "platform/path.h"
+#include "util/cp1251.h"
 
 namespace tolvane {
 
@@ -43,6 +46,30 @@ std::string WithoutCredentials(const std::string& url) {
   const std::size_t at = url.rfind('@', path == std::string::npos ? url.size() : path);
   if (at == std::string::npos || at < host) return url;
   return url.substr(0, host) + url.substr(at + 1);
+}
+
+std::string LogTimestamp() {
+  const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  const auto day = std::chrono::floor<std::chrono::days>(now);
+  const std::chrono::year_month_day date(day);
+  const std::chrono::hh_mm_ss time(now - day);
+  char stamp[40];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02u-%02u %02d:%02d:%02d UTC", int(date.year()),
+                unsigned(date.month()), unsigned(date.day()), int(time.hours().count()),
+                int(time.minutes().count()), int(time.seconds().count()));
+  return stamp;
+}
+
+DownloadLogBlock::DownloadLogBlock(const std::string& what, const std::string& url)
+    : text_("== " + LogTimestamp() + " загрузка: " + what + ", " + WithoutCredentials(url) + "\n") {
+}
+
+void DownloadLogBlock::Retry(const std::string& url, const std::string& why) {
+  text_ += "   повтор: " + WithoutCredentials(url) + ": " + Cp1251ToUtf8(why) + "\n";
+}
+
+void DownloadLogBlock::End(const RunLog& log, const std::string& how) {
+  log.Append(text_ + "   итог: " + how + "\n");
 }
 
 }  // namespace tolvane

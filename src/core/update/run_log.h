@@ -31,4 +31,21 @@ class RunLog {
 // `url` without the user name and password that it may carry, for the log.
 std::string WithoutCredentials(const std::string& url);
 
+// The moment a block of the log begins: "2026-12-14 22:40:05 UTC".
+std::string LogTimestamp();
+
+// The block of the log for one download outside an update run (the full client archive): its
+// URL, each try that was repeated and why, and how it ended. Texts are UTF-8, but for the reason
+// of a retry, which is Windows-1251 like every reason.
+class DownloadLogBlock {
+ public:
+  DownloadLogBlock(const std::string& what, const std::string& url);
+  void Retry(const std::string& url, const std::string& why);
+  // Appends the whole block to `log`, ending with `how`.
+  void End(const RunLog& log, const std::string& how);
+
+ private:
+  std::string text_;
+};
+
 }  // namespace tolvane

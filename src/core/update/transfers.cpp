@@ -14,6 +14,7 @@
 #include "update/files_thread.h"
 #include "update/resume_record.h"
 #include "update/run_log.h"
+#include "util/cp1251.h"
 #include "util/integer.h"
 #include "util/stream.h"
 
@@ -210,10 +211,11 @@ bool Succeeded(const FetchResult& result) {
   return result.end == FetchResult::End::kComplete && result.status < 400;
 }
 
-// Why the last try at one server failed, for the log.
+// Why the last try at one server failed, for the log (Windows-1251).
 std::string FailureText(const FetchResult& result) {
   if (result.end == FetchResult::End::kComplete) return "HTTP " + std::to_string(result.status);
-  if (result.end == FetchResult::End::kTooLong) return "the body is longer than the list says";
+  if (result.end == FetchResult::End::kTooLong)
+    return Utf8ToCp1251("ответ длиннее, чем может быть");
   return reasons::HttpFailureText(result.failure);
 }
 
@@ -232,8 +234,8 @@ FetchResult FetchWithRetries(const FetchRequest& request, const FetchHooks& hook
     }
     std::chrono::milliseconds pause = wait;
     if (result.retry_after) {
-      pause = std::max<std::chrono::milliseconds>(pause,
-                                                  std::min(*result.retry_after, kLongestRetryAfter));
+      pause = std::max<std::chrono::milliseconds>(
+          pause, std::min(*result.retry_after, kLongestRetryAfter));
     }
     before_retry(request.url, why, pause);
     wait *= 2;
@@ -247,7 +249,8 @@ FetchResult FetchFileWithRetries(const FetchRequest& request, const FetchHooks& 
   FetchResult result = FetchWithRetries(request, hooks, before_retry);
   for (const std::string& mirror : request.mirrors) {
     if (Succeeded(result)) break;
-    before_retry(result.url, FailureText(result) + "; next: " + mirror, {});
+    before_retry(result.url, FailureText(result) + Utf8ToCp1251("; следующий сервер: ") + mirror,
+                 {});
     FetchRequest on_mirror = request;
     on_mirror.url = mirror;
     result = FetchWithRetries(on_mirror, hooks, before_retry);
@@ -300,7 +303,7 @@ struct PatchCancelled {};
 }  // namespace
 
 bool FetchPatchFile(const std::string& url, const std::string& local_path, const std::string& agent,
-                    const PatchDownloadHooks& hooks, const bool& cancel) {
+                    const PatchDownloadHooks& hooks, const bool& cancel, std::string* why) {
   FetchResult result;
   try {
     result = FetchFileWithRetries(
@@ -325,7 +328,9 @@ bool FetchPatchFile(const std::string& url, const std::string& local_path, const
   } catch (const PatchCancelled&) {
     return true;  // a cancelled download counts as done: the caller tells the player it was cut
   }
-  return result.end == FetchResult::End::kComplete && result.status < 400;
+  const bool stored = Succeeded(result);
+  if (!stored && why) *why = reasons::PatchNotFetched(url, result.status, result.failure);
+  return stored;
 }
 
 SmallFile FetchSmallFile(const std::string& url, std::size_t cap) {

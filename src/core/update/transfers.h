@@ -43,8 +43,8 @@ struct FetchResult {
   enum class End { kComplete, kNotOpened, kBroken, kTooLong } end = End::kNotOpened;
   int status = 0;
   platform::HttpFailure failure;
-  std::int64_t kept = 0;      // bytes taken up from an earlier try
-  std::int64_t received = 0;  // bytes this try stored
+  std::int64_t kept = 0;                            // bytes taken up from an earlier try
+  std::int64_t received = 0;                        // bytes this try stored
   std::optional<std::chrono::seconds> retry_after;  // what a 429 or 503 answer asked for
   std::string url;                                  // of the last try
 };
@@ -87,9 +87,11 @@ struct PatchDownloadHooks {
 // stops after the chunk in progress once `cancel` is set. True when the body was stored or the
 // download was cancelled; false when the URL could not be opened (no file is made), the transfer
 // broke (the file keeps what came, to be taken up next time) or the server answered with an
-// error status. Throws when the local file cannot be created or written.
+// error status; then `why`, when given, says why (Windows-1251). Throws when the local file cannot
+// be created or written.
 bool FetchPatchFile(const std::string& url, const std::string& local_path, const std::string& agent,
-                    const PatchDownloadHooks& hooks, const bool& cancel);
+                    const PatchDownloadHooks& hooks, const bool& cancel,
+                    std::string* why = nullptr);
 
 // A small file (a signature, a version file) read whole into memory, bounded by `cap`.
 struct SmallFile {

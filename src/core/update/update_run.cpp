@@ -333,6 +333,7 @@ bool GFilesThread::CommitLine(InstallPipeline& pipeline, std::size_t index) {
     const FileWork& work = pipeline.Take(
         index, [this](const std::vector<LineJournal::Entry>& batch) { PassOn(batch); });
     Counts.bytes += work.downloaded;
+    queue_downloaded_ += work.downloaded;
     Retries.insert(Retries.end(), work.retries.begin(), work.retries.end());
     switch (work.prepared.outcome) {
       case PreparedFile::Outcome::kNotFetched:
@@ -359,6 +360,8 @@ bool GFilesThread::CommitLine(InstallPipeline& pipeline, std::size_t index) {
   ProgressValue = static_cast<std::int32_t>(index) + 1;
   GaugeSelector = kTotalGauge;
   SetTotalProgress();
+  main_thread_.RunOnMainThread(
+      [this, downloaded = queue_downloaded_] { view_.QueueProgress(downloaded); });
   return true;
 }
 
@@ -405,18 +408,10 @@ bool GFilesThread::InstallFile(const QueuedFile& file) {
 }
 
 std::string GFilesThread::LogStart() const {
-  const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-  const auto day = std::chrono::floor<std::chrono::days>(now);
-  const std::chrono::year_month_day date(day);
-  const std::chrono::hh_mm_ss time(now - day);
-  char stamp[40];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02u-%02u %02d:%02d:%02d UTC", int(date.year()),
-                unsigned(date.month()), unsigned(date.day()), int(time.hours().count()),
-                int(time.minutes().count()), int(time.seconds().count()));
   const char* yes_no[] = {"нет", "да"};
-  return std::string("== ") + stamp + " обновление папки " +
-         Cp1251ToUtf8(LocalNameToCp1251(BaseDir)) + "\n   сервер " +
-         WithoutCredentials(UpdatesUrl) + ", полная проверка: " + yes_no[FullCheck ? 1 : 0] +
+  return "== " + LogTimestamp() + " обновление папки " + Cp1251ToUtf8(LocalNameToCp1251(BaseDir)) +
+         "\n   сервер " + WithoutCredentials(UpdatesUrl) +
+         ", полная проверка: " + yes_no[FullCheck ? 1 : 0] +
          ", ревизия игрока: " + std::to_string(AtRevision) +
          ", резервные копии: " + yes_no[CreateBackup == 1 ? 1 : 0] + "\n";
 }

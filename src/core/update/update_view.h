@@ -26,6 +26,8 @@ class UpdateView {
   // What the downloads will cost, before they start: the files queued and the bytes of their
   // downloads. A view that shows nothing of it leaves it as it is.
   virtual void QueueReady(std::int32_t /*files*/, std::int64_t /*bytes*/) {}
+  // After each queued line: the bytes the queue's downloads have taken so far.
+  virtual void QueueProgress(std::int64_t /*downloaded*/) {}
 };
 
 }  // namespace tolvane

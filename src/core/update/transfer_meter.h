@@ -1,0 +1,49 @@
+#pragma once
+// The speed and the time left of a long download, from the bytes done at the moments its owner
+// notes them, and the line that tells a player both: "1,2 ГБ из 3,0 ГБ, 11,5 МБ/с, осталось 2 мин
+// 40 с". One owner thread; times are given, so that tests set them.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace tolvane {
+
+class TransferMeter {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // `total`: the bytes the whole transfer takes (0 or less: unknown).
+  explicit TransferMeter(std::int64_t total) : total_(total) {}
+
+  // `done` bytes of the total are there at `now`. The first note is the base: bytes kept from an
+  // earlier download do not count as speed.
+  void Note(std::int64_t done, Clock::time_point now);
+  void SetTotal(std::int64_t total) { total_ = total; }
+
+  // Bytes per second over the last few seconds; 0 before a second has passed.
+  double BytesPerSecond() const;
+  // The time the rest takes at that speed; nothing while it is unknown.
+  std::optional<std::chrono::seconds> Left() const;
+  std::int64_t Done() const { return done_; }
+  std::int64_t Total() const { return total_; }
+
+  // The player's line, in UTF-8: what is done of the total, the speed and the time left, each
+  // when known.
+  std::string Text() const;
+
+ private:
+  std::int64_t total_;
+  std::int64_t done_ = 0;
+  std::deque<std::pair<Clock::time_point, std::int64_t>> samples_;  // oldest first
+};
+
+// A size as a player reads it: "850 КБ", "12,4 МБ", "3,00 ГБ" (UTF-8).
+std::string SizeText(std::int64_t bytes);
+// A duration as a player reads it: "12 с", "2 мин 05 с", "1 ч 04 мин" (UTF-8).
+std::string DurationText(std::chrono::seconds duration);
+
+}  // namespace tolvane

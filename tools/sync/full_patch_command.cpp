@@ -1,0 +1,123 @@
+#include "sync/full_patch_command.h"
+
+#include <chrono>
+#include <string>
+
+#include "platform/files.h"
+#include "update/patch_signature.h"
+#include "update/run_log.h"
+#include "update/transfer_meter.h"
+#include "update/transfers.h"
+#include "util/cp1251.h"
+#include "util/local_path.h"
+#include "util/run_program.h"
+
+namespace tolvane::sync {
+namespace {
+
+constexpr const char* kPatchTarget = "full_patch.rar";
+// The progress line is drawn again at most this often on a terminal, and printed this often
+// without one.
+constexpr std::chrono::milliseconds kRedrawEvery{100};
+constexpr std::chrono::seconds kPlainLineEvery{5};
+
+// The progress of the download on the terminal.
+class PatchProgress {
+ public:
+  PatchProgress(std::FILE* out, bool interactive, std::int64_t total)
+      : out_(out), interactive_(interactive), meter_(total) {}
+
+  void Begun(std::int64_t kept) {
+    done_ = kept;
+    if (kept > 0) {
+      End();
+      std::fprintf(out_, "Продолжаю с %s\n", SizeText(kept).c_str());
+    }
+    Show(true);
+  }
+  void Step(std::int32_t bytes) {
+    done_ += bytes;
+    Show(bytes == 0);
+  }
+  // Closes the line being redrawn, before other output.
+  void End() {
+    if (drawn_) std::fputc('\n', out_);
+    drawn_ = false;
+  }
+
+ private:
+  void Show(bool force) {
+    const auto now = TransferMeter::Clock::now();
+    meter_.Note(done_, now);
+    const auto every = interactive_ ? std::chrono::milliseconds(kRedrawEvery)
+                                    : std::chrono::milliseconds(kPlainLineEvery);
+    if (!force && now - last_ < every) return;
+    last_ = now;
+    if (interactive_) {
+      std::fprintf(out_, "\r\033[K%s", meter_.Text().c_str());
+      drawn_ = true;
+    } else {
+      std::fprintf(out_, "%s\n", meter_.Text().c_str());
+    }
+    std::fflush(out_);
+  }
+
+  std::FILE* out_;
+  bool interactive_;
+  TransferMeter meter_;
+  std::int64_t done_ = 0;
+  TransferMeter::Clock::time_point last_{};
+  bool drawn_ = false;
+};
+
+int Fail(DownloadLogBlock& log, const std::string& reason) {
+  std::fprintf(stderr, "%s\n", Cp1251ToUtf8(reason).c_str());
+  log.End(RunLog(), Cp1251ToUtf8(reason));
+  return 1;
+}
+
+}  // namespace
+
+int RunFullPatch(const SettingsTable& settings, const std::vector<minisign::PublicKey>& keys,
+                 std::FILE* out, bool interactive) {
+  const std::string url = settings[siPatchUrl];
+  DownloadLogBlock log("полный клиент", url);
+  if (url.empty()) return Fail(log, Utf8ToCp1251("В _settings.ini не задан PatchUrl."));
+  const std::int64_t total = GetUrlSize(url);
+  std::fprintf(out, "Скачиваю полный клиент %s%s\n", WithoutCredentials(url).c_str(),
+               total > 0 ? (" (" + SizeText(total) + ")").c_str() : "");
+  PatchProgress progress(out, interactive, total);
+  const bool never_cancelled = false;  // Ctrl-C ends the process; what came stays to be taken up
+  std::string why;
+  const bool fetched = FetchPatchFile(
+      url, kPatchTarget, "tolvane-sync",
+      {.process_messages = [] {},
+       .step_by = [&](std::int32_t bytes) { progress.Step(bytes); },
+       .begun = [&](std::int64_t kept) { progress.Begun(kept); },
+       .retrying =
+           [&](const std::string& failed, const std::string& reason) {
+             progress.End();
+             std::fprintf(stderr, "повтор: %s: %s\n", WithoutCredentials(failed).c_str(),
+                          Cp1251ToUtf8(reason).c_str());
+             log.Retry(failed, reason);
+           }},
+      never_cancelled, &why);
+  progress.End();
+  if (!fetched) return Fail(log, why);
+  if (!keys.empty()) {
+    if (const std::string problem = PatchSignatureProblem(url, keys, kPatchTarget);
+        !problem.empty()) {
+      platform::RemoveFile(kPatchTarget);
+      return Fail(log, Utf8ToCp1251("Патч не прошёл проверку подписи и удалён: ") + problem);
+    }
+  }
+  std::fprintf(out, "Патч успешно скачался!\n");
+  log.End(RunLog(), "скачана");
+  if (settings[siPatchBat].empty()) return 0;
+  std::fprintf(out, "Запускаю %s\n", Cp1251ToUtf8(settings[siPatchBat]).c_str());
+  std::fflush(out);
+  RunProgram(settings[siBaseDir] + LocalName(settings[siPatchBat]));
+  return 0;
+}
+
+}  // namespace tolvane::sync

@@ -2,8 +2,8 @@
 # Kills tolvane-sync with SIGKILL at random moments of its update runs (downloads, extractions
 # worked ahead on 1, 2 or 4 jobs, backups, commits, the hosts file, the revision store), checks after
 # every kill that no file is damaged, and ends with a normal run that must bring the folder in line
-# and leave no work file (.bz2, .tolvane-new) behind. Prints "kills: N, corrupted files: M,
-# work files left: W".
+# and leave no work file (.bz2, .tolvane-new, .tolvane-resume) behind. Prints "kills: N, corrupted
+# files: M, work files left: W".
 #   KILLS  how many runs to kill (default 40); the count printed is of kills that hit a live run
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -78,6 +78,6 @@ done
 while IFS= read -r file; do
   cmp -s "$work/game/$file" "$work/new/$file" || corrupted=$((corrupted + 1))
 done < <(cd "$work/new" && find . -type f)
-left=$(find "$work/game" \( -name '*.bz2' -o -name '*.tolvane-new' \) | wc -l)
+left=$(find "$work/game" \( -name '*.bz2' -o -name '*.tolvane-new' -o -name '*.tolvane-resume' \) | wc -l)
 echo "kills: $landed, corrupted files: $corrupted, work files left: $left"
 ((corrupted == 0 && left == 0))

@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -20,7 +22,10 @@
 #include "publish/publisher.h"
 #include "publish/signing.h"
 #include "support/bzip2_data.h"
+#include "support/cutting_proxy.h"
+#include "support/nginx_server.h"
 #include "support/sandbox.h"
+#include "support/stand_in_script.h"
 #include "support/test_server.h"
 #include "util/ini_file.h"
 
@@ -106,8 +111,8 @@ class SyncProcess : public testing::Sandbox {
   }
 
   // Waits (at most a minute) for the process to end; its exit code, or -signal.
-  static int Wait(pid_t pid) {
-    const auto until = Clock::now() + std::chrono::minutes(1);
+  static int Wait(pid_t pid, std::chrono::seconds longest = std::chrono::minutes(1)) {
+    const auto until = Clock::now() + longest;
     int status = 0;
     while (::waitpid(pid, &status, WNOHANG) == 0) {
       if (Clock::now() > until) {
@@ -318,6 +323,75 @@ TEST_F(SyncProcess, RunsKilledAtRandomMomentsLeaveNothingDamaged) {
   for (const auto& [name, content] : files) {
     EXPECT_TRUE(ReadFile("game/" + name) == content) << name;
   }
+}
+
+// Whether two files hold the same bytes, read a few MiB at a time.
+bool SameBytes(const fs::path& a, const fs::path& b) {
+  if (fs::file_size(a) != fs::file_size(b)) return false;
+  std::ifstream in_a(a, std::ios::binary);
+  std::ifstream in_b(b, std::ios::binary);
+  std::vector<char> block_a(4 << 20);
+  std::vector<char> block_b(4 << 20);
+  while (in_a && in_b) {
+    in_a.read(block_a.data(), static_cast<std::streamsize>(block_a.size()));
+    in_b.read(block_b.data(), static_cast<std::streamsize>(block_b.size()));
+    if (in_a.gcount() != in_b.gcount() ||
+        !std::equal(block_a.begin(), block_a.begin() + in_a.gcount(), block_b.begin())) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A full client archive of 3 GiB from nginx over a line that drops twice: tolvane-sync takes it
+// up where each drop left it, ends with the same bytes without fetching any twice, tells its
+// progress, and starts the patch script.
+TEST_F(SyncProcess, AFullClientArchiveOf3GiBSurvivesALineThatDropsTwice) {
+  constexpr std::int64_t kSize = std::int64_t{3} << 30;
+  constexpr std::int64_t kDropEvery = std::int64_t{1100} << 20;
+  if (fs::space(Path("")).available < static_cast<std::uintmax_t>(kSize) * 2) {
+    GTEST_SKIP() << "needs 6 GiB free for the archive and its download";
+  }
+  // The server's archive is sparse, with distinct bytes at its start, middle and end.
+  fs::create_directories(Path("patch"));
+  const fs::path archive = Path("patch/full.rar");
+  std::ofstream(archive, std::ios::binary).close();
+  fs::resize_file(archive, static_cast<std::uintmax_t>(kSize));
+  {
+    std::fstream out(archive, std::ios::binary | std::ios::in | std::ios::out);
+    for (const std::int64_t at : {std::int64_t{0}, kSize / 2, kSize - (1 << 20)}) {
+      const std::string marker = testing::RandomBytes(1 << 20, static_cast<std::uint64_t>(at));
+      out.seekp(at);
+      out.write(marker.data(), static_cast<std::streamsize>(marker.size()));
+    }
+  }
+  const testing::NginxServer nginx(Path("patch"), Path("nginx"));
+  ASSERT_TRUE(nginx.Running()) << ReadFile("nginx/error.log");
+  const testing::CuttingProxy line(nginx.Port(), kDropEvery);
+  const testing::StandInScript script = testing::FolderMarkScript("patch", "unpacked.txt");
+  WriteFile("game/" + script.name, script.content);
+  fs::permissions(Path("game/" + script.name), fs::perms::owner_all);
+  WriteFile("game/_settings.ini", "[main]\r\nUpdatesUrl=" + server_->Url("/") +
+                                      "\r\nPatchUrl=" + line.Url("/full.rar") +
+                                      "\r\nPatchBat=" + script.name + "\r\n");
+
+  EXPECT_EQ(Wait(Start({"--full-patch"}), std::chrono::minutes(5)), 0) << ReadFile("sync.log");
+  EXPECT_TRUE(SameBytes(Path("game/full_patch.rar"), archive));
+  EXPECT_FALSE(fs::exists(Path("game/full_patch.rar.tolvane-resume")));
+  // The size query, then three stretches of the archive; the drops cost nothing twice.
+  const std::vector<std::int64_t> passed = line.BodyBytesPerConnection();
+  ASSERT_EQ(passed.size(), 4u);
+  EXPECT_EQ(passed[1] + passed[2] + passed[3], kSize);
+  const std::string output = ReadFile("sync.log");
+  EXPECT_NE(output.find("Скачиваю полный клиент " + line.Url("/full.rar") + " (3,00 ГБ)"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("Продолжаю с 1,07 ГБ"), std::string::npos) << output;
+  EXPECT_NE(output.find("Продолжаю с 2,15 ГБ"), std::string::npos) << output;
+  EXPECT_NE(output.find("3,00 ГБ из 3,00 ГБ"), std::string::npos) << output;
+  EXPECT_NE(output.find("повтор: " + line.Url("/full.rar")), std::string::npos) << output;
+  EXPECT_TRUE(testing::WaitForFile(Path("game/unpacked.txt")));
+  fs::remove(Path("game/full_patch.rar"));
 }
 
 }  // namespace

@@ -224,6 +224,37 @@ TEST_F(Transfers, FetchPatchFileKeepsTheWindowGoingAndStopsOnCancel) {
   EXPECT_TRUE(ReadFile("full_patch.rar") == content_.substr(0, 3000));
 }
 
+// A server that is too busy may say how long to wait; that wait is kept (up to a minute) when it
+// is longer than the next of the doubling ones.
+TEST_F(Transfers, ABusyServersRetryAfterIsTheWaitBeforeTheNextTry) {
+  platform::SetHttpTimeouts({.connect = milliseconds(2000),
+                             .stall = milliseconds(1000),
+                             .retries = 3,
+                             .retry_wait = milliseconds(10)});
+  struct Case {
+    int status;
+    std::string retry_after;
+    milliseconds wait;
+  };
+  const Case cases[] = {{429, "2", milliseconds(2000)},
+                        {503, "3600", milliseconds(60000)},
+                        {503, "", milliseconds(10)},
+                        {429, "Wed, 21 Oct 2026 07:28:00 GMT", milliseconds(10)}};
+  for (const Case& c : cases) {
+    server_->ErrorStatus("/file.bin", c.status, "busy", c.retry_after);
+    server_->OnlyFor("/file.bin", 1);
+    std::vector<milliseconds> waits;
+    const FetchResult result =
+        FetchFileWithRetries({.url = server_->Url("/file.bin"), .local_path = Path("out").string()},
+                             {}, [&](const std::string&, const std::string&, milliseconds wait) {
+                               waits.push_back(wait);  // not waited: the test has no time for it
+                             });
+    EXPECT_EQ(result.status, 200) << c.retry_after;
+    EXPECT_EQ(waits, std::vector<milliseconds>{c.wait}) << c.retry_after;
+    EXPECT_TRUE(ReadFile("out") == content_);
+  }
+}
+
 TEST_F(Transfers, ARequestWithItsOwnTimeOutsKeepsThemWhateverTheProcessSets) {
   // The process gives up after 1 s without a byte (the test set-up); the version check waits 4 s.
   WriteFile("www/test/version.txt", "1.0.0\r\n");

@@ -78,13 +78,20 @@ void CuttingProxy::Accept() {
     if (client < 0) continue;
     ++connections_;
     std::lock_guard<std::mutex> lock(mutex_);
-    relays_.emplace_back([this, client] { Relay(client); });
+    const std::size_t index = per_connection_.size();
+    per_connection_.push_back(0);
+    relays_.emplace_back([this, client, index] { Relay(client, index); });
   }
 }
 
 // One connection: the request goes up as it is; the answer comes down with its header block
 // whole and its body up to the cut.
-void CuttingProxy::Relay(int client_descriptor) {
+std::vector<std::int64_t> CuttingProxy::BodyBytesPerConnection() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return per_connection_;
+}
+
+void CuttingProxy::Relay(int client_descriptor, std::size_t index) {
   const Socket client(client_descriptor);
   const Socket upstream(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   const sockaddr_in address = Loopback(upstream_port_);
@@ -130,6 +137,10 @@ void CuttingProxy::Relay(int client_descriptor) {
     }
     body += static_cast<std::int64_t>(pass);
     body_bytes_ += static_cast<std::int64_t>(pass);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      per_connection_[index] = body;
+    }
     if (!SendAll(client.get(), buffer.data(), start + pass)) return;
     if (cut_after >= 0 && body >= cut_after) return;  // the line drops
   }

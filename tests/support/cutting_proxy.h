@@ -27,10 +27,12 @@ class CuttingProxy {
   void CutAfter(std::int64_t bytes) { cut_after_ = bytes; }
   std::int64_t BodyBytes() const { return body_bytes_; }
   int Connections() const { return connections_; }
+  // The body bytes each connection passed, in the order they were accepted.
+  std::vector<std::int64_t> BodyBytesPerConnection() const;
 
  private:
   void Accept();
-  void Relay(int client);
+  void Relay(int client, std::size_t index);
 
   int upstream_port_;
   int listener_ = -1;
@@ -40,8 +42,9 @@ class CuttingProxy {
   std::atomic<int> connections_{0};
   std::atomic<bool> stopping_{false};
   std::thread acceptor_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::vector<std::thread> relays_;
+  std::vector<std::int64_t> per_connection_;
 };
 
 }  // namespace tolvane::testing

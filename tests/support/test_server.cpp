@@ -25,6 +25,7 @@ struct TestServer::Behaviour {
   Kind kind;
   int status = 200;
   std::string text{};  // error page or redirect target
+  std::string retry_after{};
   std::size_t bytes = 0;
   Duration pause{0};
   int requests_left = -1;  // -1: every request
@@ -88,8 +89,12 @@ void TestServer::Heal(const std::string& path) {
   behaviours_.erase(path);
 }
 
-void TestServer::ErrorStatus(const std::string& path, int status, std::string page) {
-  Set(path, {.kind = Behaviour::Kind::kStatus, .status = status, .text = std::move(page)});
+void TestServer::ErrorStatus(const std::string& path, int status, std::string page,
+                             std::string retry_after) {
+  Set(path, {.kind = Behaviour::Kind::kStatus,
+             .status = status,
+             .text = std::move(page),
+             .retry_after = std::move(retry_after)});
 }
 void TestServer::Chunked(const std::string& path) {
   Set(path, {.kind = Behaviour::Kind::kChunked});
@@ -142,6 +147,7 @@ void TestServer::Handle(const void* request_pointer, void* response_pointer) {
   using Kind = Behaviour::Kind;
   if (behaviour && behaviour->kind == Kind::kStatus) {
     response.status = behaviour->status;
+    if (!behaviour->retry_after.empty()) response.set_header("Retry-After", behaviour->retry_after);
     response.set_content(behaviour->text, "text/html");
     return;
   }

@@ -39,7 +39,9 @@ class TestServer {
   // "http://127.0.0.1:PORT" followed by `path`.
   std::string Url(const std::string& path = "/") const;
 
-  void ErrorStatus(const std::string& path, int status, std::string page);
+  // An answer of `status` with `page`; with `retry_after`, that Retry-After header too.
+  void ErrorStatus(const std::string& path, int status, std::string page,
+                   std::string retry_after = {});
   // The file's bytes without a Content-Length (chunked).
   void Chunked(const std::string& path);
   // The file's bytes under a Content-Length larger than the file; then the connection closes.

@@ -1,0 +1,72 @@
+#include "update/resume_record.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/sandbox.h"
+
+namespace tolvane {
+namespace {
+
+TEST(ContentRange, OnlyAWellFormedRangeOfBytesReads) {
+  struct Case {
+    std::string text;
+    std::optional<std::int64_t> first;
+    std::int64_t total;
+  };
+  const Case cases[] = {
+      {"bytes 100-999/1000", 100, 1000},
+      {"bytes 0-0/1", 0, 1},
+      {"bytes 3221225471-3221225471/3221225472", 3221225471, 3221225472},
+      {"bytes 5-9/*", 5, -1},
+      {"bytes 5-9/9", std::nullopt, 0},    // the last byte past the end
+      {"bytes 9-5/100", std::nullopt, 0},  // backwards
+      {"bytes */1000", std::nullopt, 0},   // what a refusal carries
+      {"items 0-9/10", std::nullopt, 0},
+      {"bytes -1-9/10", std::nullopt, 0},
+      {"bytes 0-9/99999999999999999999", std::nullopt, 0},
+      {"", std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    const std::optional<ContentRange> range = ParseContentRange(c.text);
+    ASSERT_EQ(range.has_value(), c.first.has_value()) << c.text;
+    if (!range) continue;
+    EXPECT_EQ(range->first, *c.first) << c.text;
+    EXPECT_EQ(range->total, c.total) << c.text;
+  }
+}
+
+class ResumeRecordFile : public testing::Sandbox {};
+
+TEST_F(ResumeRecordFile, ARecordReadsBackAndAnythingElseIsNoRecord) {
+  const std::string download = Path("a.bz2").string();
+  EXPECT_FALSE(ReadResumeRecord(download));
+  ASSERT_TRUE(WriteResumeRecord(download, {"\"5f3a-1c\"", 3221225472}));
+  const std::optional<ResumeRecord> record = ReadResumeRecord(download);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->validator, "\"5f3a-1c\"");
+  EXPECT_EQ(record->total, 3221225472);
+
+  const std::vector<std::string> not_records = {
+      "",
+      "tolvane-resume 1\n",
+      "tolvane-resume 2\n10\n\"x\"\n",
+      "tolvane-resume 1\nten\n\"x\"\n",
+      "tolvane-resume 1\n-1\n\n",  // says nothing of the file
+      "tolvane-resume 1\n10\n" + std::string(5000, 'x') + "\n"};
+  for (const std::string& text : not_records) {
+    WriteFile("a.bz2.tolvane-resume", text);
+    EXPECT_FALSE(ReadResumeRecord(download)) << text.substr(0, 40);
+  }
+  WriteFile("a.bz2", "partial");
+  RemovePartialDownload(download);
+  EXPECT_FALSE(std::filesystem::exists(download));
+  EXPECT_FALSE(std::filesystem::exists(download + ".tolvane-resume"));
+}
+
+}  // namespace
+}  // namespace tolvane

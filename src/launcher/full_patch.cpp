@@ -58,13 +58,13 @@ bool FullPatch::ImgBtn7Click() {
 
   TransferMeter meter(bar.maximum);
   DownloadLogBlock log("полный клиент", url);
-  const auto show = [this, &meter](std::int64_t position) {
+  const auto show = [this, &meter](std::int64_t position, bool renew_text) {
     MainWindowState::ProgressBar& shown = state_.ProgressBar1();
     shown.position = position;
     const auto now = TransferMeter::Clock::now();
     meter.Note(position, now);
     // The line changes at most a few times a second: it is read, not watched.
-    if (now - last_text_ >= kTextEvery || shown.text.empty() || position == shown.maximum) {
+    if (renew_text || now - last_text_ >= kTextEvery || position == shown.maximum) {
       shown.text = meter.Text();
       last_text_ = now;
     }
@@ -72,10 +72,19 @@ bool FullPatch::ImgBtn7Click() {
   };
   PatchDownloadHooks hooks{
       .process_messages = window_.process_messages,
-      .step_by = [&](std::int32_t step) { show(state_.ProgressBar1().position + step); },
-      .begun = [&](std::int64_t kept) { show(kept); },
-      .retrying = [&log](const std::string& failed,
-                         const std::string& why) { log.Retry(failed, why); }};
+      .step_by = [&](std::int32_t step) { show(state_.ProgressBar1().position + step, false); },
+      // Each try renews the line at once: it may have said why the download waited.
+      .begun = [&](std::int64_t kept) { show(kept, true); },
+      .retrying =
+          [this, &log](const std::string& failed, const std::string& why,
+                       std::chrono::milliseconds wait) {
+            log.Retry(failed, why);
+            // While it waits, the bar says why it does not move.
+            const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
+            state_.ProgressBar1().text =
+                "Нет связи с сервером, повтор через " + std::to_string(seconds) + " с";
+            state_.Changed();
+          }};
   std::string why;
   const bool fetched = FetchPatchFile(url, kPatchTarget, FileName(platform::OwnExecutablePath()),
                                       hooks, cancel_download_, &why);

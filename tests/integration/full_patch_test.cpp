@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/http.h"
 #include "platform/process.h"
 #include "support/bzip2_data.h"
 #include "support/minisign_signer.h"
@@ -219,6 +222,29 @@ TEST_F(FullPatchDownload, ACutDownloadIsTakenUpByTheNextStart) {
       << state_->ProgressBar1().text;
   EXPECT_TRUE(state_->FailureReasons().empty());
   EXPECT_EQ(messages_, Lines{"Патч успешно скачался! Нажмите \"ОК\", чтобы начать распаковку."});
+}
+
+// A cut that a retry mends: the bar says why it waits, then goes on from where the cut left it.
+TEST_F(FullPatchDownload, WhileARetryWaitsTheBarSaysWhy) {
+  platform::SetHttpTimeouts({.connect = std::chrono::milliseconds(2000),
+                             .stall = std::chrono::milliseconds(1000),
+                             .retries = 1,
+                             .retry_wait = std::chrono::milliseconds(10)});
+  server_->CutAfter("/full.rar", 3000);
+  server_->OnlyFor("/full.rar", 2);  // the size query and the first try
+  Lines texts;
+  state_->OnChange = [&] {
+    const std::string& text = state_->ProgressBar1().text;
+    if (texts.empty() || texts.back() != text) texts.push_back(text);
+  };
+  EXPECT_TRUE(Download("/full.rar"));
+  state_->OnChange = nullptr;
+  EXPECT_TRUE(ReadFile("game/full_patch.rar") == archive_);
+  const auto waiting =
+      std::find(texts.begin(), texts.end(), "Нет связи с сервером, повтор через 1 с");
+  ASSERT_NE(waiting, texts.end());
+  ASSERT_NE(waiting + 1, texts.end());
+  EXPECT_EQ((waiting + 1)->rfind("3 КБ из 5 КБ", 0), 0u) << *(waiting + 1);
 }
 
 // With a trusted key, the archive reaches the patch script only with a signature that fits it.

@@ -389,7 +389,7 @@ TEST_F(SyncProcess, AFullClientArchiveOf3GiBSurvivesALineThatDropsTwice) {
   EXPECT_NE(output.find("Продолжаю с 1,07 ГБ"), std::string::npos) << output;
   EXPECT_NE(output.find("Продолжаю с 2,15 ГБ"), std::string::npos) << output;
   EXPECT_NE(output.find("3,00 ГБ из 3,00 ГБ"), std::string::npos) << output;
-  EXPECT_NE(output.find("повтор: " + line.Url("/full.rar")), std::string::npos) << output;
+  EXPECT_NE(output.find("повтор через 1 с: " + line.Url("/full.rar")), std::string::npos) << output;
   EXPECT_TRUE(testing::WaitForFile(Path("game/unpacked.txt")));
   fs::remove(Path("game/full_patch.rar"));
 }

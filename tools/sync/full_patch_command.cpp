@@ -95,10 +95,12 @@ int RunFullPatch(const SettingsTable& settings, const std::vector<minisign::Publ
        .step_by = [&](std::int32_t bytes) { progress.Step(bytes); },
        .begun = [&](std::int64_t kept) { progress.Begun(kept); },
        .retrying =
-           [&](const std::string& failed, const std::string& reason) {
+           [&](const std::string& failed, const std::string& reason,
+               std::chrono::milliseconds wait) {
              progress.End();
-             std::fprintf(stderr, "повтор: %s: %s\n", WithoutCredentials(failed).c_str(),
-                          Cp1251ToUtf8(reason).c_str());
+             std::fprintf(stderr, "повтор через %s: %s: %s\n",
+                          DurationText(std::chrono::ceil<std::chrono::seconds>(wait)).c_str(),
+                          WithoutCredentials(failed).c_str(), Cp1251ToUtf8(reason).c_str());
              log.Retry(failed, reason);
            }},
       never_cancelled, &why);

@@ -316,7 +316,7 @@ bool FetchPatchFile(const std::string& url, const std::string& local_path, const
                if (cancel) throw PatchCancelled{};
              }},
         [&](const std::string& failed, const std::string& why, std::chrono::milliseconds wait) {
-          hooks.retrying(failed, why);
+          hooks.retrying(failed, why, wait);
           // The window stays responsive while it waits, and a cancel ends the wait.
           constexpr std::chrono::milliseconds kSlice{50};
           for (auto left = wait; left.count() > 0 && !cancel; left -= kSlice) {

@@ -72,14 +72,13 @@ FetchResult FetchFileWithRetries(const FetchRequest& request, const FetchHooks& 
 // What the caller of FetchPatchFile lends it: after every chunk, `process_messages` lets the window
 // handle pending events (a click on the cancel button among them), then `step_by` advances the
 // progress bar by the chunk's size; `begun(kept)` sets it to the bytes a resumed download keeps;
-// `retrying(url, why)` is told of each try that is repeated. The waits between tries keep
-// processing messages.
+// `retrying(url, why, wait)` is told of each try that is repeated after `wait`. The waits between
+// tries keep processing messages.
 struct PatchDownloadHooks {
   std::function<void()> process_messages;
   std::function<void(std::int32_t)> step_by;
   std::function<void(std::int64_t kept)> begun = [](std::int64_t) {};
-  std::function<void(const std::string& url, const std::string& why)> retrying =
-      [](const std::string&, const std::string&) {};
+  BeforeRetry retrying = [](const std::string&, const std::string&, std::chrono::milliseconds) {};
 };
 
 // Downloads `url` into `local_path` with `agent` as User-Agent, taking up a partial file that a

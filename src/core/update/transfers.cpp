@@ -104,6 +104,54 @@ std::optional<std::chrono::seconds> RetryAfter(const platform::HttpResponse& res
   return std::chrono::seconds(*seconds);
 }
 
+// Keeps beside the download what the answer says of the file, for a try after a cut; without a
+// record, a cut leaves a file that is only ever fetched whole again.
+void KeepRecord(const std::string& local_path, const platform::HttpResponse& response) {
+  const ResumeRecord record = RecordOf(response);
+  if (response.Status() < 300 && record.Usable()) {
+    WriteResumeRecord(local_path, record);
+  } else {
+    platform::RemoveFile(ResumeRecordPath(local_path));
+  }
+}
+
+// Stores the body after the `result.kept` bytes already there and says how it ended.
+void StoreBody(const FetchRequest& request, platform::HttpResponse& response,
+               const FetchHooks& hooks, FetchResult& result) {
+  std::optional<TFileStream> file = OpenTarget(request.local_path, result.kept);
+  BodyEnd end;
+  try {
+    end = CopyBody(response, *file, [&](std::int32_t count) {
+      // A server cannot make a file larger than the list says: nothing past it is stored.
+      if (request.limit >= 0 && result.kept + result.received + count > request.limit) {
+        return false;
+      }
+      result.received += count;
+      hooks.after_chunk(count);
+      return true;
+    });
+  } catch (const EWriteError&) {
+    file.reset();  // closed first: Windows removes no open file
+    RemovePartialDownload(request.local_path);
+    throw;
+  }
+  file.reset();
+  switch (end) {
+    case BodyEnd::kComplete:
+      result.end = FetchResult::End::kComplete;
+      platform::RemoveFile(ResumeRecordPath(request.local_path));
+      break;
+    case BodyEnd::kStopped:
+      result.end = FetchResult::End::kTooLong;
+      RemovePartialDownload(request.local_path);
+      break;
+    case BodyEnd::kBroken:
+      result.end = FetchResult::End::kBroken;
+      result.failure = response.Failure();
+      break;
+  }
+}
+
 }  // namespace
 
 FetchResult FetchFile(const FetchRequest& request, const FetchHooks& hooks) {
@@ -134,48 +182,9 @@ FetchResult FetchFile(const FetchRequest& request, const FetchHooks& hooks) {
     if (!rest) partial.reset();  // the server sends the whole file
   }
   result.kept = partial ? partial->size : 0;
-  std::optional<TFileStream> file = OpenTarget(request.local_path, result.kept);
-  if (request.resume) {
-    const ResumeRecord record = RecordOf(*response);
-    // Without a record, a cut leaves a file that is only ever fetched whole again.
-    if (result.status < 300 && record.Usable()) {
-      WriteResumeRecord(request.local_path, record);
-    } else {
-      platform::RemoveFile(ResumeRecordPath(request.local_path));
-    }
-  }
+  if (request.resume) KeepRecord(request.local_path, *response);
   hooks.begun(result.kept);
-  BodyEnd end;
-  try {
-    end = CopyBody(*response, *file, [&](std::int32_t count) {
-      // A server cannot make a file larger than the list says: nothing past it is stored.
-      if (request.limit >= 0 && result.kept + result.received + count > request.limit) {
-        return false;
-      }
-      result.received += count;
-      hooks.after_chunk(count);
-      return true;
-    });
-  } catch (const EWriteError&) {
-    file.reset();  // closed first: Windows removes no open file
-    RemovePartialDownload(request.local_path);
-    throw;
-  }
-  file.reset();
-  switch (end) {
-    case BodyEnd::kComplete:
-      result.end = FetchResult::End::kComplete;
-      platform::RemoveFile(ResumeRecordPath(request.local_path));
-      break;
-    case BodyEnd::kStopped:
-      result.end = FetchResult::End::kTooLong;
-      RemovePartialDownload(request.local_path);
-      break;
-    case BodyEnd::kBroken:
-      result.end = FetchResult::End::kBroken;
-      result.failure = response->Failure();
-      break;
-  }
+  StoreBody(request, *response, hooks, result);
   return result;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "gui/message_box.h"
+#include "launcher/news_links.h"
 #include "launcher/startup.h"
 #include "platform/desktop.h"
 #include "settings/download_settings.h"
@@ -45,6 +46,7 @@ const std::array<ButtonPlace, 8> kButtons = {{
 const wxRect kReasonsLink(414, 510, 84, 16);
 
 const wxPoint kPanel1Place(12, 42);
+const wxString kBlankPage = "about:blank";
 const wxPoint kParked(-4000, -4000);
 
 void DrawLabel(wxDC& dc, const wxRect& box, const wxString& text, const wxColour& colour,
@@ -136,7 +138,13 @@ void TFMain::CreateControls() {
   // come the panel waits outside the window instead of hidden.
   panel1_ = new wxPanel(this, wxID_ANY, kParked, wxSize(774, 439), wxBORDER_NONE);
   web_browser1_ = wxWebView::New(panel1_, wxID_ANY, wxString(), wxPoint(-2, -2), wxSize(778, 443));
+  // The engine's menu speaks English and offers nothing a news panel needs.
+  web_browser1_->EnableContextMenu(false);
+  web_browser1_->Bind(wxEVT_WEBVIEW_NAVIGATING, &TFMain::WebBrowser1Navigating, this);
+  web_browser1_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &TFMain::WebBrowser1NewWindow, this);
   web_browser1_->Bind(wxEVT_WEBVIEW_NAVIGATED, &TFMain::WebBrowser1NavigateComplete2, this);
+  web_browser1_->Bind(wxEVT_WEBVIEW_ERROR, &TFMain::WebBrowser1Error, this);
+  web_browser1_->Bind(wxEVT_WEBVIEW_LOADED, &TFMain::WebBrowser1Loaded, this);
 }
 
 void TFMain::FormCreate() {
@@ -183,6 +191,21 @@ void TFMain::OnPaint(wxPaintEvent&) {
   DrawLabel(dc, {36, 526, 83, 13}, wxString::FromUTF8("Загружаю файл:"), caption, false);
   DrawLabel(dc, {31, 540, 88, 13}, wxString::FromUTF8("Общий прогресс:"), caption, false);
   DrawLabel(dc, {128, 512, 429, 13}, Shown(state_.StatusText()), wxColour(94, 127, 143), true);
+  if (const auto& failure = state_.NewsFailure()) {
+    const wxRect news(kPanel1Place, wxSize(774, 439));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(wxColour(22, 30, 45)));
+    dc.DrawRectangle(news);
+    dc.SetFont(GetFont().Bold().Scaled(1.5));
+    DrawLabel(dc, {news.x, news.y + 190, news.width, 24},
+              wxString::FromUTF8("Новости сейчас недоступны"), wxColour(228, 220, 207), true);
+    dc.SetFont(GetFont());
+    DrawLabel(dc, {news.x + 40, news.y + 222, news.width - 80, 14},
+              wxString::FromUTF8("Обновление и игра работают как обычно."), wxColour(133, 157, 179),
+              true);
+    DrawLabel(dc, {news.x + 40, news.y + 240, news.width - 80, 14},
+              wxString::FromUTF8("Адрес новостей: " + *failure), wxColour(94, 127, 143), true);
+  }
   if (state_.NewsPanelVisible()) {
     // The frame around the news page (Image2, Image3, Image4) comes with the first page.
     dc.SetPen(wxPen(wxColour(201, 170, 106), 2));
@@ -219,15 +242,67 @@ void TFMain::OnMouse(wxMouseEvent& event) {
 
 void TFMain::Timer1Timer(wxTimerEvent&) {
   Guarded([this] {
+    news_requested_ = true;
     web_browser1_->LoadURL(Shown(state_.Settings()[siNewsUrl]));
     state_.StartUpdateWorker(false);
   });
 }
 
 void TFMain::WebBrowser1NavigateComplete2(wxWebViewEvent& event) {
+  event.Skip();
+  // The engine's empty page (before the news, or after a page that failed) and its own error
+  // page under the address that failed are no news: the panel stays away.
+  if (event.GetURL() == kBlankPage || failed_news_url_ == event.GetURL()) return;
   panel1_->Move(kPanel1Place);
   state_.NewsNavigationCompleted();
+}
+
+// A link that leaves the news site opens in the player's browser and the panel keeps its page.
+// While a page loads, its frames (a video, say) come from where they like: the engine tells a
+// frame's load from the page's only by when it comes, so only what follows the load is judged.
+void TFMain::WebBrowser1Navigating(wxWebViewEvent& event) {
+  const std::string url = event.GetURL().utf8_string();
+  const NewsLink where =
+      WhereNewsLinkGoes(Shown(state_.Settings()[siNewsUrl]).utf8_string(), url, false);
+  if (where == NewsLink::kInPanel) {
+    news_loading_ = true;
+    return;
+  }
+  if (where == NewsLink::kInBrowser && news_loading_) return;
+  event.Veto();
+  vetoed_news_url_ = event.GetURL();
+  if (where == NewsLink::kInBrowser) platform::OpenInBrowser(url);
+}
+
+void TFMain::WebBrowser1NewWindow(wxWebViewEvent& event) {
+  const std::string url = event.GetURL().utf8_string();
+  const std::string news = Shown(state_.Settings()[siNewsUrl]).utf8_string();
+  if (WhereNewsLinkGoes(news, url, true) == NewsLink::kInBrowser) platform::OpenInBrowser(url);
+}
+
+// WebKitGTK ends a page it could not reach with its empty page, without an error: once the news
+// was asked for, that is a failure too.
+void TFMain::WebBrowser1Loaded(wxWebViewEvent& event) {
   event.Skip();
+  news_loading_ = false;
+  if (event.GetURL() == kBlankPage && news_requested_ && !state_.NewsPanelVisible()) {
+    panel1_->Move(kParked);
+    state_.NewsFailed(Shown(state_.Settings()[siNewsUrl]).utf8_string());
+  }
+}
+
+// A page that cannot be shown leaves a short message on the skin instead of the engine's page.
+void TFMain::WebBrowser1Error(wxWebViewEvent& event) {
+  // A link sent to the browser ends its load in the panel with an error of its own.
+  if (event.GetURL() == vetoed_news_url_) return;
+  if (state_.NewsPanelVisible() &&
+      WhereNewsLinkGoes(Shown(state_.Settings()[siNewsUrl]).utf8_string(),
+                        event.GetURL().utf8_string(), false) != NewsLink::kInPanel) {
+    return;
+  }
+  failed_news_url_ = event.GetURL();
+  panel1_->Move(kParked);
+  state_.NewsFailed(event.GetURL().utf8_string() + " (" + event.GetString().utf8_string() + ")");
 }
 
 void TFMain::ImgBtn1Click() {

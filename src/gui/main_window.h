@@ -3,6 +3,7 @@
 // pointer to the image buttons or drags itself, shows the news page, and runs start-up.
 
 #include <wx/frame.h>
+#include <wx/string.h>
 #include <wx/timer.h>
 
 #include <array>
@@ -52,6 +53,10 @@ class TFMain : public wxFrame {
   void OnMouse(wxMouseEvent& event);
   void Timer1Timer(wxTimerEvent& event);
   void WebBrowser1NavigateComplete2(wxWebViewEvent& event);
+  void WebBrowser1Navigating(wxWebViewEvent& event);
+  void WebBrowser1NewWindow(wxWebViewEvent& event);
+  void WebBrowser1Error(wxWebViewEvent& event);
+  void WebBrowser1Loaded(wxWebViewEvent& event);
   void OnClose(wxCloseEvent& event);
 
   void ImgBtn1Click();
@@ -68,6 +73,10 @@ class TFMain : public wxFrame {
   WindowDrag drag_;
   wxPanel* panel1_ = nullptr;
   wxWebView* web_browser1_ = nullptr;
+  wxString vetoed_news_url_;     // the last link the panel refused
+  wxString failed_news_url_;     // the page that could not be shown
+  bool news_loading_ = false;    // between a page's start and its end, frames included
+  bool news_requested_ = false;  // the news page was asked for
   wxTimer timer1_;
   bool started_up_ = true;
 };

@@ -27,6 +27,13 @@ void MainWindowState::SetVersionText(std::string text) {
 
 void MainWindowState::NewsNavigationCompleted() {
   news_panel_visible_ = true;
+  news_failure_.reset();
+  Changed();
+}
+
+void MainWindowState::NewsFailed(std::string detail) {
+  news_panel_visible_ = false;
+  news_failure_ = std::move(detail);
   Changed();
 }
 

@@ -57,6 +57,11 @@ class MainWindowState : public UpdateView {
   const ProgressBar& ProgressBar1() const { return progress_bar1_; }
   void Changed();
   void NewsNavigationCompleted();  // WebBrowser1NavigateComplete2
+  // The news page could not be shown: the panel gives way to a short message on the skin, with
+  // the page's address (and the engine's words, when it had any) below it, UTF-8, until a page
+  // comes.
+  void NewsFailed(std::string detail);
+  const std::optional<std::string>& NewsFailure() const { return news_failure_; }
 
   // Starts an update run unless one is running; throws EConvertError for a CreateBackup or
   // AtRevision setting that is not an integer (no run starts then).
@@ -97,6 +102,7 @@ class MainWindowState : public UpdateView {
   std::array<TImgBtn, 8> buttons_;
   TImgBtn reasons_link_;
   bool news_panel_visible_ = false;
+  std::optional<std::string> news_failure_;
   ProgressBar progress_bar1_;
   std::weak_ptr<WorkerThread> worker_;
   std::vector<std::string> failure_reasons_;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real launcher window under Xvfb against loopback servers: it updates the game folder, shows
-# its skinned shape, moves when dragged, and closes with its close cross. Then, without settings,
+# its skinned shape and the news page (no engine menu; links to other sites go to the browser),
+# moves when dragged, and closes with its close cross. Then, without settings,
 # it says so in its message box and ends.
 #   launcher_window_test.sh TOLVANE_UPDATER TOLVANE_PUBLISH VERSION_PORT
 set -euo pipefail
@@ -45,6 +46,24 @@ echo "карта" >"$work/client/карта.dat"
 "$publish" build --client "$work/client" --out "$work/tree" --rev 3 --critical 'system/*' >/dev/null
 "$publish" serve "$work/tree" >"$work/tree.log" 2>&1 &
 pids+=($!)
+# The news site: a page of its own colours with a link that leaves the site.
+mkdir -p "$work/news" "$work/bin"
+"$publish" serve "$work/news" >"$work/news.log" 2>&1 &
+pids+=($!)
+wait_for 5 grep -q serving "$work/news.log" || fail "no news server"
+news=$(grep -o 'http://[^ ]*' "$work/news.log")
+news_port=${news##*:}
+news_port=${news_port%/}
+cat >"$work/news/index.html" <<EOF
+<!doctype html><html><head><meta charset="utf-8"><style>
+body{margin:0;background:#2a6f3c}
+#out{position:absolute;left:40px;top:40px;width:200px;height:40px;background:#c03030}
+</style></head><body><a id="out" href="http://localhost:$news_port/elsewhere.html">форум</a>
+</body></html>
+EOF
+# The player's browser: a stand-in that writes down what it was asked to open.
+printf '#!/bin/sh\necho "$1" >>"%s/opened.txt"\n' "$work" >"$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
 wait_for 5 grep -q serving "$work/tree.log" || fail "no tree server"
 wait_for 5 grep -q serving "$work/version.log" || fail "no version server"
 url=$(grep -o 'http://[^ ]*' "$work/tree.log")
@@ -56,12 +75,13 @@ pids+=($!)
 read -r -t 10 display <&3 || fail "Xvfb did not start"
 export DISPLAY=":$display"
 
-printf '[main]\r\nUpdatesUrl=%s\r\nInstalled=1\r\n' "$url" >"$work/game/_settings.ini"
+printf '[main]\r\nUpdatesUrl=%s\r\nInstalled=1\r\nNewsUrl=%sindex.html\r\n' "$url" "$news" \
+  >"$work/game/_settings.ini"
 printf '1.0.0\r\n' >"$work/game/version.txt"
 mkdir -p "$work/game/system"
 printf '; game options\r\n[Video]\r\nGamePlayViewportX=800\r\nGamePlayViewportY=600\r\nOther=keep\r\n' \
   >"$work/game/system/option.ini"
-(cd "$work/game" && exec "$updater") >"$work/updater.log" 2>&1 &
+(cd "$work/game" && PATH="$work/bin:$PATH" exec "$updater") >"$work/updater.log" 2>&1 &
 launcher=$!
 pids+=($launcher)
 
@@ -72,14 +92,33 @@ cmp -s "$work/game/system/l2.exe" "$work/client/system/l2.exe" || fail "l2.exe n
 window=$(xdotool search --name '^FormMain$' | head -1)
 [[ -n $window ]] || fail "no main window"
 read -r x y < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/^X=|^Y=/ {printf "%s ", $2} END {print ""}')
-pixel() { import -window root -crop "1x1+$1+$2" txt:- | grep -o '#[0-9A-F]\{6\}' | head -1; }
+pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -1; }
 # The white surround of the skin is cut away: the root window's black shows at the corner.
 [[ $(pixel "$x" "$y") == "#000000" ]] || fail "the skin's corner is not cut out: $(pixel "$x" "$y")"
 # The body of the skin is there, and so is the play button.
 [[ $(pixel $((x + 400)) $((y + 300))) != "#000000" ]] || fail "no skin"
 [[ $(pixel $((x + 734)) $((y + 534))) != "#000000" ]] || fail "no play button"
+# The news page shows in its own colours (a page sent as a download would leave the panel white).
+page="#2A6F3C"
+news_shown() { [[ $(pixel $((x + 700)) $((y + 400))) == "$page" ]]; }
+wait_for 10 news_shown || fail "the news page is not shown: $(pixel $((x + 700)) $((y + 400)))"
 import -window root "$work/shot.png"
 mkdir -p "${SCREENSHOT_DIR:-/tmp}" && cp "$work/shot.png" "${SCREENSHOT_DIR:-/tmp}/launcher-window.png"
+
+# A right click on the news opens no menu of the engine's (it would cover the page beside it).
+region() { import -window root -crop "160x120+$((x + 600))+$((y + 300))" -format '%#' info:; }
+before=$(region)
+xdotool mousemove $((x + 600)) $((y + 300)) click 3
+sleep 1
+[[ $(region) == "$before" ]] || fail "a right click on the news opened a menu"
+xdotool key Escape
+
+# A link to another site opens in the player's browser; the panel keeps the news page.
+xdotool mousemove $((x + 150)) $((y + 100)) click 1
+wait_for 10 grep -q "^http://localhost:$news_port/elsewhere.html$" "$work/opened.txt" ||
+  fail "the browser was not asked for the link: $(cat "$work/opened.txt" 2>/dev/null)"
+sleep 0.5
+news_shown || fail "the panel left the news page"
 
 # Dragging the surface with the right button moves the window by as much.
 xdotool mousemove $((x + 300)) $((y + 590)) mousedown 3

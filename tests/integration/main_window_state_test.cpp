@@ -89,6 +89,21 @@ TEST_F(MainWindow, AFailedRunGivesTheButtonsBackAndItsReasonsOneClickAway) {
   EXPECT_EQ(ReadFile("game/_settings.ini").find("AtRevision=4"), std::string::npos);
 }
 
+// A news page that could not be shown leaves the panel away with its message until a page comes.
+TEST_F(MainWindow, ANewsPageThatFailedGivesWayToItsMessageUntilAPageComes) {
+  int changes = 0;
+  state_->OnChange = [&] { ++changes; };
+  state_->NewsNavigationCompleted();
+  EXPECT_TRUE(state_->NewsPanelVisible());
+  state_->NewsFailed("http://news.example/");
+  EXPECT_FALSE(state_->NewsPanelVisible());
+  EXPECT_EQ(state_->NewsFailure(), "http://news.example/");
+  state_->NewsNavigationCompleted();
+  EXPECT_TRUE(state_->NewsPanelVisible());
+  EXPECT_FALSE(state_->NewsFailure());
+  EXPECT_EQ(changes, 3);  // each is drawn
+}
+
 TEST_F(MainWindow, ASettingThatIsNoIntegerStartsNoRun) {
   state_->Settings().Set(siCreateBackup, "x");
   try {

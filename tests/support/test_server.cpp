@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "platform/path.h"
+#include "publish/content_type.h"
 
 namespace tolvane::testing {
 
@@ -177,13 +178,14 @@ void TestServer::Handle(const void* request_pointer, void* response_pointer) {
     response.set_content("<html><body>404 Not Found</body></html>", "text/html");
     return;
   }
+  const std::string type(publish::ContentTypeOf(request.path));
   if (!behaviour && body->empty()) {
-    response.set_content("", "application/octet-stream");
+    response.set_content("", type);
     return;
   }
   if (!behaviour) {
     response.set_content_provider(
-        body->size(), "application/octet-stream",
+        body->size(), type,
         [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
           return sink.write(body->data() + offset, std::min<std::size_t>(length, 1 << 16));
         });

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
+#include "publish/content_type.h"
 #include "publish/glob.h"
 #include "publish/manifest_path.h"
 
@@ -62,6 +64,24 @@ TEST(ManifestPath, RefusesWhatTheLauncherWouldPassOverOrMisread) {
     EXPECT_FALSE(ToManifestPath(c.relative, reason)) << c.relative;
     EXPECT_EQ(reason, c.reason) << c.relative;
   }
+}
+
+// A news page served for a trial shows as a page, with its styles and pictures; the tree's files
+// stay downloads.
+TEST(ContentTypeOf, PagesAndTheirPartsAreShownAndAnythingElseIsADownload) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"news/index.html", "text/html"},
+      {"NEWS.HTM", "text/html"},
+      {"style.css", "text/css"},
+      {"app.js", "text/javascript"},
+      {"logo.png", "image/png"},
+      {"photo.JPG", "image/jpeg"},
+      {"readme.txt", "text/plain"},
+      {"system/l2.exe.bz2", "application/octet-stream"},
+      {"files.lst.bz2", "application/octet-stream"},
+      {"noext", "application/octet-stream"},
+  };
+  for (const auto& [file, type] : cases) EXPECT_EQ(ContentTypeOf(file), type) << file;
 }
 
 }  // namespace

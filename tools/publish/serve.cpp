@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/path.h"
+#include "publish/content_type.h"
 
 namespace tolvane::publish {
 namespace {
@@ -67,13 +68,13 @@ TreeServer::TreeServer(std::filesystem::path root, int port)
       return;
     }
     const auto size = static_cast<std::size_t>(std::filesystem::file_size(file));
+    const std::string type(ContentTypeOf(file));
     if (size == 0) {
-      response.set_content("", "application/octet-stream");
+      response.set_content("", type);
       return;
     }
     response.set_content_provider(
-        size, "application/octet-stream",
-        [handle](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        size, type, [handle](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
           char buffer[1 << 16];
           handle->clear();
           if (!handle->seekg(static_cast<std::streamoff>(offset))) return false;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/desktop.h"
+#include "platform/posix/spawn_posix.h"
 #include "platform/process.h"
 
 namespace tolvane::platform {
@@ -65,6 +66,12 @@ std::string UserStateFolder() {
   const char* home = std::getenv("HOME");
   if (home == nullptr || *home == '\0') return {};
   return std::string(home) + "/.local/state/tolvane";
+}
+
+bool OpenInBrowser(const std::string& url) {
+  if (!IsWebAddress(url)) return false;
+  const std::optional<std::string> opener = FindInSearchPath("xdg-open");
+  return opener && SpawnDetached({*opener, url});
 }
 
 }  // namespace tolvane::platform

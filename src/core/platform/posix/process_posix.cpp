@@ -1,5 +1,4 @@
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,9 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/spawn_posix.h"
 #include "platform/process.h"
-
-extern char** environ;
 
 namespace tolvane::platform {
 namespace {
@@ -26,21 +24,6 @@ std::string LowerExtension(const std::string& path) {
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return extension;
-}
-
-std::optional<std::string> FindInSearchPath(const std::string& name) {
-  const char* search_path = std::getenv("PATH");
-  if (search_path == nullptr) return std::nullopt;
-  std::string folders(search_path);
-  std::size_t begin = 0;
-  while (begin <= folders.size()) {
-    std::size_t end = folders.find(':', begin);
-    if (end == std::string::npos) end = folders.size();
-    const std::string candidate = folders.substr(begin, end - begin) + "/" + name;
-    if (end > begin && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-    begin = end + 1;
-  }
-  return std::nullopt;
 }
 
 bool IsExecutable(const std::string& path) {
@@ -61,28 +44,6 @@ std::optional<std::vector<std::string>> CommandLineFor(const std::string& path) 
   }
   if (extension != ".sh" && IsExecutable(path)) return std::vector<std::string>{path};
   return std::vector<std::string>{"/bin/sh", path};
-}
-
-// Forks twice so the started program is adopted by init: it outlives us and never lingers as our
-// zombie. Between fork and exec only async-signal-safe calls are made.
-void SpawnDetached(const std::vector<std::string>& command) {
-  std::vector<char*> argv;
-  for (const std::string& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-
-  const pid_t child = ::fork();
-  if (child < 0) return;
-  if (child == 0) {
-    ::setsid();
-    if (::fork() == 0) {
-      ::close_range(3, ~0U, 0);
-      ::execve(argv[0], argv.data(), environ);
-    }
-    ::_exit(0);
-  }
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <windows.h>
 // The shell headers need the types of windows.h first.
 #include <objbase.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <string>
@@ -63,6 +64,14 @@ std::string UserStateFolder() {
   const DWORD length = ::GetEnvironmentVariableA("LOCALAPPDATA", folder, sizeof folder);
   if (length == 0 || length >= sizeof folder) return {};
   return std::string(folder, length) + "\\Tolvane";
+}
+
+bool OpenInBrowser(const std::string& url) {
+  if (!IsWebAddress(url)) return false;
+  // ShellExecute answers a number above 32 when it started something.
+  const auto started = reinterpret_cast<INT_PTR>(
+      ::ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  return started > 32;
 }
 
 }  // namespace tolvane::platform

@@ -74,4 +74,30 @@ void ButtonLayer::Paint(wxDC& dc) const {
   }
 }
 
+void ButtonLayer::PaintFocus(wxDC& dc, const TImgBtn* focused) const {
+  for (const Entry& entry : entries_) {
+    if (entry.button != focused) continue;
+    dc.SetPen(wxPen(wxColour(228, 220, 207), 1, wxPENSTYLE_DOT));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(wxRect(entry.place).Deflate(2));
+  }
+}
+
+std::optional<KeyboardButtons::Key> KeyOf(const wxKeyEvent& event) {
+  using Key = KeyboardButtons::Key;
+  switch (event.GetKeyCode()) {
+    case WXK_TAB:
+      return event.ShiftDown() ? Key::kBackTab : Key::kTab;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+      return Key::kEnter;
+    case WXK_SPACE:
+      return Key::kSpace;
+    case WXK_ESCAPE:
+      return Key::kEscape;
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace tolvane

@@ -6,10 +6,12 @@
 #include <wx/event.h>
 #include <wx/window.h>
 
+#include <optional>
 #include <vector>
 
 #include "gui/skin.h"
 #include "launcher/image_button.h"
+#include "launcher/keyboard_buttons.h"
 
 namespace tolvane {
 
@@ -27,6 +29,8 @@ class ButtonLayer {
   // A button that has been hidden under the pointer gets its leave.
   void ForgetHidden();
   void Paint(wxDC& dc) const;
+  // A dotted frame around `focused` (one of this layer's buttons), when there is one.
+  void PaintFocus(wxDC& dc, const TImgBtn* focused) const;
 
  private:
   struct Entry {
@@ -42,5 +46,8 @@ class ButtonLayer {
   int hovered_ = -1;
   int captured_ = -1;
 };
+
+// The key a KeyboardButtons knows, if the event is one.
+std::optional<KeyboardButtons::Key> KeyOf(const wxKeyEvent& event);
 
 }  // namespace tolvane

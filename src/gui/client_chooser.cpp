@@ -32,6 +32,14 @@ TForm2::TForm2(wxWindow* main_window, const SettingsTable& settings,
     Bind(type, [this](wxMouseEvent& event) { buttons_.HandleMouse(event); });
   }
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { SpeedButton1Click(); });
+  // The servers and "Отмена" are reached with Tab; Escape is "Отмена".
+  for (TImgBtn* button : {&ImgBtn1, &ImgBtn2, &SpeedButton1}) keys_.Add(*button);
+  keys_.Cancel = &SpeedButton1;
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    const auto key = KeyOf(event);
+    if (!key || !keys_.Press(*key)) return event.Skip();
+    Refresh(false);
+  });
 }
 
 void TForm2::Launch(int setting) {
@@ -49,7 +57,7 @@ void TForm2::Launch(int setting) {
 void TForm2::SpeedButton1Click() {
   Hide();
   main_window_->Show();
-  main_window_->Enable();
+  GiveBackMainWindow();
 }
 
 void TForm2::OnPaint(wxPaintEvent&) {
@@ -59,6 +67,7 @@ void TForm2::OnPaint(wxPaintEvent&) {
   dc.SetTextForeground(wxColour(202, 202, 202));
   dc.DrawText(wxString::FromUTF8("Выберите сервер:"), 59, 55);
   buttons_.Paint(dc);
+  buttons_.PaintFocus(dc, keys_.Focused());
 }
 
 }  // namespace tolvane

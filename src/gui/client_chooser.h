@@ -8,6 +8,7 @@
 #include "gui/button_layer.h"
 #include "gui/skinned_dialog.h"
 #include "launcher/image_button.h"
+#include "launcher/keyboard_buttons.h"
 #include "settings/settings_table.h"
 
 namespace tolvane {
@@ -29,6 +30,7 @@ class TForm2 : public SkinnedDialog {
   TImgBtn ImgBtn2;
   TImgBtn SpeedButton1;
   ButtonLayer buttons_;
+  KeyboardButtons keys_;
 };
 
 }  // namespace tolvane

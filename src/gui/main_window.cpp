@@ -133,6 +133,10 @@ void TFMain::CreateControls() {
   state_.ReasonsLink().OnClick = [this] {
     if (ShowFailureReasons) ShowFailureReasons(state_.FailureReasons());
   };
+  // Enter plays while "ИГРАТЬ" is there; Tab goes round the buttons in reading order.
+  for (const int number : {7, 6, 5, 4, 1, 2, 3, 8}) keys_.Add(state_.ImgBtn(number));
+  keys_.Default = &state_.ImgBtn(1);
+  Bind(wxEVT_CHAR_HOOK, &TFMain::OnKey, this);
 
   // The embedded browser draws itself even inside a hidden panel, so until the first page has
   // come the panel waits outside the window instead of hidden.
@@ -213,6 +217,7 @@ void TFMain::OnPaint(wxPaintEvent&) {
     dc.DrawRectangle(9, 38, 780, 446);
   }
   buttons_.Paint(dc);
+  buttons_.PaintFocus(dc, keys_.Focused());
   const MainWindowState::ProgressBar& bar = state_.ProgressBar1();
   if (bar.visible) {
     // ProgressBar1 covers the status line, the gauges and their captions while it is shown.
@@ -233,6 +238,17 @@ void TFMain::OnPaint(wxPaintEvent&) {
   }
   dc.SetFont(GetFont().Bold());
   DrawLabel(dc, {17, 577, 300, 13}, Shown(state_.VersionText()), wxColour(228, 220, 207), false);
+}
+
+// Enter plays wherever the focus is, the news page included (a launcher's news has no forms);
+// Tab and Space in the news page stay the page's (links, scrolling).
+void TFMain::OnKey(wxKeyEvent& event) {
+  wxWindow* focus = wxWindow::FindFocus();
+  const bool in_news = focus != nullptr && (focus == web_browser1_ || panel1_->IsDescendant(focus));
+  const auto key = KeyOf(event);
+  const bool for_the_page = in_news && key != KeyboardButtons::Key::kEnter;
+  if (!key || for_the_page || !keys_.Press(*key)) return event.Skip();
+  Refresh(false);
 }
 
 void TFMain::OnMouse(wxMouseEvent& event) {

@@ -17,6 +17,7 @@
 #include "gui/window_drag.h"
 #include "gui/wx_main_thread.h"
 #include "launcher/full_patch.h"
+#include "launcher/keyboard_buttons.h"
 #include "launcher/main_window_state.h"
 
 class wxPanel;
@@ -51,6 +52,7 @@ class TFMain : public wxFrame {
 
   void OnPaint(wxPaintEvent& event);
   void OnMouse(wxMouseEvent& event);
+  void OnKey(wxKeyEvent& event);
   void Timer1Timer(wxTimerEvent& event);
   void WebBrowser1NavigateComplete2(wxWebViewEvent& event);
   void WebBrowser1Navigating(wxWebViewEvent& event);
@@ -70,6 +72,7 @@ class TFMain : public wxFrame {
   FullPatch patch_;
   wxBitmap skin_;
   ButtonLayer buttons_;
+  KeyboardButtons keys_;
   WindowDrag drag_;
   wxPanel* panel1_ = nullptr;
   wxWebView* web_browser1_ = nullptr;

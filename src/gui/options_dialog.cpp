@@ -67,6 +67,12 @@ TForm1::TForm1(wxWindow* main_window, SettingsTable& settings)
     Bind(type, &TForm1::OnMouse, this);
   }
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { SpeedButton2Click(); });
+  // Escape is "Отмена"; the lists and boxes keep Tab, Enter and Space for themselves.
+  keys_.Cancel = &SpeedButton2;
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    const auto key = KeyOf(event);
+    if (key != KeyboardButtons::Key::kEscape || !keys_.Press(*key)) event.Skip();
+  });
   FormCreate();
 }
 
@@ -112,7 +118,7 @@ void TForm1::SpeedButton1Click() {
 
 void TForm1::SpeedButton2Click() {
   Hide();
-  main_window_->Enable();
+  GiveBackMainWindow();
 }
 
 void TForm1::OnPaint(wxPaintEvent&) {

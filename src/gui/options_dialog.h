@@ -8,6 +8,7 @@
 #include "gui/window_drag.h"
 #include "launcher/game_options.h"
 #include "launcher/image_button.h"
+#include "launcher/keyboard_buttons.h"
 #include "settings/settings_table.h"
 
 class wxCheckBox;
@@ -39,6 +40,7 @@ class TForm1 : public SkinnedDialog {
   TImgBtn SpeedButton1;
   TImgBtn SpeedButton2;
   ButtonLayer buttons_;
+  KeyboardButtons keys_;
   WindowDrag drag_;
 };
 

@@ -13,6 +13,8 @@ SkinnedDialog::SkinnedDialog(wxWindow* main_window, const wxString& title, const
       skin_(DrawDialogSkin(heading, size)) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   ApplySkinRegion(*this, skin_);  // the white surround is cut away, as in the main window
+  // Drawn controls only: the window itself takes the keyboard.
+  SetCanFocus(true);
 }
 
 void SkinnedDialog::ShowOverMainWindow() {
@@ -22,6 +24,17 @@ void SkinnedDialog::ShowOverMainWindow() {
   SetClientSize(size_);
   ApplySkinRegion(*this, skin_);
   CentreOnParent();
+  // Its keys (Escape, Tab) go to it: raised, it is given the keyboard even where no window
+  // manager would.
+  Raise();
+  SetFocus();
+}
+
+void SkinnedDialog::GiveBackMainWindow() {
+  main_window_->Enable();
+  // Enabled again, the window takes the keys again only once it has the focus.
+  main_window_->Raise();
+  main_window_->SetFocus();
 }
 
 }  // namespace tolvane

@@ -14,6 +14,9 @@ class SkinnedDialog : public wxFrame {
   void ShowOverMainWindow();
 
  protected:
+  // Enables the main window again and gives it the keyboard.
+  void GiveBackMainWindow();
+
   SkinnedDialog(wxWindow* main_window, const wxString& title, const wxString& heading,
                 const wxSize& size = {220, 300});
 

@@ -105,6 +105,22 @@ wait_for 10 news_shown || fail "the news page is not shown: $(pixel $((x + 700))
 import -window root "$work/shot.png"
 mkdir -p "${SCREENSHOT_DIR:-/tmp}" && cp "$work/shot.png" "${SCREENSHOT_DIR:-/tmp}/launcher-window.png"
 
+# Enter plays: the chooser comes; Escape, or Tab to its "Отмена" and Enter, brings the window back.
+# (Once a link of the news page has the keyboard, Enter is the page's, as in any browser.)
+# The windows give each other the keyboard as they come and go (an X focus forced from outside
+# would bypass GTK's own).
+for keys in Escape "Tab Tab Tab Return"; do
+  sleep 0.3
+  xdotool key Return
+  wait_for 10 bash -c "xdotool search --onlyvisible --name '^Form2$' >/dev/null" ||
+    fail "Enter did not play"
+  sleep 0.3
+  # shellcheck disable=SC2086 # the keys are words
+  xdotool key $keys
+  wait_for 10 bash -c "xdotool search --onlyvisible --name '^FormMain$' >/dev/null" ||
+    fail "$keys did not bring the main window back"
+done
+
 # A right click on the news opens no menu of the engine's (it would cover the page beside it).
 region() { import -window root -crop "160x120+$((x + 600))+$((y + 300))" -format '%#' info:; }
 before=$(region)
@@ -153,6 +169,15 @@ xdotool mousemove $((ox + 77)) $((oy + 268)) click 1
 wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Form1$' >/dev/null" || fail "options stay"
 expected=$(printf '; game options\r\n[Video]\r\nGamePlayViewportX=1024\r\nGamePlayViewportY=768\r\nOther=keep\r\nIsKeepMinFrameRate=true\r\nStartupFullScreen=false\r\n[Game]\r\nPartyLooting=0\r\n')
 [[ $(cat "$work/game/system/option.ini") == "$expected" ]] || fail "option.ini: $(cat -A "$work/game/system/option.ini")"
+
+# Escape closes the options like "Отмена".
+xdotool mousemove $((x2 + 741)) $((y2 + 25)) click 1
+wait_for 10 bash -c "xdotool search --onlyvisible --name '^Form1$' >/dev/null" || fail "no options"
+sleep 0.3
+xdotool key Escape
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Form1$' >/dev/null" ||
+  fail "Escape left the options open"
+
 
 # The play button hides the window behind the chooser; "Отмена" brings it back.
 xdotool mousemove $((x2 + 734)) $((y2 + 534)) click 1

@@ -194,7 +194,15 @@ void TFMain::OnPaint(wxPaintEvent&) {
   const wxColour caption(133, 157, 179);
   DrawLabel(dc, {36, 526, 83, 13}, wxString::FromUTF8("Загружаю файл:"), caption, false);
   DrawLabel(dc, {31, 540, 88, 13}, wxString::FromUTF8("Общий прогресс:"), caption, false);
-  DrawLabel(dc, {128, 512, 429, 13}, Shown(state_.StatusText()), wxColour(94, 127, 143), true);
+  const wxColour status_colour(94, 127, 143);
+  if (state_.ReasonsLink().Visible) {
+    // The status ends where its link begins, whatever its length.
+    dc.SetTextForeground(status_colour);
+    dc.DrawLabel(Shown(state_.StatusText()), {128, 512, kReasonsLink.x - 132, 13},
+                 wxALIGN_RIGHT | wxALIGN_TOP);
+  } else {
+    DrawLabel(dc, {128, 512, 429, 13}, Shown(state_.StatusText()), status_colour, true);
+  }
   if (const auto& failure = state_.NewsFailure()) {
     const wxRect news(kPanel1Place, wxSize(774, 439));
     dc.SetPen(*wxTRANSPARENT_PEN);

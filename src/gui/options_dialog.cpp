@@ -1,10 +1,9 @@
 #include "gui/options_dialog.h"
 
-#include <wx/checkbox.h>
-#include <wx/choice.h>
 #include <wx/dcbuffer.h>
 
-#include <array>
+#include <optional>
+#include <string>
 
 #include "gui/message_box.h"
 
@@ -12,46 +11,35 @@ namespace tolvane {
 namespace {
 
 const wxColour kText(202, 202, 202);
+const wxColour kBoxFill(47, 60, 83);
+const wxColour kBoxEdge(112, 132, 160);
+const wxColour kListFill(30, 41, 61);
+const wxColour kHighlight(62, 91, 150);
+constexpr int kItemHeight = 16;
 
-wxString Utf8(const char* text) { return wxString::FromUTF8(text); }
+wxString Utf8(const std::string& text) { return wxString::FromUTF8(text); }
 
-wxChoice* List(wxWindow* parent, const wxRect& place, std::initializer_list<const char*> items) {
-  wxArrayString choices;
-  for (const char* item : items) choices.Add(Utf8(item));
-  auto* list = new wxChoice(parent, wxID_ANY, place.GetTopLeft(), place.GetSize(), choices);
-  list->SetBackgroundColour(wxColour(47, 60, 83));
-  list->SetForegroundColour(kText);
-  list->SetFont(wxFont(wxFontInfo(7).Family(wxFONTFAMILY_SWISS)));
-  return list;
-}
-
-wxCheckBox* Check(wxWindow* parent, const wxRect& place, const char* text) {
-  auto* box = new wxCheckBox(parent, wxID_ANY, Utf8(text), place.GetTopLeft(), place.GetSize());
-  box->SetBackgroundColour(wxColour(34, 53, 83));
-  box->SetFont(wxFont(wxFontInfo(7).Family(wxFONTFAMILY_SWISS)));
-  box->SetForegroundColour(kText);
-  return box;
-}
+wxRect RectOf(const Place& place) { return {place.x, place.y, place.width, place.height}; }
 
 }  // namespace
 
 TForm1::TForm1(wxWindow* main_window, SettingsTable& settings)
     : SkinnedDialog(main_window, "Form1", Utf8("Опции")),
       settings_(settings),
+      ComboBox1(form_.Add(OptionControl::List(
+          {"640x480", "800x600", "1024x768", "1280x960", "1280x1024"}, {100, 108, 93, 21}))),
+      ComboBox2(form_.Add(OptionControl::List({"32 Bit", "16 Bit"}, {100, 132, 93, 21}))),
+      ComboBox3(form_.Add(
+          OptionControl::List({"60 hz", "75 hz", "85 hz", "100 hz"}, {100, 156, 93, 21}))),
+      CheckBox1(form_.Add(OptionControl::Check("Низкие детали", {100, 182, 108, 17}))),
+      CheckBox2(form_.Add(OptionControl::Check("Полный экран", {100, 200, 108, 17}))),
+      ComboBox4(form_.Add(OptionControl::List(
+          {"Нашедшему", "Случайно", "Случайно+спойл", "По очереди", "По очереди+спойл"},
+          {66, 221, 127, 21}))),
+      CheckBox3(form_.Add(OptionControl::Check("Создать бэкап перед апдейтом", {12, 58, 198, 17}))),
       buttons_(*this),
       drag_(*this) {
   SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
-  // In tab order.
-  ComboBox1 =
-      List(this, {100, 108, 93, 21}, {"640x480", "800x600", "1024x768", "1280x960", "1280x1024"});
-  ComboBox2 = List(this, {100, 132, 93, 21}, {"32 Bit", "16 Bit"});
-  ComboBox3 = List(this, {100, 156, 93, 21}, {"60 hz", "75 hz", "85 hz", "100 hz"});
-  CheckBox1 = Check(this, {100, 182, 97, 17}, "Низкие детали");
-  CheckBox2 = Check(this, {100, 200, 97, 17}, "Полный экран");
-  ComboBox4 = List(this, {66, 221, 127, 21},
-                   {"Нашедшему", "Случайно", "Случайно+спойл", "По очереди", "По очереди+спойл"});
-  CheckBox3 = Check(this, {23, 58, 178, 17}, "Создать бэкап перед апдейтом");
-
   const wxRect apply(48, 256, 59, 25);
   const wxRect cancel(114, 256, 59, 25);
   SpeedButton1.Supported = false;
@@ -62,17 +50,15 @@ TForm1::TForm1(wxWindow* main_window, SettingsTable& settings)
   SpeedButton2.OnClick = [this] { SpeedButton2Click(); };
 
   Bind(wxEVT_PAINT, &TForm1::OnPaint, this);
-  for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP,
-                          wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP, wxEVT_MOTION, wxEVT_LEAVE_WINDOW}) {
+  for (const auto type :
+       {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MIDDLE_DOWN,
+        wxEVT_MIDDLE_UP, wxEVT_MOTION, wxEVT_LEAVE_WINDOW, wxEVT_MOUSEWHEEL}) {
     Bind(type, &TForm1::OnMouse, this);
   }
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { SpeedButton2Click(); });
-  // Escape is "Отмена"; the lists and boxes keep Tab, Enter and Space for themselves.
+  keys_.Default = &SpeedButton1;
   keys_.Cancel = &SpeedButton2;
-  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-    const auto key = KeyOf(event);
-    if (key != KeyboardButtons::Key::kEscape || !keys_.Press(*key)) event.Skip();
-  });
+  Bind(wxEVT_CHAR_HOOK, &TForm1::OnKey, this);
   FormCreate();
 }
 
@@ -90,19 +76,18 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::ShowOptions(const GameOptions& options) {
-  ComboBox1->SetSelection(options.resolution);
-  ComboBox2->SetSelection(options.color_depth);
-  ComboBox3->SetSelection(options.refresh_rate);
-  ComboBox4->SetSelection(options.loot);
-  CheckBox1->SetValue(options.low_details);
-  CheckBox2->SetValue(options.full_screen);
-  CheckBox3->SetValue(options.backup);
+  ComboBox1.Selection = options.resolution;
+  ComboBox2.Selection = options.color_depth;
+  ComboBox3.Selection = options.refresh_rate;
+  ComboBox4.Selection = options.loot;
+  CheckBox1.Checked = options.low_details;
+  CheckBox2.Checked = options.full_screen;
+  CheckBox3.Checked = options.backup;
 }
 
 GameOptions TForm1::Options() const {
-  return {ComboBox1->GetSelection(), ComboBox2->GetSelection(), ComboBox3->GetSelection(),
-          ComboBox4->GetSelection(), CheckBox1->GetValue(),     CheckBox2->GetValue(),
-          CheckBox3->GetValue()};
+  return {ComboBox1.Selection, ComboBox2.Selection, ComboBox3.Selection, ComboBox4.Selection,
+          CheckBox1.Checked,   CheckBox2.Checked,   CheckBox3.Checked};
 }
 
 void TForm1::SpeedButton1Click() {
@@ -117,6 +102,7 @@ void TForm1::SpeedButton1Click() {
 }
 
 void TForm1::SpeedButton2Click() {
+  form_.Reset();  // shown again, it starts without a focus or an open list
   Hide();
   GiveBackMainWindow();
 }
@@ -133,12 +119,143 @@ void TForm1::OnPaint(wxPaintEvent&) {
   dc.DrawText(Utf8("Цветность :"), 30, 135);
   dc.DrawText(Utf8("Частота :"), 41, 159);
   dc.DrawText(Utf8("Лут:"), 32, 224);
+  for (std::size_t i = 0; i < form_.Controls().size(); ++i) {
+    PaintControl(dc, form_.Controls()[i], form_.Focused() == static_cast<int>(i));
+  }
   buttons_.Paint(dc);
+  buttons_.PaintFocus(dc, keys_.Focused());
+  if (const OptionControl* open = form_.OpenList()) PaintOpenList(dc, *open);
+}
+
+// A check box: its square and mark, its caption beside it; a list: its box with the chosen item
+// and the arrow. The focused control is framed.
+void TForm1::PaintControl(wxDC& dc, const OptionControl& control, bool focused) const {
+  const wxRect place = RectOf(control.place());
+  dc.SetTextForeground(kText);
+  if (control.kind() == OptionControl::Kind::kCheck) {
+    const wxRect square(place.x + 1, place.y + (place.height - 11) / 2, 11, 11);
+    dc.SetPen(wxPen(kBoxEdge));
+    dc.SetBrush(wxBrush(kBoxFill));
+    dc.DrawRectangle(square);
+    if (control.Checked) {
+      dc.SetPen(wxPen(kText, 2));
+      dc.DrawLine(square.x + 2, square.y + 5, square.x + 5, square.y + 8);
+      dc.DrawLine(square.x + 5, square.y + 8, square.x + 9, square.y + 2);
+    }
+    dc.DrawLabel(Utf8(control.caption()),
+                 wxRect(place.x + 16, place.y, place.width - 16, place.height),
+                 wxALIGN_LEFT | wxALIGN_CENTRE_VERTICAL);
+  } else {
+    dc.SetPen(wxPen(kBoxEdge));
+    dc.SetBrush(wxBrush(kBoxFill));
+    dc.DrawRectangle(place);
+    if (control.Selection >= 0 && control.Selection < static_cast<int>(control.items().size())) {
+      dc.DrawLabel(Utf8(control.items()[static_cast<std::size_t>(control.Selection)]),
+                   wxRect(place.x + 4, place.y, place.width - 20, place.height),
+                   wxALIGN_LEFT | wxALIGN_CENTRE_VERTICAL);
+    }
+    const int ax = place.GetRight() - 11;
+    const int ay = place.y + place.height / 2 - 2;
+    const wxPoint arrow[] = {{ax, ay}, {ax + 7, ay}, {ax + 3, ay + 4}};
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(kText));
+    dc.DrawPolygon(3, arrow);
+  }
+  if (focused) {
+    dc.SetPen(wxPen(kText, 1, wxPENSTYLE_DOT));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(wxRect(place).Inflate(1));
+  }
+}
+
+// The open list over everything else, its highlighted item marked.
+void TForm1::PaintOpenList(wxDC& dc, const OptionControl& list) const {
+  const wxRect place = RectOf(list.ListPlace(GetClientSize().y, kItemHeight));
+  dc.SetPen(wxPen(kBoxEdge));
+  dc.SetBrush(wxBrush(kListFill));
+  dc.DrawRectangle(place);
+  dc.SetTextForeground(kText);
+  for (std::size_t i = 0; i < list.items().size(); ++i) {
+    const wxRect item(place.x + 1, place.y + 1 + static_cast<int>(i) * kItemHeight, place.width - 2,
+                      kItemHeight);
+    if (static_cast<int>(i) == list.Highlighted()) {
+      dc.SetPen(*wxTRANSPARENT_PEN);
+      dc.SetBrush(wxBrush(kHighlight));
+      dc.DrawRectangle(item);
+    }
+    dc.DrawLabel(Utf8(list.items()[i]), wxRect(item).Deflate(3, 0),
+                 wxALIGN_LEFT | wxALIGN_CENTRE_VERTICAL);
+  }
 }
 
 void TForm1::OnMouse(wxMouseEvent& event) {
+  const wxPoint at = event.GetPosition();
+  if (event.LeftDown() && form_.Click(at.x, at.y, GetClientSize().y, kItemHeight)) {
+    Refresh(false);
+    return;
+  }
+  if (event.GetEventType() == wxEVT_MOUSEWHEEL) {
+    // The wheel over a closed list steps its choice, as over a native one.
+    for (std::size_t i = 0; i < form_.Controls().size(); ++i) {
+      const OptionControl& control = form_.Controls()[i];
+      if (control.kind() != OptionControl::Kind::kList || !control.place().Contains(at.x, at.y)) {
+        continue;
+      }
+      form_.Focus(static_cast<int>(i));
+      form_.Press(event.GetWheelRotation() < 0 ? OptionControl::Key::kDown
+                                               : OptionControl::Key::kUp);
+      Refresh(false);
+    }
+    return;
+  }
+  if (event.LeftDown()) Refresh(false);  // an open list closed
   if (!drag_.Dragging() && buttons_.HandleMouse(event)) return;
   drag_.Handle(event);
+}
+
+// Tab goes round the controls; arrows, Home, End and Space work the focused one or the open list;
+// Enter applies and Escape cancels unless a list is open.
+void TForm1::OnKey(wxKeyEvent& event) {
+  using Key = OptionControl::Key;
+  std::optional<Key> key;
+  switch (event.GetKeyCode()) {
+    case WXK_TAB:
+      form_.Tab(event.ShiftDown());
+      Refresh(false);
+      return;
+    case WXK_UP:
+      key = Key::kUp;
+      break;
+    case WXK_DOWN:
+      key = Key::kDown;
+      break;
+    case WXK_HOME:
+      key = Key::kHome;
+      break;
+    case WXK_END:
+      key = Key::kEnd;
+      break;
+    case WXK_SPACE:
+      key = Key::kSpace;
+      break;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+      key = Key::kEnter;
+      break;
+    case WXK_ESCAPE:
+      key = Key::kEscape;
+      break;
+    default:
+      break;
+  }
+  if (key && form_.Press(*key)) {
+    Refresh(false);
+    return;
+  }
+  const auto button_key = KeyOf(event);
+  const bool dialogs =
+      button_key == KeyboardButtons::Key::kEnter || button_key == KeyboardButtons::Key::kEscape;
+  if (!dialogs || !keys_.Press(*button_key)) event.Skip();
 }
 
 }  // namespace tolvane

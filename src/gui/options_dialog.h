@@ -9,10 +9,8 @@
 #include "launcher/game_options.h"
 #include "launcher/image_button.h"
 #include "launcher/keyboard_buttons.h"
+#include "launcher/option_controls.h"
 #include "settings/settings_table.h"
-
-class wxCheckBox;
-class wxChoice;
 
 namespace tolvane {
 
@@ -27,16 +25,21 @@ class TForm1 : public SkinnedDialog {
   void SpeedButton1Click();  // apply
   void SpeedButton2Click();  // cancel
   void OnPaint(wxPaintEvent& event);
+  void PaintControl(wxDC& dc, const OptionControl& control, bool focused) const;
+  void PaintOpenList(wxDC& dc, const OptionControl& list) const;
   void OnMouse(wxMouseEvent& event);
+  void OnKey(wxKeyEvent& event);
 
   SettingsTable& settings_;
-  wxChoice* ComboBox1;
-  wxChoice* ComboBox2;
-  wxChoice* ComboBox3;
-  wxChoice* ComboBox4;
-  wxCheckBox* CheckBox1;
-  wxCheckBox* CheckBox2;
-  wxCheckBox* CheckBox3;
+  // Drawn on the skin, in tab order.
+  OptionForm form_;
+  OptionControl& ComboBox1;
+  OptionControl& ComboBox2;
+  OptionControl& ComboBox3;
+  OptionControl& CheckBox1;
+  OptionControl& CheckBox2;
+  OptionControl& ComboBox4;
+  OptionControl& CheckBox3;
   TImgBtn SpeedButton1;
   TImgBtn SpeedButton2;
   ButtonLayer buttons_;

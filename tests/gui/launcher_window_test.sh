@@ -163,12 +163,35 @@ options=$(xdotool search --onlyvisible --name '^Form1$' | head -1)
 read -r ox oy < <(xdotool getwindowgeometry --shell "$options" | awk -F= '/^X=|^Y=/ {printf "%s ", $2} END {print ""}')
 sleep 0.3
 import -window root "${SCREENSHOT_DIR:-/tmp}/options-dialog.png"
+# Every check box's caption ends inside its place: the strip just right of it holds no letter.
+for place in "12 58 198 17" "100 182 108 17" "100 200 108 17"; do
+  read -r px py pw ph <<<"$place"
+  ink=$(import -window root -crop "4x${ph}+$((ox + px + pw))+$((oy + py))" -format '%[fx:maxima.r]' info:)
+  [[ $ink < 0.5 ]] || fail "a caption runs out of its place at $place ($ink)"
+done
 xdotool mousemove $((ox + 146)) $((oy + 118)) click 5
 sleep 0.3
 xdotool mousemove $((ox + 77)) $((oy + 268)) click 1
 wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Form1$' >/dev/null" || fail "options stay"
 expected=$(printf '; game options\r\n[Video]\r\nGamePlayViewportX=1024\r\nGamePlayViewportY=768\r\nOther=keep\r\nIsKeepMinFrameRate=true\r\nStartupFullScreen=false\r\n[Game]\r\nPartyLooting=0\r\n')
 [[ $(cat "$work/game/system/option.ini") == "$expected" ]] || fail "option.ini: $(cat -A "$work/game/system/option.ini")"
+
+# The keyboard: Tab to the resolution, Down to the next one, Tab on to "Полный экран", Space
+# checks it; the pointer: the loot list opens (above its box: below there is no room) and its
+# fourth item is taken; Enter applies.
+xdotool mousemove $((x2 + 741)) $((y2 + 25)) click 1
+wait_for 10 bash -c "xdotool search --onlyvisible --name '^Form1$' >/dev/null" || fail "no options"
+sleep 0.3
+xdotool key Tab Down Tab Tab Tab Tab space
+xdotool mousemove $((ox + 130)) $((oy + 231)) click 1
+sleep 0.3
+import -window root "${SCREENSHOT_DIR:-/tmp}/options-list-open.png"
+xdotool mousemove $((ox + 100)) $((oy + 196)) click 1
+sleep 0.3
+xdotool key Return
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Form1$' >/dev/null" || fail "Enter left the options open"
+expected=$(printf '; game options\r\n[Video]\r\nGamePlayViewportX=1280\r\nGamePlayViewportY=960\r\nOther=keep\r\nIsKeepMinFrameRate=true\r\nStartupFullScreen=true\r\n[Game]\r\nPartyLooting=3\r\n')
+[[ $(cat "$work/game/system/option.ini") == "$expected" ]] || fail "option.ini by keys: $(cat -A "$work/game/system/option.ini")"
 
 # Escape closes the options like "Отмена".
 xdotool mousemove $((x2 + 741)) $((y2 + 25)) click 1

@@ -16,13 +16,10 @@ TForm2::TForm2(wxWindow* main_window, const SettingsTable& settings,
   const wxRect first(20, 90, 180, 60);
   const wxRect second(20, 170, 180, 60);
   const wxRect cancel(70, 256, 70, 25);
-  buttons_.Add(ImgBtn1, first,
-               DrawButton(skin_.GetSubBitmap(first), "Interlude", ButtonLook::kWide));
-  buttons_.Add(ImgBtn2, second,
-               DrawButton(skin_.GetSubBitmap(second), "Vastel", ButtonLook::kWide));
+  buttons_.Add(ImgBtn1, first, DrawButton(skin_, first, "Interlude", ButtonLook::kWide));
+  buttons_.Add(ImgBtn2, second, DrawButton(skin_, second, "Vastel", ButtonLook::kWide));
   SpeedButton1.Supported = false;
-  buttons_.Add(SpeedButton1, cancel,
-               DrawFlatButton(skin_.GetSubBitmap(cancel), wxString::FromUTF8("Отмена")));
+  buttons_.Add(SpeedButton1, cancel, DrawFlatButton(skin_, cancel, wxString::FromUTF8("Отмена")));
   ImgBtn1.OnClick = [this] { Launch(siRunCustom); };
   ImgBtn2.OnClick = [this] { Launch(siRunCustom2); };
   SpeedButton1.OnClick = [this] { SpeedButton1Click(); };

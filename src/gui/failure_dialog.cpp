@@ -47,9 +47,8 @@ FailureDialog::FailureDialog(wxWindow* main_window, std::string log_folder)
   const wxRect close(260, 256, 80, 25);
   open_log_.Supported = false;
   close_.Supported = false;
-  buttons_.Add(open_log_, open_log,
-               DrawFlatButton(skin_.GetSubBitmap(open_log), Utf8("Папка журнала")));
-  buttons_.Add(close_, close, DrawFlatButton(skin_.GetSubBitmap(close), Utf8("Закрыть")));
+  buttons_.Add(open_log_, open_log, DrawFlatButton(skin_, open_log, Utf8("Папка журнала")));
+  buttons_.Add(close_, close, DrawFlatButton(skin_, close, Utf8("Закрыть")));
   open_log_.Visible = !log_folder_.empty();
   open_log_.OnClick = [this] { OpenLogFolder(); };
   close_.OnClick = [this] { Hide(); };

@@ -81,7 +81,7 @@ TFMain::TFMain()
   state_.TrustedKeys = minisign::ParsePublicKeyList(kTrustedKeys)
                            .value_or(std::vector<minisign::PublicKey>{minisign::PublicKey{}});
   SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
-  skin_ = DrawMainSkin();
+  skin_ = DrawMainSkin(GetContentScaleFactor());
   CreateControls();
   state_.OnChange = [this] {
     buttons_.ForgetHidden();
@@ -109,8 +109,8 @@ void TFMain::FitToSkin() {
 void TFMain::CreateControls() {
   for (std::size_t i = 0; i < kButtons.size(); ++i) {
     buttons_.Add(state_.ImgBtn(static_cast<int>(i) + 1), kButtons[i].rect,
-                 DrawButton(skin_.GetSubBitmap(kButtons[i].rect),
-                            wxString::FromUTF8(kButtons[i].text), kButtons[i].look));
+                 DrawButton(skin_, kButtons[i].rect, wxString::FromUTF8(kButtons[i].text),
+                            kButtons[i].look));
   }
   state_.ImgBtn(1).OnClick = [this] { Guarded([this] { ImgBtn1Click(); }); };
   state_.ImgBtn(2).OnClick = [this] { Guarded([this] { ImgBtn2Click(); }); };
@@ -127,9 +127,9 @@ void TFMain::CreateControls() {
     });
   };
   state_.ImgBtn(8).OnClick = [this] { patch_.ImgBtn8Click(); };
-  buttons_.Add(state_.ReasonsLink(), kReasonsLink,
-               DrawButton(skin_.GetSubBitmap(kReasonsLink), wxString::FromUTF8("Подробнее…"),
-                          ButtonLook::kLink));
+  buttons_.Add(
+      state_.ReasonsLink(), kReasonsLink,
+      DrawButton(skin_, kReasonsLink, wxString::FromUTF8("Подробнее…"), ButtonLook::kLink));
   state_.ReasonsLink().OnClick = [this] {
     if (ShowFailureReasons) ShowFailureReasons(state_.FailureReasons());
   };
@@ -266,7 +266,8 @@ void TFMain::OnMouse(wxMouseEvent& event) {
 
 void TFMain::Timer1Timer(wxTimerEvent&) {
   Guarded([this] {
-    news_requested_ = true;
+    // Without a news address the dark field stays: there is nothing that failed to show.
+    news_requested_ = !state_.Settings()[siNewsUrl].empty();
     web_browser1_->LoadURL(Shown(state_.Settings()[siNewsUrl]));
     state_.StartUpdateWorker(false);
   });

@@ -44,8 +44,8 @@ TForm1::TForm1(wxWindow* main_window, SettingsTable& settings)
   const wxRect cancel(114, 256, 59, 25);
   SpeedButton1.Supported = false;
   SpeedButton2.Supported = false;
-  buttons_.Add(SpeedButton1, apply, DrawFlatButton(skin_.GetSubBitmap(apply), Utf8("Применить")));
-  buttons_.Add(SpeedButton2, cancel, DrawFlatButton(skin_.GetSubBitmap(cancel), Utf8("Отмена")));
+  buttons_.Add(SpeedButton1, apply, DrawFlatButton(skin_, apply, Utf8("Применить")));
+  buttons_.Add(SpeedButton2, cancel, DrawFlatButton(skin_, cancel, Utf8("Отмена")));
   SpeedButton1.OnClick = [this] { SpeedButton1Click(); };
   SpeedButton2.OnClick = [this] { SpeedButton2Click(); };
 

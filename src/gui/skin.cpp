@@ -16,6 +16,14 @@ const wxColour kFrameDark(18, 22, 30);
 const wxColour kFrameLight(58, 70, 92);
 const wxColour kGold(201, 170, 106);
 
+// A picture `size` big in the window's units with `scale` pixels to each, so that it is drawn at
+// the screen's own resolution (2 on a GTK scale of 2) and shows sharp.
+wxBitmap Canvas(const wxSize& size, double scale) {
+  wxBitmap bitmap;
+  bitmap.CreateWithDIPSize(size, scale, 24);
+  return bitmap;
+}
+
 std::unique_ptr<wxGraphicsContext> ContextFor(wxMemoryDC& dc) {
   return std::unique_ptr<wxGraphicsContext>(wxGraphicsContext::Create(dc));
 }
@@ -31,8 +39,8 @@ void DrawPlate(wxGraphicsContext& gc, const wxRect2DDouble& plate, double radius
 
 }  // namespace
 
-wxBitmap DrawMainSkin() {
-  wxBitmap skin(800, 599, 24);
+wxBitmap DrawMainSkin(double scale) {
+  wxBitmap skin = Canvas({800, 599}, scale);
   wxMemoryDC dc(skin);
   dc.SetBackground(wxBrush(kCutOut));
   dc.Clear();
@@ -55,8 +63,8 @@ wxBitmap DrawMainSkin() {
   return skin;
 }
 
-wxBitmap DrawDialogSkin(const wxString& heading, const wxSize& size) {
-  wxBitmap skin(size.x, size.y, 24);
+wxBitmap DrawDialogSkin(const wxString& heading, const wxSize& size, double scale) {
+  wxBitmap skin = Canvas(size, scale);
   wxMemoryDC dc(skin);
   dc.SetBackground(wxBrush(kCutOut));
   dc.Clear();
@@ -72,19 +80,21 @@ wxBitmap DrawDialogSkin(const wxString& heading, const wxSize& size) {
   return skin;
 }
 
-ButtonPictures DrawFlatButton(const wxBitmap& background, const wxString& text) {
-  wxBitmap bitmap(background.GetSize(), 24);
+ButtonPictures DrawFlatButton(const wxBitmap& skin, const wxRect& place, const wxString& text) {
+  wxBitmap bitmap = Canvas(place.GetSize(), skin.GetScaleFactor());
   wxMemoryDC dc(bitmap);
-  dc.DrawBitmap(background, 0, 0);
+  dc.DrawBitmap(skin, -place.x, -place.y);
   dc.SetTextForeground(wxColour(232, 232, 232));
   dc.SetFont(wxFont(wxFontInfo(7).Family(wxFONTFAMILY_SWISS)));
-  dc.DrawLabel(text, wxRect(background.GetSize()), wxALIGN_CENTRE);
+  dc.DrawLabel(text, wxRect(place.GetSize()), wxALIGN_CENTRE);
   dc.SelectObject(wxNullBitmap);
   return {bitmap, bitmap, bitmap};
 }
 
 void ApplySkinRegion(wxTopLevelWindow& window, const wxBitmap& skin) {
-  const wxImage image = skin.ConvertToImage();
+  // The shape is in the window's units: a pixel of each, as the screen's scale draws it.
+  const wxSize size = skin.GetDIPSize();
+  const wxImage image = skin.ConvertToImage().Scale(size.x, size.y, wxIMAGE_QUALITY_NEAREST);
   wxRegion region;
   for (const PixelRun& run : KeptRuns(image.GetData(), image.GetWidth(), image.GetHeight())) {
     region.Union(run.x, run.y, run.width, 1);
@@ -92,12 +102,13 @@ void ApplySkinRegion(wxTopLevelWindow& window, const wxBitmap& skin) {
   window.SetShape(region);
 }
 
-ButtonPictures DrawButton(const wxBitmap& background, const wxString& text, ButtonLook look) {
-  const wxSize size = background.GetSize();
+ButtonPictures DrawButton(const wxBitmap& skin, const wxRect& place, const wxString& text,
+                          ButtonLook look) {
+  const wxSize size = place.GetSize();
   const auto draw = [&](const wxColour& face, const wxColour& ink) {
-    wxBitmap bitmap(size.x, size.y, 24);
+    wxBitmap bitmap = Canvas(size, skin.GetScaleFactor());
     wxMemoryDC dc(bitmap);
-    dc.DrawBitmap(background, 0, 0);
+    dc.DrawBitmap(skin, -place.x, -place.y);
     const auto gc = ContextFor(dc);
     if (look != ButtonLook::kLink) {
       gc->SetPen(wxPen(kGold, 1));

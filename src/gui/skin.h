@@ -20,16 +20,19 @@ struct ButtonPictures {
 
 enum class ButtonLook { kPlay, kWide, kCross, kLink };
 
-wxBitmap DrawMainSkin();
+// Every picture is drawn at `scale` pixels to each unit of the window (the screen's scale factor),
+// so that it is sharp on a high-DPI screen; sizes and places are in the window's units.
+wxBitmap DrawMainSkin(double scale);
 // The skin of a dialog (220 x 300 for the options and the chooser): a dark blue rounded panel
 // with a frame and `heading`.
-wxBitmap DrawDialogSkin(const wxString& heading, const wxSize& size = {220, 300});
-// A flat push button: only its text on the skin, the same in every state.
-ButtonPictures DrawFlatButton(const wxBitmap& background, const wxString& text);
+wxBitmap DrawDialogSkin(const wxString& heading, const wxSize& size, double scale);
+// A flat push button at `place` of `skin`: only its text on the skin, the same in every state.
+ButtonPictures DrawFlatButton(const wxBitmap& skin, const wxRect& place, const wxString& text);
 
 // Gives `window` the shape of `skin`: every pixel but those of the colour of its top-left pixel.
 void ApplySkinRegion(wxTopLevelWindow& window, const wxBitmap& skin);
-// `background` is the part of the skin under the button, which a link-like button keeps.
-ButtonPictures DrawButton(const wxBitmap& background, const wxString& text, ButtonLook look);
+// The button at `place` of `skin`, whose picture a link-like button keeps under its text.
+ButtonPictures DrawButton(const wxBitmap& skin, const wxRect& place, const wxString& text,
+                          ButtonLook look);
 
 }  // namespace tolvane

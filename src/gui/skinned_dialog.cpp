@@ -10,7 +10,7 @@ SkinnedDialog::SkinnedDialog(wxWindow* main_window, const wxString& title, const
               wxFRAME_SHAPED | wxBORDER_NONE | wxFRAME_NO_TASKBAR),
       main_window_(main_window),
       size_(size),
-      skin_(DrawDialogSkin(heading, size)) {
+      skin_(DrawDialogSkin(heading, size, main_window->GetContentScaleFactor())) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   ApplySkinRegion(*this, skin_);  // the white surround is cut away, as in the main window
   // Drawn controls only: the window itself takes the keyboard.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real launcher window under Xvfb against loopback servers: it updates the game folder, shows
 # its skinned shape and the news page (no engine menu; links to other sites go to the browser),
-# moves when dragged, and closes with its close cross. Then, without settings,
+# takes the keyboard, moves when dragged, and closes with its close cross; at GTK scale 2 it is
+# twice as large, sharp, and its buttons answer at their scaled places. Then, without settings,
 # it says so in its message box and ends.
 #   launcher_window_test.sh TOLVANE_UPDATER TOLVANE_PUBLISH VERSION_PORT
 set -euo pipefail
@@ -70,7 +71,7 @@ url=$(grep -o 'http://[^ ]*' "$work/tree.log")
 
 # The display.
 exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1700x1300x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 read -r -t 10 display <&3 || fail "Xvfb did not start"
 export DISPLAY=":$display"
@@ -281,5 +282,32 @@ wait_for 10 bash -c "! xdotool search --onlyvisible --name '^FailureReasons$' >/
   fail "the reasons stayed open"
 xdotool mousemove $((x + 778)) $((y + 25)) click 1
 wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "the close cross did not end the program"
+
+# On a screen of GTK scale 2 everything is twice as large and drawn at that resolution: the
+# window is 1600 x 1198 with its corners cut, and its buttons answer at their scaled places.
+(cd "$work/game" && GDK_SCALE=2 exec "$updater") >"$work/updater5.log" 2>&1 &
+launcher=$!
+pids+=($launcher)
+wait_for 10 bash -c "xdotool search --onlyvisible --name '^FormMain$' >/dev/null" || fail "no scaled window"
+window=$(xdotool search --onlyvisible --name '^FormMain$' | head -1)
+sleep 0.5
+read -r x y w h < <(xdotool getwindowgeometry --shell "$window" |
+  awk -F= '/^X=|^Y=|^WIDTH=|^HEIGHT=/ {printf "%s ", $2} END {print ""}')
+[[ $w == 1600 && $h == 1198 ]] || fail "the scaled window is ${w}x$h"
+[[ $(pixel "$x" "$y") == "#000000" ]] || fail "the scaled skin's corner is not cut out"
+[[ $(pixel $((x + 800)) $((y + 1170))) != "#000000" ]] || fail "no scaled skin"
+import -window root "${SCREENSHOT_DIR:-/tmp}/launcher-window-scale-2.png"
+xdotool mousemove $((x + 2 * 741)) $((y + 2 * 25)) click 1
+wait_for 10 bash -c "xdotool search --onlyvisible --name '^Form1$' >/dev/null" || fail "no scaled options"
+options=$(xdotool search --onlyvisible --name '^Form1$' | head -1)
+read -r ow oh < <(xdotool getwindowgeometry --shell "$options" |
+  awk -F= '/^WIDTH=|^HEIGHT=/ {printf "%s ", $2} END {print ""}')
+[[ $ow == 440 && $oh == 600 ]] || fail "the scaled options are ${ow}x$oh"
+sleep 0.3
+import -window root "${SCREENSHOT_DIR:-/tmp}/options-dialog-scale-2.png"
+xdotool key Escape
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Form1$' >/dev/null" || fail "scaled options stay"
+xdotool mousemove $((x + 2 * 778)) $((y + 2 * 25)) click 1
+wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "the scaled close cross did not end the program"
 
 echo "launcher window: 1 passed, 0 failed"

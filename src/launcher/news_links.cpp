@@ -15,7 +15,8 @@ namespace {
 std::optional<std::string> HostOf(std::string_view url) {
   if (!platform::IsWebAddress(url)) return std::nullopt;
   std::string_view rest = url.substr(url.find("://") + 3);
-  rest = rest.substr(0, rest.find_first_of("/?#"));
+  // Browsers take a backslash for a slash in a web address: it ends the host here too.
+  rest = rest.substr(0, rest.find_first_of("/\\?#"));
   if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos) {
     rest = rest.substr(at + 1);
   }

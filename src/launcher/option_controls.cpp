@@ -57,6 +57,7 @@ bool OptionControl::Press(Key key) {
       return true;
     case Key::kHome:
     case Key::kEnd:
+      if (last < 0) return false;
       (opened_ ? highlighted_ : Selection) = key == Key::kHome ? 0 : last;
       return true;
     case Key::kEnter:

@@ -116,6 +116,26 @@ TEST_F(Resume, AServerWithoutRangesOrAChangedFileSendsTheWholeFile) {
   }
 }
 
+// A server that never continues a file, on a line that drops: the tries from the first byte count
+// as failed ones, so the download ends after its retries instead of starting over for ever.
+TEST_F(Resume, ALineThatDropsBeforeAServerWithoutRangesEndsAfterItsTries) {
+  platform::SetHttpTimeouts({.connect = milliseconds(2000),
+                             .stall = milliseconds(2000),
+                             .floor_window = milliseconds(2000),
+                             .retries = 3,
+                             .retry_wait = milliseconds(10)});
+  WriteFile("www/file.bin", testing::RandomBytes(3 << 20));
+  const testing::CuttingProxy line(nginx_->PortWithoutRanges(), 1 << 20);
+  std::vector<std::int64_t> kept;
+  const FetchResult result = FetchFileWithRetries(
+      {.url = line.Url("/file.bin"), .local_path = Path("file.bin").string(), .resume = true},
+      {.begun = [&](std::int64_t bytes) { kept.push_back(bytes); }},
+      [](const std::string&, const std::string&, milliseconds) {});
+  EXPECT_EQ(result.end, FetchResult::End::kBroken);
+  EXPECT_EQ(kept, std::vector<std::int64_t>(4, 0));  // four tries, each from the first byte
+  EXPECT_EQ(line.Connections(), 4);
+}
+
 // The line drops every MiB; each file is taken up where the drop left it, as often as it takes,
 // and the update ends with every file right and nothing fetched twice.
 TEST_F(Resume, AnUpdateOverALineThatDropsEveryMiBCompletes) {

@@ -920,6 +920,28 @@ TEST_F(UpdateRun, DownloadsThatMayPassAreTriedAgainAndDefiniteFailuresAreNot) {
   }
 }
 
+// A server that refuses the rest of a cut file (busy, say) fails the line with its answer, and the
+// part that came stays for the run after, which asks only for the rest.
+TEST_F(UpdateRun, APartialDownloadOutlivesARefusalOfItsRest) {
+  const std::string content = testing::MixedBytes(20000, 9);
+  PublishManifest(Manifest(2, {}, {Offer("a.dat", content)}));
+  server_->CutAfter("/a.dat.bz2", 5000);
+  Run({});
+  ASSERT_EQ(fs::file_size(Path("game/a.dat.bz2")), 5000u);
+  server_->ErrorStatus("/a.dat.bz2", 503, "busy");
+  Lines reasons;
+  Run({}, &reasons);
+  ASSERT_EQ(reasons.size(), 1u);
+  EXPECT_TRUE(Mentions(reasons, "Сервер ответил ошибкой 503")) << reasons[0];
+  EXPECT_EQ(fs::file_size(Path("game/a.dat.bz2")), 5000u);
+  EXPECT_TRUE(fs::exists(Path("game/a.dat.bz2.tolvane-resume")));
+  server_->Heal("/a.dat.bz2");
+  const Lines lines = Run({}, &reasons);
+  EXPECT_TRUE(reasons.empty());
+  EXPECT_TRUE(Game("a.dat") == content);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "SetFileProgress 5000"), lines.end());
+}
+
 // A mirror needs no trust: it is asked for what the server failed to give, and what it sends is
 // checked as anything is.
 TEST_F(UpdateRun, AMirrorGivesWhatTheServerFailedToGive) {

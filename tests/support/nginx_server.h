@@ -24,6 +24,7 @@ class NginxServer {
 
   bool Running() const { return running_; }
   int Port() const { return port_; }
+  int PortWithoutRanges() const { return port_without_ranges_; }
   std::string Url(const std::string& path) const;
   std::string UrlWithoutRanges(const std::string& path) const;
 

@@ -149,6 +149,16 @@ void TestServer::Handle(const void* request_pointer, void* response_pointer) {
   if (behaviour && behaviour->kind == Kind::kStatus) {
     response.status = behaviour->status;
     if (!behaviour->retry_after.empty()) response.set_header("Retry-After", behaviour->retry_after);
+    if (request.has_header("Range")) {
+      // An error page is sent whole, as web servers do; the library would cut a range out of it.
+      response.set_chunked_content_provider(
+          "text/html", [page = behaviour->text](std::size_t offset, httplib::DataSink& sink) {
+            if (offset == 0 && !page.empty()) sink.write(page.data(), page.size());
+            sink.done();
+            return true;
+          });
+      return;
+    }
     response.set_content(behaviour->text, "text/html");
     return;
   }

@@ -23,6 +23,8 @@ TEST(NewsLinks, TheNewsSiteStaysInThePanelAndEverythingElseGoesToTheBrowserOrNow
       {"https://forum.example/topic/1", false, NewsLink::kInBrowser},
       {"http://news.example.evil.test/", false, NewsLink::kInBrowser},
       {"http://evil.test/?next=http://news.example/", false, NewsLink::kInBrowser},
+      {"https://evil.test\\@news.example/", false,
+       NewsLink::kInBrowser},  // the engine goes to evil
       {"http://[::1]:8080/x", false, NewsLink::kInBrowser},
       {"about:blank", false, NewsLink::kInPanel},
       {"data:text/html,<p>hi</p>", false, NewsLink::kInPanel},

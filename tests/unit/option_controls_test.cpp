@@ -80,6 +80,14 @@ TEST_F(OptionFormTest, TheKeyboardReachesEveryControlAndLeavesTheDialogsKeysAlon
   EXPECT_EQ(form_.Focused(), 1);
 }
 
+TEST(OptionControl, AnEmptyListChoosesNothingWhateverTheKey) {
+  OptionControl empty = OptionControl::List({}, {0, 0, 10, 10});
+  for (const Key key : {Key::kHome, Key::kEnd, Key::kDown, Key::kUp}) {
+    empty.Press(key);
+    EXPECT_EQ(empty.Selection, -1);
+  }
+}
+
 TEST_F(OptionFormTest, AListWithoutRoomBelowOpensAbove) {
   OptionControl& low = form_.Add(OptionControl::List({"a", "b", "c", "d", "e"}, {10, 80, 80, 20}));
   const Place place = low.ListPlace(100, 10);

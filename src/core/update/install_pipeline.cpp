@@ -89,7 +89,7 @@ void InstallPipeline::Extractions() {
       const auto wrote = [this, work](std::int64_t bytes) { Wrote(*work, bytes); };
       ExtractionStep(*work, options_.disk_reserve, jobs, wrote);
       if (work->prepared.outcome != PreparedFile::Outcome::kReady && work->resumed &&
-          RefetchWhole(*work, wrote)) {
+          work->bad_content && RefetchWhole(*work, wrote)) {
         ExtractionStep(*work, options_.disk_reserve, jobs, wrote);
       }
     } catch (const WorkStopped&) {
@@ -141,12 +141,13 @@ void InstallPipeline::Done() {
 }
 
 // Removes what the work made and did not hand on: an extracted file not committed, and a download
-// not extracted, unless it is the partial file of a failed download, which the next run takes up.
+// not extracted, unless it is the partial file of a failed or refused download, which the next
+// run takes up.
 void InstallPipeline::Undo(FileWork& work) {
   if (work.made_fresh) platform::RemoveFile(work.file.Fresh());
-  if (work.made_download && work.prepared.outcome != PreparedFile::Outcome::kNotFetched) {
-    RemovePartialDownload(work.file.Download());
-  }
+  const bool keep =
+      work.prepared.outcome == PreparedFile::Outcome::kNotFetched || work.keep_download;
+  if (work.made_download && !keep) RemovePartialDownload(work.file.Download());
 }
 
 }  // namespace tolvane

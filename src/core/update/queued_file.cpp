@@ -97,6 +97,12 @@ FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& 
   if (result.end == FetchResult::End::kTooLong) {
     throw ERunFailure(reasons::TooLong(file.path, file.url, file.size));
   }
+  if (result.end == FetchResult::End::kRefused) {
+    // The server refused the rest after every try: the line fails, what came stays for a later
+    // run.
+    work.keep_download = true;
+    throw ERunFailure(reasons::NotExtracted(file.path, file.url, result.status, {}));
+  }
   if (result.end != FetchResult::End::kComplete) {
     work.prepared = {PreparedFile::Outcome::kNotFetched,
                      reasons::FileNotFetched(file.path, file.url, result.failure)};
@@ -117,6 +123,14 @@ std::string ExtractionFailure(const FileWork& work, const std::exception& error)
     return reasons::StreamFailed(kWriteFile, file.path, error);
   }
   return reasons::NotExtracted(file.path, file.url, work.http_status, error.what());
+}
+
+// True when an extraction failed on what was downloaded (it does not decode), not on the local
+// disk (full, refused, its reserve reached, a file in the way).
+bool DownloadAtFault(const std::exception& error) {
+  if (dynamic_cast<const EExtractionLimit*>(&error) != nullptr) return false;
+  const auto* stream_error = dynamic_cast<const EStreamError*>(&error);
+  return stream_error == nullptr || stream_error->SystemError() == 0;
 }
 
 }  // namespace
@@ -150,6 +164,7 @@ bool RefetchWhole(FileWork& work, const std::function<void(std::int64_t)>& wrote
       Utf8ToCp1251(": докачанный файл не прошёл проверку, он скачивается заново целиком"));
   RemovePartialDownload(work.file.Download());
   work.resumed = false;
+  work.bad_content = false;
   if (DownloadStep(work, wrote)) return true;
   // Its download already had its turn: a failure now is the file's alone.
   if (work.prepared.outcome == PreparedFile::Outcome::kNotFetched) {
@@ -190,10 +205,12 @@ void ExtractionStep(FileWork& work, std::uint64_t disk_reserve, int jobs,
   } catch (const std::exception& error) {
     platform::RemoveFile(file.Fresh());
     work.prepared = {PreparedFile::Outcome::kFailed, ExtractionFailure(work, error)};
+    work.bad_content = DownloadAtFault(error);
     return;
   }
   const std::string actual = DigestToHex(digest);
   if (actual != file.digest) {
+    work.bad_content = true;
     platform::RemoveFile(file.Fresh());
     work.prepared = {PreparedFile::Outcome::kFailed,
                      reasons::DigestMismatch(file.path, actual, file.digest)};

@@ -47,6 +47,8 @@ struct FileWork {
   bool made_download = false;        // this work made the .bz2
   bool made_fresh = false;           // this work made the fresh file
   bool resumed = false;              // the download took up a partial file of an earlier try
+  bool bad_content = false;          // the download did not extract to its content
+  bool keep_download = false;        // the partial download stays for a later run
   std::atomic<bool> stop{false};
   std::atomic<std::int64_t> downloaded{0};  // bytes received
   std::atomic<std::int64_t> on_disk{0};     // bytes written, downloaded and extracted
@@ -58,9 +60,9 @@ struct FileWork {
 // the extraction is next, else the outcome is set. `wrote(bytes)` runs after every chunk stored,
 // here and in the extraction. Throws only WorkStopped.
 bool DownloadStep(FileWork& work, const std::function<void(std::int64_t)>& wrote);
-// After an extraction that failed on a download that was taken up: the bytes kept from before
-// may be of another file than the rest, so the file is downloaded whole once more; true when the
-// extraction is to run again. Throws only WorkStopped.
+// After an extraction that failed on the content of a download that was taken up: the bytes
+// kept from before may be of another file than the rest, so the file is downloaded whole once
+// more; true when the extraction is to run again. Throws only WorkStopped.
 bool RefetchWhole(FileWork& work, const std::function<void(std::int64_t)>& wrote);
 // Extracts the downloaded file into its fresh file and checks its digest, on `jobs` decoding
 // threads, keeping `disk_reserve` bytes free; sets the outcome. Throws only WorkStopped.

@@ -152,12 +152,11 @@ void StoreBody(const FetchRequest& request, platform::HttpResponse& response,
   }
 }
 
-}  // namespace
-
-FetchResult FetchFile(const FetchRequest& request, const FetchHooks& hooks) {
+// One try: `take_up` lets it continue a partial file.
+FetchResult FetchTry(const FetchRequest& request, const FetchHooks& hooks, bool take_up) {
   FetchResult result;
   result.url = request.url;
-  std::optional<Partial> partial = request.resume ? FindPartial(request.local_path) : std::nullopt;
+  std::optional<Partial> partial = take_up ? FindPartial(request.local_path) : std::nullopt;
   const auto response = platform::HttpResponse::Open(
       {.url = request.url,
        .agent = request.agent,
@@ -171,27 +170,37 @@ FetchResult FetchFile(const FetchRequest& request, const FetchHooks& hooks) {
   if (partial) {
     const bool rest = result.status == 206 && Continues(*response, *partial);
     if (!rest && (result.status == 206 || result.status == 416)) {
-      // Not the rest of this file after all, or a range the server refuses: it comes whole.
+      // Not the rest of this file after all, or a range the server refuses: it comes whole (asked
+      // without a range, whatever stays of a partial file that could not be removed).
       RemovePartialDownload(request.local_path);
-      return FetchFile(request, hooks);
+      return FetchTry(request, hooks, false);
     }
     if (result.status >= 400) {
-      result.end = FetchResult::End::kComplete;  // the partial file waits for a better answer
+      result.end = FetchResult::End::kRefused;  // the partial file waits for a better answer
       return result;
     }
     if (!rest) partial.reset();  // the server sends the whole file
   }
   result.kept = partial ? partial->size : 0;
-  if (request.resume) KeepRecord(request.local_path, *response);
+  // The rest of a file keeps the record of its start: a 206 need not repeat every validator.
+  if (request.resume && result.kept == 0) KeepRecord(request.local_path, *response);
   hooks.begun(result.kept);
   StoreBody(request, *response, hooks, result);
   return result;
 }
 
+}  // namespace
+
+FetchResult FetchFile(const FetchRequest& request, const FetchHooks& hooks) {
+  return FetchTry(request, hooks, request.resume);
+}
+
 namespace {
 
-// A try that stored this much of a file being taken up moved it on: it does not count among the
-// failed tries, so that a line that drops every few MiB still gets the whole file.
+// A try that took up a partial file and stored this much more moved it on: it does not count
+// among the failed tries, so that a line that drops every few MiB still gets the whole file. (A
+// try that started from the first byte counts: a server that never continues a file would
+// otherwise be asked for ever.)
 constexpr std::int64_t kProgressingTry = 256 * 1024;
 // A server's Retry-After is heeded up to this; a longer wait is not worth a player's time.
 constexpr std::chrono::seconds kLongestRetryAfter{60};
@@ -200,7 +209,7 @@ constexpr std::chrono::seconds kLongestRetryAfter{60};
 std::string PassingFailure(const FetchResult& result) {
   using End = FetchResult::End;
   using Kind = platform::HttpFailure::Kind;
-  if (result.end == End::kComplete) {
+  if (result.end == End::kComplete || result.end == End::kRefused) {
     const bool passing = result.status >= 500 || result.status == 429;
     return passing ? "HTTP " + std::to_string(result.status) : std::string();
   }
@@ -222,7 +231,9 @@ bool Succeeded(const FetchResult& result) {
 
 // Why the last try at one server failed, for the log (Windows-1251).
 std::string FailureText(const FetchResult& result) {
-  if (result.end == FetchResult::End::kComplete) return "HTTP " + std::to_string(result.status);
+  if (result.end == FetchResult::End::kComplete || result.end == FetchResult::End::kRefused) {
+    return "HTTP " + std::to_string(result.status);
+  }
   if (result.end == FetchResult::End::kTooLong)
     return Utf8ToCp1251("ответ длиннее, чем может быть");
   return reasons::HttpFailureText(result.failure);
@@ -236,7 +247,7 @@ FetchResult FetchWithRetries(const FetchRequest& request, const FetchHooks& hook
     FetchResult result = FetchFile(request, hooks);
     const std::string why = PassingFailure(result);
     if (why.empty()) return result;
-    if (request.resume && result.received >= kProgressingTry) {
+    if (result.kept > 0 && result.received >= kProgressingTry) {
       wait = timeouts.retry_wait;
     } else if (++failed > timeouts.retries) {
       return result;

@@ -40,7 +40,9 @@ struct FetchHooks {
 
 // How a FetchFile ended, the HTTP status of the answer, and why it broke.
 struct FetchResult {
-  enum class End { kComplete, kNotOpened, kBroken, kTooLong } end = End::kNotOpened;
+  // kRefused: an error status answered the request for the rest of a partial file, which is
+  // left as it was for a later try.
+  enum class End { kComplete, kNotOpened, kBroken, kTooLong, kRefused } end = End::kNotOpened;
   int status = 0;
   platform::HttpFailure failure;
   std::int64_t kept = 0;                            // bytes taken up from an earlier try
@@ -53,8 +55,8 @@ struct FetchResult {
 // first byte past it and the file removed (kTooLong); a broken transfer keeps what came (kBroken);
 // a URL that cannot be opened leaves the file alone (kNotOpened). Otherwise what the server sends
 // is what is stored, an error page too (the caller judges the status), except that a partial file
-// being taken up is left as it is under an error status. Throws when the file cannot be created
-// or written (after removing what was written).
+// being taken up is left as it is under an error status (kRefused). Throws when the file cannot be
+// created or written (after removing what was written).
 FetchResult FetchFile(const FetchRequest& request, const FetchHooks& hooks);
 
 // FetchFile, tried again after a failure that may pass: no connection, a time-out, a transfer that

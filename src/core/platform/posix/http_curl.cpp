@@ -161,6 +161,8 @@ class CurlResponse : public HttpResponse {
       }
     }
     if (headers_ != nullptr) curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+    // A proxy's answer to CONNECT is no answer of the server's.
+    curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlResponse::OnHeader);
     curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlResponse::OnBody);
@@ -214,7 +216,10 @@ class CurlResponse : public HttpResponse {
       self.headers_seen_.clear();
       self.redirecting_ = false;
     } else if (line == "\r\n" || line == "\n") {
-      self.answer_begun_ = !self.redirecting_;
+      // An interim answer (100 Continue, 103 Early Hints) comes before the real one.
+      long status = 0;
+      curl_easy_getinfo(self.easy_, CURLINFO_RESPONSE_CODE, &status);
+      self.answer_begun_ = !self.redirecting_ && (status < 100 || status >= 200);
     } else if (const std::size_t colon = line.find(':');
                colon != std::string_view::npos && self.headers_seen_.size() < kMostHeaders) {
       self.headers_seen_.emplace_back(line.substr(0, colon),

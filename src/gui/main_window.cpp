@@ -296,13 +296,13 @@ void TFMain::WebBrowser1Navigating(wxWebViewEvent& event) {
   if (where == NewsLink::kInBrowser && news_loading_) return;
   event.Veto();
   vetoed_news_url_ = event.GetURL();
-  if (where == NewsLink::kInBrowser) platform::OpenInBrowser(url);
+  if (where == NewsLink::kInBrowser) OpenInBrowser(url);
 }
 
 void TFMain::WebBrowser1NewWindow(wxWebViewEvent& event) {
   const std::string url = event.GetURL().utf8_string();
   const std::string news = Shown(state_.Settings()[siNewsUrl]).utf8_string();
-  if (WhereNewsLinkGoes(news, url, true) == NewsLink::kInBrowser) platform::OpenInBrowser(url);
+  if (WhereNewsLinkGoes(news, url, true) == NewsLink::kInBrowser) OpenInBrowser(url);
 }
 
 // WebKitGTK ends a page it could not reach with its empty page, without an error: once the news
@@ -314,6 +314,14 @@ void TFMain::WebBrowser1Loaded(wxWebViewEvent& event) {
     panel1_->Move(kParked);
     state_.NewsFailed(Shown(state_.Settings()[siNewsUrl]).utf8_string());
   }
+}
+
+// A link the player's browser could not be started for says so, with the link to copy.
+void TFMain::OpenInBrowser(const std::string& url) {
+  if (platform::OpenInBrowser(url)) return;
+  ShowPlainMessage(this, wxString::FromUTF8("Не удалось открыть ссылку в браузере (не найден "
+                                            "xdg-open или браузер по умолчанию): " +
+                                            url));
 }
 
 // A page that cannot be shown leaves a short message on the skin instead of the engine's page.

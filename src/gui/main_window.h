@@ -59,6 +59,7 @@ class TFMain : public wxFrame {
   void WebBrowser1NewWindow(wxWebViewEvent& event);
   void WebBrowser1Error(wxWebViewEvent& event);
   void WebBrowser1Loaded(wxWebViewEvent& event);
+  void OpenInBrowser(const std::string& url);
   void OnClose(wxCloseEvent& event);
 
   void ImgBtn1Click();

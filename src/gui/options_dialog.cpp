@@ -2,8 +2,10 @@
 
 #include <wx/dcbuffer.h>
 
-#include <optional>
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "gui/message_box.h"
 
@@ -217,38 +219,23 @@ void TForm1::OnMouse(wxMouseEvent& event) {
 // Enter applies and Escape cancels unless a list is open.
 void TForm1::OnKey(wxKeyEvent& event) {
   using Key = OptionControl::Key;
-  std::optional<Key> key;
-  switch (event.GetKeyCode()) {
-    case WXK_TAB:
-      form_.Tab(event.ShiftDown());
-      Refresh(false);
-      return;
-    case WXK_UP:
-      key = Key::kUp;
-      break;
-    case WXK_DOWN:
-      key = Key::kDown;
-      break;
-    case WXK_HOME:
-      key = Key::kHome;
-      break;
-    case WXK_END:
-      key = Key::kEnd;
-      break;
-    case WXK_SPACE:
-      key = Key::kSpace;
-      break;
-    case WXK_RETURN:
-    case WXK_NUMPAD_ENTER:
-      key = Key::kEnter;
-      break;
-    case WXK_ESCAPE:
-      key = Key::kEscape;
-      break;
-    default:
-      break;
+  static constexpr std::pair<int, Key> kKeys[] = {{WXK_UP, Key::kUp},
+                                                  {WXK_DOWN, Key::kDown},
+                                                  {WXK_HOME, Key::kHome},
+                                                  {WXK_END, Key::kEnd},
+                                                  {WXK_SPACE, Key::kSpace},
+                                                  {WXK_RETURN, Key::kEnter},
+                                                  {WXK_NUMPAD_ENTER, Key::kEnter},
+                                                  {WXK_ESCAPE, Key::kEscape}};
+  if (event.GetKeyCode() == WXK_TAB) {
+    form_.Tab(event.ShiftDown());
+    Refresh(false);
+    return;
   }
-  if (key && form_.Press(*key)) {
+  const auto* key = std::find_if(std::begin(kKeys), std::end(kKeys), [&](const auto& entry) {
+    return entry.first == event.GetKeyCode();
+  });
+  if (key != std::end(kKeys) && form_.Press(key->second)) {
     Refresh(false);
     return;
   }

@@ -14,8 +14,6 @@
 namespace tolvane {
 namespace {
 
-constexpr const char* kPatchTarget = "full_patch.rar";
-
 std::string FileName(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);

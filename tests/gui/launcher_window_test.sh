@@ -37,6 +37,19 @@ answer_box() {
   xdotool key Return
 }
 
+# Whether a window of that name is shown.
+shown() { xdotool search --onlyvisible --name "^$1\$" >/dev/null; }
+# Clicks the options button at ($1, $2) of the screen and waits for the dialog, sets ox, oy.
+open_options() {
+  xdotool mousemove "$1" "$2" click 1
+  wait_for 10 shown Form1 || fail "no options"
+  read -r ox oy < <(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --name '^Form1$' | head -1)" |
+    awk -F= '/^X=|^Y=/ {printf "%s ", $2} END {print ""}')
+  sleep 0.3
+}
+# Waits for the options dialog to go; $1 says what was expected to close it.
+options_closed() { wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Form1\$' >/dev/null" || fail "$1 left the options open"; }
+
 # The servers: the operator's version file, and a published client.
 mkdir -p "$work/version/test" "$work/client/system" "$work/game"
 printf '1.0.0\r\n' >"$work/version/test/version.txt"
@@ -158,11 +171,7 @@ kill -0 "$launcher" || fail "the launcher ended after a failed patch download"
 
 # The options button shows the options dialog over the disabled window; a new resolution is
 # applied to the game's file, every other line kept.
-xdotool mousemove $((x2 + 741)) $((y2 + 25)) click 1
-wait_for 10 bash -c "xdotool search --onlyvisible --name '^Form1$' >/dev/null" || fail "no options"
-options=$(xdotool search --onlyvisible --name '^Form1$' | head -1)
-read -r ox oy < <(xdotool getwindowgeometry --shell "$options" | awk -F= '/^X=|^Y=/ {printf "%s ", $2} END {print ""}')
-sleep 0.3
+open_options $((x2 + 741)) $((y2 + 25))
 import -window root "${SCREENSHOT_DIR:-/tmp}/options-dialog.png"
 # Every check box's caption ends inside its place: the strip just right of it holds no letter.
 for place in "12 58 198 17" "100 182 108 17" "100 200 108 17"; do
@@ -173,16 +182,14 @@ done
 xdotool mousemove $((ox + 146)) $((oy + 118)) click 5
 sleep 0.3
 xdotool mousemove $((ox + 77)) $((oy + 268)) click 1
-wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Form1$' >/dev/null" || fail "options stay"
+options_closed "Применить"
 expected=$(printf '; game options\r\n[Video]\r\nGamePlayViewportX=1024\r\nGamePlayViewportY=768\r\nOther=keep\r\nIsKeepMinFrameRate=true\r\nStartupFullScreen=false\r\n[Game]\r\nPartyLooting=0\r\n')
 [[ $(cat "$work/game/system/option.ini") == "$expected" ]] || fail "option.ini: $(cat -A "$work/game/system/option.ini")"
 
 # The keyboard: Tab to the resolution, Down to the next one, Tab on to "Полный экран", Space
 # checks it; the pointer: the loot list opens (above its box: below there is no room) and its
 # fourth item is taken; Enter applies.
-xdotool mousemove $((x2 + 741)) $((y2 + 25)) click 1
-wait_for 10 bash -c "xdotool search --onlyvisible --name '^Form1$' >/dev/null" || fail "no options"
-sleep 0.3
+open_options $((x2 + 741)) $((y2 + 25))
 xdotool key Tab Down Tab Tab Tab Tab space
 xdotool mousemove $((ox + 130)) $((oy + 231)) click 1
 sleep 0.3
@@ -190,17 +197,14 @@ import -window root "${SCREENSHOT_DIR:-/tmp}/options-list-open.png"
 xdotool mousemove $((ox + 100)) $((oy + 196)) click 1
 sleep 0.3
 xdotool key Return
-wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Form1$' >/dev/null" || fail "Enter left the options open"
+options_closed Enter
 expected=$(printf '; game options\r\n[Video]\r\nGamePlayViewportX=1280\r\nGamePlayViewportY=960\r\nOther=keep\r\nIsKeepMinFrameRate=true\r\nStartupFullScreen=true\r\n[Game]\r\nPartyLooting=3\r\n')
 [[ $(cat "$work/game/system/option.ini") == "$expected" ]] || fail "option.ini by keys: $(cat -A "$work/game/system/option.ini")"
 
 # Escape closes the options like "Отмена".
-xdotool mousemove $((x2 + 741)) $((y2 + 25)) click 1
-wait_for 10 bash -c "xdotool search --onlyvisible --name '^Form1$' >/dev/null" || fail "no options"
-sleep 0.3
+open_options $((x2 + 741)) $((y2 + 25))
 xdotool key Escape
-wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Form1$' >/dev/null" ||
-  fail "Escape left the options open"
+options_closed Escape
 
 
 # The play button hides the window behind the chooser; "Отмена" brings it back.
@@ -297,16 +301,13 @@ read -r x y w h < <(xdotool getwindowgeometry --shell "$window" |
 [[ $(pixel "$x" "$y") == "#000000" ]] || fail "the scaled skin's corner is not cut out"
 [[ $(pixel $((x + 800)) $((y + 1170))) != "#000000" ]] || fail "no scaled skin"
 import -window root "${SCREENSHOT_DIR:-/tmp}/launcher-window-scale-2.png"
-xdotool mousemove $((x + 2 * 741)) $((y + 2 * 25)) click 1
-wait_for 10 bash -c "xdotool search --onlyvisible --name '^Form1$' >/dev/null" || fail "no scaled options"
-options=$(xdotool search --onlyvisible --name '^Form1$' | head -1)
-read -r ow oh < <(xdotool getwindowgeometry --shell "$options" |
+open_options $((x + 2 * 741)) $((y + 2 * 25))
+read -r ow oh < <(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --name '^Form1$' | head -1)" |
   awk -F= '/^WIDTH=|^HEIGHT=/ {printf "%s ", $2} END {print ""}')
 [[ $ow == 440 && $oh == 600 ]] || fail "the scaled options are ${ow}x$oh"
-sleep 0.3
 import -window root "${SCREENSHOT_DIR:-/tmp}/options-dialog-scale-2.png"
 xdotool key Escape
-wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Form1$' >/dev/null" || fail "scaled options stay"
+options_closed "Escape at scale 2"
 xdotool mousemove $((x + 2 * 778)) $((y + 2 * 25)) click 1
 wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "the scaled close cross did not end the program"
 

@@ -226,10 +226,7 @@ TEST_F(FullPatchDownload, ACutDownloadIsTakenUpByTheNextStart) {
 
 // A cut that a retry mends: the bar says why it waits, then goes on from where the cut left it.
 TEST_F(FullPatchDownload, WhileARetryWaitsTheBarSaysWhy) {
-  platform::SetHttpTimeouts({.connect = std::chrono::milliseconds(2000),
-                             .stall = std::chrono::milliseconds(1000),
-                             .retries = 1,
-                             .retry_wait = std::chrono::milliseconds(10)});
+  platform::SetHttpTimeouts(testing::LoopbackTimeouts(1));
   server_->CutAfter("/full.rar", 3000);
   server_->OnlyFor("/full.rar", 2);  // the size query and the first try
   Lines texts;

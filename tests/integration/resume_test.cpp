@@ -17,6 +17,7 @@
 #include "support/cutting_proxy.h"
 #include "support/nginx_server.h"
 #include "support/sandbox.h"
+#include "support/served_sandbox.h"
 #include "support/worker_harness.h"
 #include "update/transfers.h"
 
@@ -30,11 +31,7 @@ class Resume : public testing::Sandbox {
  protected:
   void SetUp() override {
     Sandbox::SetUp();
-    platform::SetHttpTimeouts({.connect = milliseconds(2000),
-                               .stall = milliseconds(2000),
-                               .floor_window = milliseconds(2000),
-                               .retries = 0,
-                               .retry_wait = milliseconds(10)});
+    platform::SetHttpTimeouts(testing::LoopbackTimeouts(0, milliseconds(2000)));
     ASSERT_FALSE(testing::NginxServer::Program().empty())
         << "nginx is needed here; scripts/deps.sh installs it";
     fs::create_directories(Path("www"));
@@ -119,11 +116,7 @@ TEST_F(Resume, AServerWithoutRangesOrAChangedFileSendsTheWholeFile) {
 // A server that never continues a file, on a line that drops: the tries from the first byte count
 // as failed ones, so the download ends after its retries instead of starting over for ever.
 TEST_F(Resume, ALineThatDropsBeforeAServerWithoutRangesEndsAfterItsTries) {
-  platform::SetHttpTimeouts({.connect = milliseconds(2000),
-                             .stall = milliseconds(2000),
-                             .floor_window = milliseconds(2000),
-                             .retries = 3,
-                             .retry_wait = milliseconds(10)});
+  platform::SetHttpTimeouts(testing::LoopbackTimeouts(3, milliseconds(2000)));
   WriteFile("www/file.bin", testing::RandomBytes(3 << 20));
   const testing::CuttingProxy line(nginx_->PortWithoutRanges(), 1 << 20);
   std::vector<std::int64_t> kept;
@@ -139,11 +132,7 @@ TEST_F(Resume, ALineThatDropsBeforeAServerWithoutRangesEndsAfterItsTries) {
 // The line drops every MiB; each file is taken up where the drop left it, as often as it takes,
 // and the update ends with every file right and nothing fetched twice.
 TEST_F(Resume, AnUpdateOverALineThatDropsEveryMiBCompletes) {
-  platform::SetHttpTimeouts({.connect = milliseconds(2000),
-                             .stall = milliseconds(2000),
-                             .floor_window = milliseconds(2000),
-                             .retries = 3,
-                             .retry_wait = milliseconds(10)});
+  platform::SetHttpTimeouts(testing::LoopbackTimeouts(3, milliseconds(2000)));
   std::map<std::string, std::string> files;
   for (unsigned i = 0; i < 4; ++i) {
     files["data/big" + std::to_string(i) + ".bin"] = testing::RandomBytes(3 << 20, 10 + i);

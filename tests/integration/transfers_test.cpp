@@ -227,10 +227,7 @@ TEST_F(Transfers, FetchPatchFileKeepsTheWindowGoingAndStopsOnCancel) {
 // A server that is too busy may say how long to wait; that wait is kept (up to a minute) when it
 // is longer than the next of the doubling ones.
 TEST_F(Transfers, ABusyServersRetryAfterIsTheWaitBeforeTheNextTry) {
-  platform::SetHttpTimeouts({.connect = milliseconds(2000),
-                             .stall = milliseconds(1000),
-                             .retries = 3,
-                             .retry_wait = milliseconds(10)});
+  platform::SetHttpTimeouts(testing::LoopbackTimeouts(3));
   struct Case {
     int status;
     std::string retry_after;

@@ -853,11 +853,7 @@ TEST_F(UpdateRun, ASizePast2GiBIsASizeAndTheGaugeCountsItInLargerUnits) {
 // A download that fails for a cause that may pass is tried again after a growing wait, and the log
 // says why; a definite failure is not tried again.
 TEST_F(UpdateRun, DownloadsThatMayPassAreTriedAgainAndDefiniteFailuresAreNot) {
-  platform::SetHttpTimeouts({.connect = milliseconds(2000),
-                             .stall = milliseconds(1000),
-                             .floor_window = milliseconds(2000),
-                             .retries = 3,
-                             .retry_wait = milliseconds(10)});
+  platform::SetHttpTimeouts(testing::LoopbackTimeouts(3));
   struct Case {
     std::string name;
     std::function<void(const std::string& url_path)> misbehave;

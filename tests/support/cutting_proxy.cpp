@@ -1,7 +1,5 @@
 #include "support/cutting_proxy.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,6 +7,8 @@
 #include <array>
 #include <chrono>
 #include <string_view>
+
+#include "support/loopback_address.h"
 
 namespace tolvane::testing {
 namespace {
@@ -31,14 +31,6 @@ class Socket {
   int descriptor_;
 };
 
-sockaddr_in Loopback(int port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  return address;
-}
-
 bool SendAll(int socket, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t sent = ::send(socket, data, size, MSG_NOSIGNAL);
@@ -54,7 +46,7 @@ bool SendAll(int socket, const char* data, std::size_t size) {
 CuttingProxy::CuttingProxy(int upstream_port, std::int64_t cut_after)
     : upstream_port_(upstream_port), cut_after_(cut_after) {
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = Loopback(0);
+  sockaddr_in address = LoopbackAddress(0);
   ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
   ::listen(listener_, 64);
   socklen_t length = sizeof address;
@@ -94,7 +86,7 @@ std::vector<std::int64_t> CuttingProxy::BodyBytesPerConnection() const {
 void CuttingProxy::Relay(int client_descriptor, std::size_t index) {
   const Socket client(client_descriptor);
   const Socket upstream(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  const sockaddr_in address = Loopback(upstream_port_);
+  const sockaddr_in address = LoopbackAddress(upstream_port_);
   if (::connect(upstream.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     return;
   }

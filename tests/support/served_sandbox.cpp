@@ -9,10 +9,7 @@ namespace tolvane::testing {
 
 void ServedSandbox::SetUp() {
   Sandbox::SetUp();
-  platform::SetHttpTimeouts({.connect = std::chrono::milliseconds(2000),
-                             .stall = std::chrono::milliseconds(1000),
-                             .floor_window = std::chrono::milliseconds(2000),
-                             .retries = 0});
+  platform::SetHttpTimeouts(LoopbackTimeouts(0));
   std::filesystem::create_directories(Path("www"));
   server_ = std::make_unique<TestServer>(Path("www"));
 }

@@ -15,7 +15,6 @@
 namespace tolvane::sync {
 namespace {
 
-constexpr const char* kPatchTarget = "full_patch.rar";
 // The progress line is drawn again at most this often on a terminal, and printed this often
 // without one.
 constexpr std::chrono::milliseconds kRedrawEvery{100};

@@ -1,6 +1,6 @@
 #pragma once
-// The check of a downloaded full client archive against `<PatchUrl>.minisig` before the patch
-// script may unpack it. Any thread; it downloads the signature.
+// The full client archive's local name, and its check against `<PatchUrl>.minisig` before the
+// patch script may unpack it. Any thread; the check downloads the signature.
 
 #include <string>
 #include <vector>
@@ -8,6 +8,9 @@
 #include "update/minisign.h"
 
 namespace tolvane {
+
+// The full client archive's name in the game folder, where the launcher and tolvane-sync keep it.
+inline constexpr const char* kPatchTarget = "full_patch.rar";
 
 // Empty when `archive`, downloaded from `url`, carries a valid signature by one of `keys`;
 // otherwise why not, in Windows-1251.

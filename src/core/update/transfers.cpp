@@ -205,37 +205,38 @@ constexpr std::int64_t kProgressingTry = 256 * 1024;
 // A server's Retry-After is heeded up to this; a longer wait is not worth a player's time.
 constexpr std::chrono::seconds kLongestRetryAfter{60};
 
-// Why a try failed when it may pass with time; empty for a definite outcome.
-std::string PassingFailure(const FetchResult& result) {
+// True when a try failed for a cause that may pass with time: no connection, a time-out, a
+// transfer that broke or came too slowly, an answer 5xx or 429.
+bool MayPass(const FetchResult& result) {
   using End = FetchResult::End;
   using Kind = platform::HttpFailure::Kind;
-  if (result.end == End::kComplete || result.end == End::kRefused) {
-    const bool passing = result.status >= 500 || result.status == 429;
-    return passing ? "HTTP " + std::to_string(result.status) : std::string();
+  switch (result.end) {
+    case End::kComplete:
+    case End::kRefused:
+      return result.status >= 500 || result.status == 429;
+    case End::kTooLong:
+      return false;
+    case End::kNotOpened:
+    case End::kBroken:
+      break;
   }
-  if (result.end == End::kTooLong) return {};
-  switch (result.failure.kind) {
-    case Kind::kUnreachable:
-    case Kind::kTimedOut:
-    case Kind::kBroken:
-    case Kind::kTooSlow:
-      return reasons::HttpFailureText(result.failure);
-    default:
-      return {};
-  }
+  const Kind kind = result.failure.kind;
+  return kind == Kind::kUnreachable || kind == Kind::kTimedOut || kind == Kind::kBroken ||
+         kind == Kind::kTooSlow;
 }
 
 bool Succeeded(const FetchResult& result) {
   return result.end == FetchResult::End::kComplete && result.status < 400;
 }
 
-// Why the last try at one server failed, for the log (Windows-1251).
+// Why a try failed, for the log (Windows-1251).
 std::string FailureText(const FetchResult& result) {
   if (result.end == FetchResult::End::kComplete || result.end == FetchResult::End::kRefused) {
     return "HTTP " + std::to_string(result.status);
   }
-  if (result.end == FetchResult::End::kTooLong)
+  if (result.end == FetchResult::End::kTooLong) {
     return Utf8ToCp1251("ответ длиннее, чем может быть");
+  }
   return reasons::HttpFailureText(result.failure);
 }
 
@@ -245,8 +246,7 @@ FetchResult FetchWithRetries(const FetchRequest& request, const FetchHooks& hook
   std::chrono::milliseconds wait = timeouts.retry_wait;
   for (int failed = 0;;) {
     FetchResult result = FetchFile(request, hooks);
-    const std::string why = PassingFailure(result);
-    if (why.empty()) return result;
+    if (!MayPass(result)) return result;
     if (result.kept > 0 && result.received >= kProgressingTry) {
       wait = timeouts.retry_wait;
     } else if (++failed > timeouts.retries) {
@@ -257,7 +257,7 @@ FetchResult FetchWithRetries(const FetchRequest& request, const FetchHooks& hook
       pause = std::max<std::chrono::milliseconds>(
           pause, std::min(*result.retry_after, kLongestRetryAfter));
     }
-    before_retry(request.url, why, pause);
+    before_retry(request.url, FailureText(result), pause);
     wait *= 2;
   }
 }

@@ -4,8 +4,9 @@
 # cross-compiles, and packs build/windows-dist/TolvaneUpdater/ and TolvaneUpdater.zip.
 #   build-windows.sh [--check]
 #     --check  then starts the packed launcher under wine on a virtual display against loopback
-#              servers, waits for its update run and saves build/windows-check.png, and lets a
-#              second launcher replace itself with a published copy through Update.bat
+#              servers, waits for its update run and saves build/windows-check.png, lets a
+#              second launcher replace itself with a published copy through Update.bat, and
+#              starts a third on a screen at 200 % (build/windows-check-200.png)
 #   TOLVANE_UPDATER_VERSION_URL  the operator's http://HOST/test/version.txt (set at build time)
 #   TOLVANE_UPDATER_PUBLIC_KEY   the operator's minisign public key(s) the manifests are signed with
 set -euo pipefail
@@ -58,7 +59,11 @@ pack() {
 work="" pids=() run=""
 stop_check() {
   # wine's programs first, while their display is still there.
-  if [[ -n $work ]]; then TOLVANE_WINEPREFIX="$work/prefix" tests/windows/wine_prefix.sh remove; fi
+  if [[ -n $work ]]; then
+    for prefix in "$work/prefix" "$work/prefix-200"; do
+      TOLVANE_WINEPREFIX="$prefix" tests/windows/wine_prefix.sh remove
+    done
+  fi
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   if [[ -n $work ]]; then rm -rf "$work"; fi
 }
@@ -75,7 +80,7 @@ check() {
   # The display first: wine's desktop process, started with the prefix's first program, keeps the
   # display it found then.
   exec 3<> <(:)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1900x1400x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
   pids+=($!)
   local display
   read -r -t 10 display <&3 || { echo "check: Xvfb did not start" >&2; exit 1; }
@@ -138,7 +143,58 @@ check_self_replacement() {
     fail "the launcher was not replaced by its published copy"
   [[ ! -e "$work/game2/Update.bat" ]] || fail "Update.bat was left behind"
   echo "check: the launcher replaced itself through Update.bat under wine"
+  check_high_dpi
 }
+
+# The launcher on a screen at 200 %: per-monitor DPI aware, it is given the screen's pixels and
+# draws its skin at twice the size itself; its shape and its buttons' places follow.
+check_high_dpi() {
+  # A prefix of its own: wine reads the screen's resolution when its server starts.
+  export TOLVANE_WINEPREFIX="$work/prefix-200"
+  tests/windows/wine_prefix.sh create
+  "$run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1
+  WINEPREFIX="$TOLVANE_WINEPREFIX" wineserver --wait
+  mkdir -p "$work/game3"
+  cp "$package/tolvane-updater.exe" "$package/version.txt" "$work/game3/"
+  printf '[main]\r\nUpdatesUrl=%s\r\nInstalled=1\r\n' "$(grep -o 'http://[^ ]*' "$work/tree.log")" \
+    >"$work/game3/_settings.ini"
+  (cd "$work/game3" && exec "$root/$run" tolvane-updater.exe) >"$work/updater3.log" 2>&1 &
+  pids+=($!)
+  local geometry="" x y
+  for _ in $(seq 1 300); do
+    # The launchers before it are still open: this one is the one of twice the size.
+    geometry=$(window_geometry FormMain 1600x1198)
+    [[ -n $geometry ]] && grep -q 'AtRevision=3' "$work/game3/_settings.ini" && break
+    sleep 0.1
+  done
+  sleep 2
+  import -window root "$root/build/windows-check-200.png"
+  [[ $geometry =~ 1600x1198\+([0-9]+)\+([0-9]+) ]] ||
+    fail "at 200 % no main window of 1600x1198: $(window_geometry FormMain 'x')"
+  x=${BASH_REMATCH[1]} y=${BASH_REMATCH[2]}
+  # The white surround of the skin is cut away: the corner shows what lies behind the window.
+  [[ $(pixel "$x" "$y") != "$(pixel $((x + 800)) $((y + 600)))" ]] || fail "no skin at 200 %"
+  [[ $(pixel "$x" "$y") != "#FFFFFF" ]] || fail "at 200 % the window's corner is not cut away"
+  # "Опции" lies at 715,18 (52 x 15) of the skin: twice that on the screen.
+  xdotool mousemove $((x + 2 * 741)) $((y + 2 * 25)) click 1
+  for _ in $(seq 1 50); do
+    [[ -n $(window_geometry Form1 '440x600+[1-9]') ]] && break
+    sleep 0.1
+  done
+  import -window root "$root/build/windows-check-200.png"
+  [[ -n $(window_geometry Form1 '440x600+[1-9]') ]] ||
+    fail "at 200 % a click on the scaled \"Опции\" did not show the 440x600 options"
+  echo "check: at 200 % the launcher is 1600x1198, shaped, and its buttons answer at their" \
+    "scaled places; screenshot: build/windows-check-200.png"
+}
+
+# The geometry of a window named `$1` that matches `$2` (a hidden one lies at +0+0), if any.
+window_geometry() {
+  xwininfo -root -tree | grep "\"$1\"" | grep -o "[0-9]*x[0-9]*+[0-9]*+[0-9]*" |
+    grep -- "$2" | tail -1 || true
+}
+
+pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -1; }
 
 if [[ ${1:-} == --check && -n ${TOLVANE_UPDATER_VERSION_URL:-} ]]; then
   echo "build-windows: --check runs the launcher against loopback servers only;" \

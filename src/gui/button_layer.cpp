@@ -2,10 +2,17 @@
 
 #include <utility>
 
+#include "gui/window_units.h"
+
 namespace tolvane {
 
-void ButtonLayer::Add(TImgBtn& button, const wxRect& place, ButtonPictures pictures) {
-  entries_.push_back({&button, place, std::move(pictures)});
+void ButtonLayer::Add(TImgBtn& button, const wxRect& place, ButtonDrawing drawing) {
+  ButtonPictures pictures = drawing(skin_, place);
+  entries_.push_back({&button, place, std::move(drawing), std::move(pictures)});
+}
+
+void ButtonLayer::Redraw() {
+  for (Entry& entry : entries_) entry.pictures = entry.drawing(skin_, entry.place);
 }
 
 int ButtonLayer::At(const wxPoint& point) const {
@@ -29,7 +36,7 @@ void ButtonLayer::ForgetHidden() {
 }
 
 bool ButtonLayer::HandleMouse(const wxMouseEvent& event) {
-  const wxPoint point = event.GetPosition();
+  const wxPoint point = ToUnits(window_, event.GetPosition());
   if (event.ButtonDown()) {
     const int index = At(point);
     if (index < 0) return false;
@@ -70,7 +77,7 @@ void ButtonLayer::Paint(wxDC& dc) const {
     const wxBitmap& picture = shown == TImgBtn::Picture::kPic       ? entry.pictures.pic
                               : shown == TImgBtn::Picture::kPicDown ? entry.pictures.pic_down
                                                                     : entry.pictures.pic_up;
-    dc.DrawBitmap(picture, entry.place.GetTopLeft());
+    DrawPicture(dc, picture, entry.place.GetTopLeft());
   }
 }
 

@@ -17,10 +17,13 @@ namespace tolvane {
 
 class ButtonLayer {
  public:
-  explicit ButtonLayer(wxWindow& window) : window_(window) {}
+  // The buttons of `window`, drawn on `skin` (which lives as long as the layer).
+  ButtonLayer(wxWindow& window, const wxBitmap& skin) : window_(window), skin_(skin) {}
 
-  // Buttons added later lie over those added earlier.
-  void Add(TImgBtn& button, const wxRect& place, ButtonPictures pictures);
+  // Buttons added later lie over those added earlier; `place` is in units.
+  void Add(TImgBtn& button, const wxRect& place, ButtonDrawing drawing);
+  // Draws every button's pictures again, on a skin drawn anew for another screen.
+  void Redraw();
 
   // True when the event was for a button (a left press on one, the release of such a press, the
   // pointer moving while no drag of the window runs); false leaves the event to the window.
@@ -36,12 +39,14 @@ class ButtonLayer {
   struct Entry {
     TImgBtn* button;
     wxRect place;
+    ButtonDrawing drawing;
     ButtonPictures pictures;
   };
-  int At(const wxPoint& point) const;  // index of the topmost visible button, or -1
+  int At(const wxPoint& point) const;  // the topmost visible button at a place in units, or -1
   void Hover(int index);
 
   wxWindow& window_;
+  const wxBitmap& skin_;
   std::vector<Entry> entries_;
   int hovered_ = -1;
   int captured_ = -1;

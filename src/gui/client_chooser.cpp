@@ -3,6 +3,7 @@
 #include <wx/dcbuffer.h>
 
 #include "gui/message_box.h"
+#include "gui/window_units.h"
 #include "launcher/client_launch.h"
 
 namespace tolvane {
@@ -11,15 +12,14 @@ TForm2::TForm2(wxWindow* main_window, const SettingsTable& settings,
                std::function<void()> close_main_window)
     : SkinnedDialog(main_window, "Form2", wxString::FromUTF8("Список серверов")),
       settings_(settings),
-      close_main_window_(std::move(close_main_window)),
-      buttons_(*this) {
+      close_main_window_(std::move(close_main_window)) {
   const wxRect first(20, 90, 180, 60);
   const wxRect second(20, 170, 180, 60);
   const wxRect cancel(70, 256, 70, 25);
-  buttons_.Add(ImgBtn1, first, DrawButton(skin_, first, "Interlude", ButtonLook::kWide));
-  buttons_.Add(ImgBtn2, second, DrawButton(skin_, second, "Vastel", ButtonLook::kWide));
+  buttons_.Add(ImgBtn1, first, ImageButton("Interlude", ButtonLook::kWide));
+  buttons_.Add(ImgBtn2, second, ImageButton("Vastel", ButtonLook::kWide));
   SpeedButton1.Supported = false;
-  buttons_.Add(SpeedButton1, cancel, DrawFlatButton(skin_, cancel, wxString::FromUTF8("Отмена")));
+  buttons_.Add(SpeedButton1, cancel, FlatButton(wxString::FromUTF8("Отмена")));
   ImgBtn1.OnClick = [this] { Launch(siRunCustom); };
   ImgBtn2.OnClick = [this] { Launch(siRunCustom2); };
   SpeedButton1.OnClick = [this] { SpeedButton1Click(); };
@@ -59,8 +59,9 @@ void TForm2::SpeedButton1Click() {
 
 void TForm2::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
-  dc.DrawBitmap(skin_, 0, 0);
-  dc.SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS).Bold()));
+  DrawInUnits(dc, PixelsPerUnit(*this));
+  DrawPicture(dc, skin_, {0, 0});
+  dc.SetFont(SkinFont(11).Bold());
   dc.SetTextForeground(wxColour(202, 202, 202));
   dc.DrawText(wxString::FromUTF8("Выберите сервер:"), 59, 55);
   buttons_.Paint(dc);

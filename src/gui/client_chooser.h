@@ -5,7 +5,6 @@
 
 #include <functional>
 
-#include "gui/button_layer.h"
 #include "gui/skinned_dialog.h"
 #include "launcher/image_button.h"
 #include "launcher/keyboard_buttons.h"
@@ -29,7 +28,6 @@ class TForm2 : public SkinnedDialog {
   TImgBtn ImgBtn1;
   TImgBtn ImgBtn2;
   TImgBtn SpeedButton1;
-  ButtonLayer buttons_;
   KeyboardButtons keys_;
 };
 

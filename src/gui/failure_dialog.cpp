@@ -5,6 +5,7 @@
 #include <wx/utils.h>
 
 #include "gui/message_box.h"
+#include "gui/window_units.h"
 
 namespace tolvane {
 namespace {
@@ -40,15 +41,14 @@ wxString Wrapped(wxDC& dc, const wxString& text, int width) {
 FailureDialog::FailureDialog(wxWindow* main_window, std::string log_folder)
     : SkinnedDialog(main_window, "FailureReasons", Utf8("Почему обновление не удалось"), kSize),
       log_folder_(std::move(log_folder)),
-      buttons_(*this),
       drag_(*this) {
-  SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_SWISS)));
+  SetFont(SkinFont(12));
   const wxRect open_log(120, 256, 120, 25);
   const wxRect close(260, 256, 80, 25);
   open_log_.Supported = false;
   close_.Supported = false;
-  buttons_.Add(open_log_, open_log, DrawFlatButton(skin_, open_log, Utf8("Папка журнала")));
-  buttons_.Add(close_, close, DrawFlatButton(skin_, close, Utf8("Закрыть")));
+  buttons_.Add(open_log_, open_log, FlatButton(Utf8("Папка журнала")));
+  buttons_.Add(close_, close, FlatButton(Utf8("Закрыть")));
   open_log_.Visible = !log_folder_.empty();
   open_log_.OnClick = [this] { OpenLogFolder(); };
   close_.OnClick = [this] { Hide(); };
@@ -86,7 +86,8 @@ void FailureDialog::OpenLogFolder() {
 
 void FailureDialog::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
-  dc.DrawBitmap(skin_, 0, 0);
+  DrawInUnits(dc, PixelsPerUnit(*this));
+  DrawPicture(dc, skin_, {0, 0});
   dc.SetFont(GetFont());
   dc.SetTextForeground(kText);
   dc.SetClippingRegion(kTextBox);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "gui/button_layer.h"
 #include "gui/skinned_dialog.h"
 #include "gui/window_drag.h"
 #include "launcher/image_button.h"
@@ -30,7 +29,6 @@ class FailureDialog : public SkinnedDialog {
   wxString text_;
   TImgBtn open_log_;
   TImgBtn close_;
-  ButtonLayer buttons_;
   WindowDrag drag_;
 };
 

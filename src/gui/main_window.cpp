@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "gui/message_box.h"
+#include "gui/window_units.h"
 #include "launcher/news_links.h"
 #include "launcher/startup.h"
 #include "platform/desktop.h"
@@ -45,7 +46,10 @@ const std::array<ButtonPlace, 8> kButtons = {{
 // Beside the status line, where "Обновление не удалось!" ends.
 const wxRect kReasonsLink(414, 510, 84, 16);
 
-const wxPoint kPanel1Place(12, 42);
+const wxSize kSkinSize(800, 599);
+const wxRect kPanel1Place(12, 42, 774, 439);
+// The engine's own frame lies outside the panel.
+const wxRect kWebBrowser1Place(-2, -2, 778, 443);
 const wxString kBlankPage = "about:blank";
 const wxPoint kParked(-4000, -4000);
 
@@ -66,22 +70,22 @@ void DrawGauge(wxDC& dc, const wxRect& box, const GaugeState& gauge, const wxCol
 }  // namespace
 
 TFMain::TFMain()
-    : wxFrame(nullptr, wxID_ANY, "FormMain", wxDefaultPosition, wxSize(800, 599),
+    : wxFrame(nullptr, wxID_ANY, "FormMain", wxDefaultPosition, kSkinSize,
               wxFRAME_SHAPED | wxBORDER_NONE),
       state_(main_thread_),
       patch_(state_, {[] { wxTheApp->Yield(true); },
                       [this](const std::string& text) { ShowPlainMessage(this, Shown(text)); }}),
-      buttons_(*this),
+      buttons_(*this, skin_),
       drag_(*this),
       timer1_(this) {
-  SetClientSize(800, 599);
+  SetClientSize(ToPixels(*this, kSkinSize));
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   // A list that does not read (the build checks its form) trusts a key nobody holds: every
   // manifest is refused, with its reason, rather than none checked.
   state_.TrustedKeys = minisign::ParsePublicKeyList(kTrustedKeys)
                            .value_or(std::vector<minisign::PublicKey>{minisign::PublicKey{}});
-  SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
-  skin_ = DrawMainSkin(GetContentScaleFactor());
+  SetFont(SkinFont(11));
+  skin_ = DrawMainSkin(PictureScale(*this));
   CreateControls();
   state_.OnChange = [this] {
     buttons_.ForgetHidden();
@@ -90,6 +94,7 @@ TFMain::TFMain()
   Bind(wxEVT_PAINT, &TFMain::OnPaint, this);
   Bind(wxEVT_TIMER, &TFMain::Timer1Timer, this);
   Bind(wxEVT_CLOSE_WINDOW, &TFMain::OnClose, this);
+  Bind(wxEVT_DPI_CHANGED, &TFMain::OnDpiChanged, this);
   for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP,
                           wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP, wxEVT_MOTION, wxEVT_LEAVE_WINDOW}) {
     Bind(type, &TFMain::OnMouse, this);
@@ -100,17 +105,28 @@ TFMain::TFMain()
 }
 
 void TFMain::FitToSkin() {
-  SetClientSize(800, 599);
-  const wxPoint place = state_.NewsPanelVisible() ? kPanel1Place : kParked;
-  panel1_->SetSize(place.x, place.y, 774, 439);
-  web_browser1_->SetSize(-2, -2, 778, 443);
+  SetClientSize(ToPixels(*this, kSkinSize));
+  PlaceNewsPanel(state_.NewsPanelVisible());
+  web_browser1_->SetSize(ToPixels(*this, kWebBrowser1Place));
+}
+
+void TFMain::PlaceNewsPanel(bool shown) {
+  const wxRect place = ToPixels(*this, kPanel1Place);
+  panel1_->SetSize(wxRect(shown ? place.GetTopLeft() : kParked, place.GetSize()));
+}
+
+void TFMain::OnDpiChanged(wxDPIChangedEvent&) {
+  skin_ = DrawMainSkin(PictureScale(*this));
+  buttons_.Redraw();
+  FitToSkin();
+  ApplySkinRegion(*this, skin_);
+  Refresh(false);
 }
 
 void TFMain::CreateControls() {
   for (std::size_t i = 0; i < kButtons.size(); ++i) {
     buttons_.Add(state_.ImgBtn(static_cast<int>(i) + 1), kButtons[i].rect,
-                 DrawButton(skin_, kButtons[i].rect, wxString::FromUTF8(kButtons[i].text),
-                            kButtons[i].look));
+                 ImageButton(wxString::FromUTF8(kButtons[i].text), kButtons[i].look));
   }
   state_.ImgBtn(1).OnClick = [this] { Guarded([this] { ImgBtn1Click(); }); };
   state_.ImgBtn(2).OnClick = [this] { Guarded([this] { ImgBtn2Click(); }); };
@@ -127,9 +143,8 @@ void TFMain::CreateControls() {
     });
   };
   state_.ImgBtn(8).OnClick = [this] { patch_.ImgBtn8Click(); };
-  buttons_.Add(
-      state_.ReasonsLink(), kReasonsLink,
-      DrawButton(skin_, kReasonsLink, wxString::FromUTF8("Подробнее…"), ButtonLook::kLink));
+  buttons_.Add(state_.ReasonsLink(), kReasonsLink,
+               ImageButton(wxString::FromUTF8("Подробнее…"), ButtonLook::kLink));
   state_.ReasonsLink().OnClick = [this] {
     if (ShowFailureReasons) ShowFailureReasons(state_.FailureReasons());
   };
@@ -140,8 +155,11 @@ void TFMain::CreateControls() {
 
   // The embedded browser draws itself even inside a hidden panel, so until the first page has
   // come the panel waits outside the window instead of hidden.
-  panel1_ = new wxPanel(this, wxID_ANY, kParked, wxSize(774, 439), wxBORDER_NONE);
-  web_browser1_ = wxWebView::New(panel1_, wxID_ANY, wxString(), wxPoint(-2, -2), wxSize(778, 443));
+  panel1_ =
+      new wxPanel(this, wxID_ANY, kParked, ToPixels(*this, kPanel1Place.GetSize()), wxBORDER_NONE);
+  const wxRect browser = ToPixels(*this, kWebBrowser1Place);
+  web_browser1_ =
+      wxWebView::New(panel1_, wxID_ANY, wxString(), browser.GetTopLeft(), browser.GetSize());
   // The engine's menu speaks English and offers nothing a news panel needs.
   web_browser1_->EnableContextMenu(false);
   web_browser1_->Bind(wxEVT_WEBVIEW_NAVIGATING, &TFMain::WebBrowser1Navigating, this);
@@ -187,7 +205,8 @@ void TFMain::CheckUpdaterVersion() {
 
 void TFMain::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
-  dc.DrawBitmap(skin_, 0, 0);
+  DrawInUnits(dc, PixelsPerUnit(*this));
+  DrawPicture(dc, skin_, {0, 0});
   dc.SetFont(GetFont());
   DrawGauge(dc, {127, 531, 430, 5}, state_.Gauge1(), wxColour(62, 91, 150));
   DrawGauge(dc, {127, 546, 430, 5}, state_.Gauge2(), wxColour(142, 65, 73));
@@ -204,7 +223,7 @@ void TFMain::OnPaint(wxPaintEvent&) {
     DrawLabel(dc, {128, 512, 429, 13}, Shown(state_.StatusText()), status_colour, true);
   }
   if (const auto& failure = state_.NewsFailure()) {
-    const wxRect news(kPanel1Place, wxSize(774, 439));
+    const wxRect& news = kPanel1Place;
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(wxColour(22, 30, 45)));
     dc.DrawRectangle(news);
@@ -278,7 +297,7 @@ void TFMain::WebBrowser1NavigateComplete2(wxWebViewEvent& event) {
   // The engine's empty page (before the news, or after a page that failed) and its own error
   // page under the address that failed are no news: the panel stays away.
   if (event.GetURL() == kBlankPage || failed_news_url_ == event.GetURL()) return;
-  panel1_->Move(kPanel1Place);
+  PlaceNewsPanel(true);
   state_.NewsNavigationCompleted();
 }
 
@@ -311,7 +330,7 @@ void TFMain::WebBrowser1Loaded(wxWebViewEvent& event) {
   event.Skip();
   news_loading_ = false;
   if (event.GetURL() == kBlankPage && news_requested_ && !state_.NewsPanelVisible()) {
-    panel1_->Move(kParked);
+    PlaceNewsPanel(false);
     state_.NewsFailed(Shown(state_.Settings()[siNewsUrl]).utf8_string());
   }
 }
@@ -334,7 +353,7 @@ void TFMain::WebBrowser1Error(wxWebViewEvent& event) {
     return;
   }
   failed_news_url_ = event.GetURL();
-  panel1_->Move(kParked);
+  PlaceNewsPanel(false);
   state_.NewsFailed(event.GetURL().utf8_string() + " (" + event.GetString().utf8_string() + ")");
 }
 

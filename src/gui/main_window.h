@@ -61,6 +61,10 @@ class TFMain : public wxFrame {
   void WebBrowser1Loaded(wxWebViewEvent& event);
   void OpenInBrowser(const std::string& url);
   void OnClose(wxCloseEvent& event);
+  // The skin, the buttons and the shape drawn again for the screen the window is on now.
+  void OnDpiChanged(wxDPIChangedEvent& event);
+  // The news panel at its place, or waiting outside the window.
+  void PlaceNewsPanel(bool shown);
 
   void ImgBtn1Click();
   void ImgBtn2Click();

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "gui/message_box.h"
+#include "gui/window_units.h"
 
 namespace tolvane {
 namespace {
@@ -39,15 +40,14 @@ TForm1::TForm1(wxWindow* main_window, SettingsTable& settings)
           {"Нашедшему", "Случайно", "Случайно+спойл", "По очереди", "По очереди+спойл"},
           {66, 221, 127, 21}))),
       CheckBox3(form_.Add(OptionControl::Check("Создать бэкап перед апдейтом", {12, 58, 198, 17}))),
-      buttons_(*this),
       drag_(*this) {
-  SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
+  SetFont(SkinFont(11));
   const wxRect apply(48, 256, 59, 25);
   const wxRect cancel(114, 256, 59, 25);
   SpeedButton1.Supported = false;
   SpeedButton2.Supported = false;
-  buttons_.Add(SpeedButton1, apply, DrawFlatButton(skin_, apply, Utf8("Применить")));
-  buttons_.Add(SpeedButton2, cancel, DrawFlatButton(skin_, cancel, Utf8("Отмена")));
+  buttons_.Add(SpeedButton1, apply, FlatButton(Utf8("Применить")));
+  buttons_.Add(SpeedButton2, cancel, FlatButton(Utf8("Отмена")));
   SpeedButton1.OnClick = [this] { SpeedButton1Click(); };
   SpeedButton2.OnClick = [this] { SpeedButton2Click(); };
 
@@ -111,7 +111,8 @@ void TForm1::SpeedButton2Click() {
 
 void TForm1::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
-  dc.DrawBitmap(skin_, 0, 0);
+  DrawInUnits(dc, PixelsPerUnit(*this));
+  DrawPicture(dc, skin_, {0, 0});
   dc.SetTextForeground(kText);
   dc.SetFont(GetFont().Bold());
   dc.DrawText(Utf8("Опции апдейтера"), 59, 42);
@@ -172,7 +173,7 @@ void TForm1::PaintControl(wxDC& dc, const OptionControl& control, bool focused) 
 
 // The open list over everything else, its highlighted item marked.
 void TForm1::PaintOpenList(wxDC& dc, const OptionControl& list) const {
-  const wxRect place = RectOf(list.ListPlace(GetClientSize().y, kItemHeight));
+  const wxRect place = RectOf(list.ListPlace(size_.y, kItemHeight));
   dc.SetPen(wxPen(kBoxEdge));
   dc.SetBrush(wxBrush(kListFill));
   dc.DrawRectangle(place);
@@ -191,8 +192,8 @@ void TForm1::PaintOpenList(wxDC& dc, const OptionControl& list) const {
 }
 
 void TForm1::OnMouse(wxMouseEvent& event) {
-  const wxPoint at = event.GetPosition();
-  if (event.LeftDown() && form_.Click(at.x, at.y, GetClientSize().y, kItemHeight)) {
+  const wxPoint at = ToUnits(*this, event.GetPosition());
+  if (event.LeftDown() && form_.Click(at.x, at.y, size_.y, kItemHeight)) {
     Refresh(false);
     return;
   }

@@ -3,7 +3,6 @@
 // option file once, when it is made; "Применить" writes them back, "Отмена" only closes.
 // Main thread only.
 
-#include "gui/button_layer.h"
 #include "gui/skinned_dialog.h"
 #include "gui/window_drag.h"
 #include "launcher/game_options.h"
@@ -42,7 +41,6 @@ class TForm1 : public SkinnedDialog {
   OptionControl& CheckBox3;
   TImgBtn SpeedButton1;
   TImgBtn SpeedButton2;
-  ButtonLayer buttons_;
   KeyboardButtons keys_;
   WindowDrag drag_;
 };

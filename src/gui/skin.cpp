@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "gui/window_units.h"
 #include "launcher/skin_region.h"
 
 namespace tolvane {
@@ -16,17 +17,36 @@ const wxColour kFrameDark(18, 22, 30);
 const wxColour kFrameLight(58, 70, 92);
 const wxColour kGold(201, 170, 106);
 
-// A picture `size` big in the window's units with `scale` pixels to each, so that it is drawn at
-// the screen's own resolution (2 on a GTK scale of 2) and shows sharp.
-wxBitmap Canvas(const wxSize& size, double scale) {
-  wxBitmap bitmap;
-  bitmap.CreateWithDIPSize(size, scale, 24);
-  return bitmap;
-}
+// A picture `size` units big with `scale` pixels to each, so that it is drawn at the screen's
+// own resolution and shows sharp, and the DC that draws it in units.
+class Canvas {
+ public:
+  Canvas(const wxSize& size, double scale) {
+    bitmap_.CreateWithDIPSize(size, scale, 24);
+    dc_.SelectObject(bitmap_);
+    DrawInUnits(dc_, PixelsPerUnit(bitmap_));
+  }
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
 
-std::unique_ptr<wxGraphicsContext> ContextFor(wxMemoryDC& dc) {
-  return std::unique_ptr<wxGraphicsContext>(wxGraphicsContext::Create(dc));
-}
+  wxMemoryDC& Dc() { return dc_; }
+  // A graphics context on the picture, in units too (it takes the DC's scale); what it draws is
+  // in the picture once the picture is taken.
+  wxGraphicsContext& Graphics() {
+    if (!gc_) gc_.reset(wxGraphicsContext::Create(dc_));
+    return *gc_;
+  }
+  wxBitmap Picture() {
+    gc_.reset();
+    dc_.SelectObject(wxNullBitmap);
+    return bitmap_;
+  }
+
+ private:
+  wxBitmap bitmap_;
+  wxMemoryDC dc_;
+  std::unique_ptr<wxGraphicsContext> gc_;
+};
 
 // A rounded plate with a gold frame and a top-to-bottom gradient, on the cut-out colour.
 void DrawPlate(wxGraphicsContext& gc, const wxRect2DDouble& plate, double radius,
@@ -37,63 +57,73 @@ void DrawPlate(wxGraphicsContext& gc, const wxRect2DDouble& plate, double radius
   gc.DrawRoundedRectangle(plate.m_x, plate.m_y, plate.m_width, plate.m_height, radius);
 }
 
+// The three pictures of a button at `place` of `skin`.
+ButtonPictures DrawButton(const wxBitmap& skin, const wxRect& place, const wxString& text,
+                          ButtonLook look) {
+  const wxSize size = place.GetSize();
+  const auto draw = [&](const wxColour& face, const wxColour& ink) {
+    Canvas canvas(size, skin.GetScaleFactor());
+    DrawPicture(canvas.Dc(), skin, -place.GetTopLeft());
+    wxGraphicsContext& gc = canvas.Graphics();
+    if (look != ButtonLook::kLink) {
+      gc.SetPen(wxPen(kGold, 1));
+      gc.SetBrush(gc.CreateLinearGradientBrush(0, 0, 0, size.y, face, kFrameDark));
+      gc.DrawRoundedRectangle(0, 0, size.x - 1, size.y - 1, look == ButtonLook::kPlay ? 14 : 4);
+    }
+    const int pixels = look == ButtonLook::kPlay ? 17 : 11;
+    gc.SetFont(look == ButtonLook::kLink ? SkinFont(pixels) : SkinFont(pixels).Bold(), ink);
+    double width = 0;
+    double height = 0;
+    gc.GetTextExtent(text, &width, &height);
+    gc.DrawText(text, (size.x - width) / 2, (size.y - height) / 2);
+    return canvas.Picture();
+  };
+  return {draw(wxColour(70, 84, 110), wxColour(210, 200, 180)),
+          draw(wxColour(98, 116, 150), wxColour(255, 236, 190)),
+          draw(wxColour(40, 48, 66), wxColour(170, 150, 110))};
+}
+
 }  // namespace
 
 wxBitmap DrawMainSkin(double scale) {
-  wxBitmap skin = Canvas({800, 599}, scale);
-  wxMemoryDC dc(skin);
-  dc.SetBackground(wxBrush(kCutOut));
-  dc.Clear();
-  const auto gc = ContextFor(dc);
+  Canvas canvas({800, 599}, scale);
+  canvas.Dc().SetBackground(wxBrush(kCutOut));
+  canvas.Dc().Clear();
+  wxGraphicsContext& gc = canvas.Graphics();
   // The body: a rounded plate with a darker field for the news page and the status area.
-  DrawPlate(*gc, {2, 10, 795, 586}, 22, kFrameLight, kFrameDark);
-  gc->SetPen(*wxTRANSPARENT_PEN);
-  gc->SetBrush(wxBrush(wxColour(10, 12, 18)));
-  gc->DrawRectangle(12, 42, 774, 439);
-  gc->SetBrush(wxBrush(wxColour(24, 29, 40)));
-  gc->DrawRoundedRectangle(20, 496, 660, 74, 8);
+  DrawPlate(gc, {2, 10, 795, 586}, 22, kFrameLight, kFrameDark);
+  gc.SetPen(*wxTRANSPARENT_PEN);
+  gc.SetBrush(wxBrush(wxColour(10, 12, 18)));
+  gc.DrawRectangle(12, 42, 774, 439);
+  gc.SetBrush(wxBrush(wxColour(24, 29, 40)));
+  gc.DrawRoundedRectangle(20, 496, 660, 74, 8);
   // The ornament at the top centre, with small gaps through which the desktop shows.
-  gc->SetPen(wxPen(kGold, 2));
-  gc->SetBrush(wxBrush(wxColour(40, 48, 66)));
-  gc->DrawRoundedRectangle(330, 0, 140, 30, 10);
-  gc->SetPen(*wxTRANSPARENT_PEN);
-  gc->SetBrush(wxBrush(kCutOut));
-  for (int x = 350; x < 460; x += 20) gc->DrawRectangle(x, 12, 6, 6);
-  dc.SelectObject(wxNullBitmap);
-  return skin;
+  gc.SetPen(wxPen(kGold, 2));
+  gc.SetBrush(wxBrush(wxColour(40, 48, 66)));
+  gc.DrawRoundedRectangle(330, 0, 140, 30, 10);
+  gc.SetPen(*wxTRANSPARENT_PEN);
+  gc.SetBrush(wxBrush(kCutOut));
+  for (int x = 350; x < 460; x += 20) gc.DrawRectangle(x, 12, 6, 6);
+  return canvas.Picture();
 }
 
 wxBitmap DrawDialogSkin(const wxString& heading, const wxSize& size, double scale) {
-  wxBitmap skin = Canvas(size, scale);
-  wxMemoryDC dc(skin);
-  dc.SetBackground(wxBrush(kCutOut));
-  dc.Clear();
-  const auto gc = ContextFor(dc);
-  DrawPlate(*gc, {2, 2, size.x - 5.0, size.y - 5.0}, 18, wxColour(36, 48, 84),
-            wxColour(14, 20, 38));
-  gc->SetFont(wxFont(wxFontInfo(11).Bold()), kGold);
+  Canvas canvas(size, scale);
+  canvas.Dc().SetBackground(wxBrush(kCutOut));
+  canvas.Dc().Clear();
+  wxGraphicsContext& gc = canvas.Graphics();
+  DrawPlate(gc, {2, 2, size.x - 5.0, size.y - 5.0}, 18, wxColour(36, 48, 84), wxColour(14, 20, 38));
+  gc.SetFont(SkinFont(15).Bold(), kGold);
   double width = 0;
   double height = 0;
-  gc->GetTextExtent(heading, &width, &height);
-  gc->DrawText(heading, (size.x - width) / 2, 14);
-  dc.SelectObject(wxNullBitmap);
-  return skin;
-}
-
-ButtonPictures DrawFlatButton(const wxBitmap& skin, const wxRect& place, const wxString& text) {
-  wxBitmap bitmap = Canvas(place.GetSize(), skin.GetScaleFactor());
-  wxMemoryDC dc(bitmap);
-  dc.DrawBitmap(skin, -place.x, -place.y);
-  dc.SetTextForeground(wxColour(232, 232, 232));
-  dc.SetFont(wxFont(wxFontInfo(7).Family(wxFONTFAMILY_SWISS)));
-  dc.DrawLabel(text, wxRect(place.GetSize()), wxALIGN_CENTRE);
-  dc.SelectObject(wxNullBitmap);
-  return {bitmap, bitmap, bitmap};
+  gc.GetTextExtent(heading, &width, &height);
+  gc.DrawText(heading, (size.x - width) / 2, 14);
+  return canvas.Picture();
 }
 
 void ApplySkinRegion(wxTopLevelWindow& window, const wxBitmap& skin) {
-  // The shape is in the window's units: a pixel of each, as the screen's scale draws it.
-  const wxSize size = skin.GetDIPSize();
+  // The shape is in the window's pixels: one per unit where the toolkit scales the window.
+  const wxSize size = ToPixels(window, skin.GetDIPSize());
   const wxImage image = skin.ConvertToImage().Scale(size.x, size.y, wxIMAGE_QUALITY_NEAREST);
   wxRegion region;
   for (const PixelRun& run : KeptRuns(image.GetData(), image.GetWidth(), image.GetHeight())) {
@@ -102,31 +132,23 @@ void ApplySkinRegion(wxTopLevelWindow& window, const wxBitmap& skin) {
   window.SetShape(region);
 }
 
-ButtonPictures DrawButton(const wxBitmap& skin, const wxRect& place, const wxString& text,
-                          ButtonLook look) {
-  const wxSize size = place.GetSize();
-  const auto draw = [&](const wxColour& face, const wxColour& ink) {
-    wxBitmap bitmap = Canvas(size, skin.GetScaleFactor());
-    wxMemoryDC dc(bitmap);
-    dc.DrawBitmap(skin, -place.x, -place.y);
-    const auto gc = ContextFor(dc);
-    if (look != ButtonLook::kLink) {
-      gc->SetPen(wxPen(kGold, 1));
-      gc->SetBrush(gc->CreateLinearGradientBrush(0, 0, 0, size.y, face, kFrameDark));
-      gc->DrawRoundedRectangle(0, 0, size.x - 1, size.y - 1, look == ButtonLook::kPlay ? 14 : 4);
-    }
-    const int points = look == ButtonLook::kPlay ? 13 : 8;
-    gc->SetFont(wxFont(wxFontInfo(points).Bold(look != ButtonLook::kLink)), ink);
-    double width = 0;
-    double height = 0;
-    gc->GetTextExtent(text, &width, &height);
-    gc->DrawText(text, (size.x - width) / 2, (size.y - height) / 2);
-    dc.SelectObject(wxNullBitmap);
-    return bitmap;
+ButtonDrawing ImageButton(const wxString& text, ButtonLook look) {
+  return [text, look](const wxBitmap& skin, const wxRect& place) {
+    return DrawButton(skin, place, text, look);
   };
-  return {draw(wxColour(70, 84, 110), wxColour(210, 200, 180)),
-          draw(wxColour(98, 116, 150), wxColour(255, 236, 190)),
-          draw(wxColour(40, 48, 66), wxColour(170, 150, 110))};
+}
+
+ButtonDrawing FlatButton(const wxString& text) {
+  return [text](const wxBitmap& skin, const wxRect& place) -> ButtonPictures {
+    Canvas canvas(place.GetSize(), skin.GetScaleFactor());
+    wxDC& dc = canvas.Dc();
+    DrawPicture(dc, skin, -place.GetTopLeft());
+    dc.SetTextForeground(wxColour(232, 232, 232));
+    dc.SetFont(SkinFont(9));
+    dc.DrawLabel(text, wxRect(place.GetSize()), wxALIGN_CENTRE);
+    const wxBitmap picture = canvas.Picture();
+    return {picture, picture, picture};
+  };
 }
 
 }  // namespace tolvane

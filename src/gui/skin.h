@@ -8,7 +8,7 @@
 #include <wx/string.h>
 #include <wx/toplevel.h>
 
-#include <array>
+#include <functional>
 
 namespace tolvane {
 
@@ -20,19 +20,21 @@ struct ButtonPictures {
 
 enum class ButtonLook { kPlay, kWide, kCross, kLink };
 
-// Every picture is drawn at `scale` pixels to each unit of the window (the screen's scale factor),
-// so that it is sharp on a high-DPI screen; sizes and places are in the window's units.
+// Every picture is drawn at `scale` pixels to each unit of the window (PictureScale), so that it
+// is sharp on a high-DPI screen; sizes and places are in units (see window_units.h).
 wxBitmap DrawMainSkin(double scale);
 // The skin of a dialog (220 x 300 for the options and the chooser): a dark blue rounded panel
 // with a frame and `heading`.
 wxBitmap DrawDialogSkin(const wxString& heading, const wxSize& size, double scale);
-// A flat push button at `place` of `skin`: only its text on the skin, the same in every state.
-ButtonPictures DrawFlatButton(const wxBitmap& skin, const wxRect& place, const wxString& text);
 
 // Gives `window` the shape of `skin`: every pixel but those of the colour of its top-left pixel.
 void ApplySkinRegion(wxTopLevelWindow& window, const wxBitmap& skin);
-// The button at `place` of `skin`, whose picture a link-like button keeps under its text.
-ButtonPictures DrawButton(const wxBitmap& skin, const wxRect& place, const wxString& text,
-                          ButtonLook look);
+
+// How a button's pictures are drawn at `place` of a skin, at the skin's scale.
+using ButtonDrawing = std::function<ButtonPictures(const wxBitmap& skin, const wxRect& place)>;
+// A button of its own look, whose picture a link-like button keeps under its text.
+ButtonDrawing ImageButton(const wxString& text, ButtonLook look);
+// A flat push button: only its text on the skin, the same in every state.
+ButtonDrawing FlatButton(const wxString& text);
 
 }  // namespace tolvane

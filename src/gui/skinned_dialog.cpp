@@ -1,27 +1,39 @@
 #include "gui/skinned_dialog.h"
 
 #include "gui/skin.h"
+#include "gui/window_units.h"
 
 namespace tolvane {
 
 SkinnedDialog::SkinnedDialog(wxWindow* main_window, const wxString& title, const wxString& heading,
                              const wxSize& size)
-    : wxFrame(main_window, wxID_ANY, title, wxDefaultPosition, size,
+    : wxFrame(main_window, wxID_ANY, title, wxDefaultPosition, ToPixels(*main_window, size),
               wxFRAME_SHAPED | wxBORDER_NONE | wxFRAME_NO_TASKBAR),
       main_window_(main_window),
       size_(size),
-      skin_(DrawDialogSkin(heading, size, main_window->GetContentScaleFactor())) {
+      skin_(DrawDialogSkin(heading, size, PictureScale(*main_window))),
+      buttons_(*this, skin_),
+      heading_(heading) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   ApplySkinRegion(*this, skin_);  // the white surround is cut away, as in the main window
   // Drawn controls only: the window itself takes the keyboard.
   SetCanFocus(true);
+  Bind(wxEVT_DPI_CHANGED, &SkinnedDialog::OnDpiChanged, this);
+}
+
+void SkinnedDialog::OnDpiChanged(wxDPIChangedEvent&) {
+  skin_ = DrawDialogSkin(heading_, size_, PictureScale(*this));
+  buttons_.Redraw();
+  SetClientSize(ToPixels(*this, size_));
+  ApplySkinRegion(*this, skin_);
+  Refresh(false);
 }
 
 void SkinnedDialog::ShowOverMainWindow() {
   Show();
   // Sized and shaped once shown: without a window manager GTK shows a borderless frame at its
   // smallest first.
-  SetClientSize(size_);
+  SetClientSize(ToPixels(*this, size_));
   ApplySkinRegion(*this, skin_);
   CentreOnParent();
   // Its keys (Escape, Tab) go to it: raised, it is given the keyboard even where no window

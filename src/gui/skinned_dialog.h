@@ -6,6 +6,8 @@
 #include <wx/frame.h>
 #include <wx/string.h>
 
+#include "gui/button_layer.h"
+
 namespace tolvane {
 
 class SkinnedDialog : public wxFrame {
@@ -17,12 +19,20 @@ class SkinnedDialog : public wxFrame {
   // Enables the main window again and gives it the keyboard.
   void GiveBackMainWindow();
 
+  // `size` in units.
   SkinnedDialog(wxWindow* main_window, const wxString& title, const wxString& heading,
                 const wxSize& size = {220, 300});
 
   wxWindow* main_window_;
   wxSize size_;
   wxBitmap skin_;
+  ButtonLayer buttons_;
+
+ private:
+  // The skin, its buttons and the shape drawn again for the screen the dialog is on now.
+  void OnDpiChanged(wxDPIChangedEvent& event);
+
+  wxString heading_;
 };
 
 }  // namespace tolvane

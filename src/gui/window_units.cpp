@@ -1,0 +1,65 @@
+#include "gui/window_units.h"
+
+#include <wx/math.h>
+
+namespace tolvane {
+
+double PixelsPerUnit([[maybe_unused]] const wxWindow& window) {
+#ifdef wxHAS_DPI_INDEPENDENT_PIXELS
+  return 1.0;
+#else
+  return window.GetDPIScaleFactor();
+#endif
+}
+
+double PixelsPerUnit([[maybe_unused]] const wxBitmap& picture) {
+#ifdef wxHAS_DPI_INDEPENDENT_PIXELS
+  return 1.0;
+#else
+  return picture.GetScaleFactor();
+#endif
+}
+
+double PictureScale(const wxWindow& window) {
+  return window.GetContentScaleFactor() * PixelsPerUnit(window);
+}
+
+wxSize ToPixels(const wxWindow& window, const wxSize& units) {
+  const double scale = PixelsPerUnit(window);
+  return {wxRound(units.x * scale), wxRound(units.y * scale)};
+}
+
+wxRect ToPixels(const wxWindow& window, const wxRect& units) {
+  const double scale = PixelsPerUnit(window);
+  return {wxRound(units.x * scale), wxRound(units.y * scale), wxRound(units.width * scale),
+          wxRound(units.height * scale)};
+}
+
+wxPoint ToUnits(const wxWindow& window, const wxPoint& pixels) {
+  const double scale = PixelsPerUnit(window);
+  return {static_cast<int>(pixels.x / scale), static_cast<int>(pixels.y / scale)};
+}
+
+void DrawInUnits(wxDC& dc, double pixels_per_unit) {
+  dc.SetUserScale(pixels_per_unit, pixels_per_unit);
+}
+
+void DrawPicture(wxDC& dc, const wxBitmap& picture, const wxPoint& place) {
+  double x_scale = 1.0;
+  double y_scale = 1.0;
+  dc.GetUserScale(&x_scale, &y_scale);
+  if (x_scale == 1.0 && y_scale == 1.0) {
+    dc.DrawBitmap(picture, place);
+    return;
+  }
+  // Under a scale the bitmap would be stretched: it is placed in pixels instead.
+  dc.SetUserScale(1.0, 1.0);
+  dc.DrawBitmap(picture, wxRound(place.x * x_scale), wxRound(place.y * y_scale));
+  dc.SetUserScale(x_scale, y_scale);
+}
+
+wxFont SkinFont(int pixels) {
+  return wxFont(wxFontInfo(wxSize(0, pixels)).Family(wxFONTFAMILY_SWISS));
+}
+
+}  // namespace tolvane

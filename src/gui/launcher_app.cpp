@@ -2,6 +2,7 @@
 // order, then the event loop until the main window closes.
 
 #include <wx/app.h>
+#include <wx/utils.h>
 
 #include "gui/client_chooser.h"
 #include "gui/failure_dialog.h"
@@ -17,6 +18,14 @@ class LauncherApp : public wxApp {
   bool OnInit() override {
     SetAppDisplayName(kApplicationTitle);
     SetAppName("tolvane-updater");
+#ifdef __WXGTK__
+    // The news panel needs no GPU compositing, and WebKitGTK's compositing leaves what another
+    // window uncovers black on X servers without a compositor (the corners of the skinned
+    // dialogs over the news). A player may still ask for it.
+    if (!wxGetEnv("WEBKIT_DISABLE_COMPOSITING_MODE", nullptr)) {
+      wxSetEnv("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
+    }
+#endif
     // Windows belong to wx, which destroys them; hence the plain new.
     main_window_ = new TFMain();
     if (!main_window_->StartedUp()) {

@@ -179,6 +179,13 @@ for place in "12 58 198 17" "100 182 108 17" "100 200 108 17"; do
   ink=$(import -window root -crop "4x${ph}+$((ox + px + pw))+$((oy + py))" -format '%[fx:maxima.r]' info:)
   [[ $ink < 0.5 ]] || fail "a caption runs out of its place at $place ($ink)"
 done
+# Where the dialog's corners are cut away, the news page shows through (all four, as the lower
+# ones once stayed black).
+for corner in "1 1" "218 1" "1 298" "218 298"; do
+  read -r cx cy <<<"$corner"
+  [[ $(pixel $((ox + cx)) $((oy + cy))) == "$page" ]] ||
+    fail "the options' corner at $corner shows $(pixel $((ox + cx)) $((oy + cy))), not the page"
+done
 xdotool mousemove $((ox + 146)) $((oy + 118)) click 5
 sleep 0.3
 xdotool mousemove $((ox + 77)) $((oy + 268)) click 1

@@ -63,7 +63,8 @@ void TForm2::OnPaint(wxPaintEvent&) {
   DrawPicture(dc, skin_, {0, 0});
   dc.SetFont(SkinFont(11).Bold());
   dc.SetTextForeground(wxColour(202, 202, 202));
-  dc.DrawText(wxString::FromUTF8("Выберите сервер:"), 59, 55);
+  dc.DrawLabel(wxString::FromUTF8("Выберите сервер:"), wxRect(0, 55, size_.x, 14),
+               wxALIGN_CENTRE_HORIZONTAL | wxALIGN_TOP);
   buttons_.Paint(dc);
   buttons_.PaintFocus(dc, keys_.Focused());
 }

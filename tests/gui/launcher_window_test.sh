@@ -315,6 +315,18 @@ read -r ow oh < <(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisi
 import -window root "${SCREENSHOT_DIR:-/tmp}/options-dialog-scale-2.png"
 xdotool key Escape
 options_closed "Escape at scale 2"
+# Enter plays once the run has shown "ИГРАТЬ": the chooser is twice as large too.
+wait_for 10 bash -c "xdotool key Return; sleep 0.5; xdotool search --onlyvisible --name '^Form2\$' >/dev/null" ||
+  fail "Enter did not play at scale 2"
+read -r cw ch < <(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --name '^Form2$' | head -1)" |
+  awk -F= '/^WIDTH=|^HEIGHT=/ {printf "%s ", $2} END {print ""}')
+[[ $cw == 440 && $ch == 600 ]] || fail "the scaled chooser is ${cw}x$ch"
+sleep 0.3
+import -window root "${SCREENSHOT_DIR:-/tmp}/client-chooser-scale-2.png"
+xdotool key Escape
+wait_for 10 bash -c "xdotool search --onlyvisible --name '^FormMain$' >/dev/null" ||
+  fail "Escape did not bring the scaled window back"
+sleep 0.3
 xdotool mousemove $((x + 2 * 778)) $((y + 2 * 25)) click 1
 wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "the scaled close cross did not end the program"
 

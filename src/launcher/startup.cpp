@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/http.h"
+#include "update/failure_reasons.h"
 #include "util/cp1251.h"
 #include "util/errors.h"
 #include "util/local_path.h"
@@ -53,20 +54,21 @@ bool UpdaterIsCurrent(const std::string& remote, const std::string& local) {
 }
 
 std::string FetchUpdaterVersion(const std::string& url) {
+  platform::HttpFailure failure;
   const auto response = platform::HttpResponse::Open(
-      {.url = url, .agent = "TolvaneUpdater", .timeouts = kVersionCheckTimeouts});
-  if (!response) throw Exception("Could not connect to " + url);
+      {.url = url, .agent = "TolvaneUpdater", .timeouts = kVersionCheckTimeouts}, &failure);
+  if (!response) throw Exception(reasons::UpdaterVersionNotFetched(url, 0, failure));
   if (response->Status() < 200 || response->Status() >= 300) {
-    throw Exception("HTTP/1.1 " + std::to_string(response->Status()));
+    throw Exception(reasons::UpdaterVersionNotFetched(url, response->Status(), {}));
   }
   std::string body;
   std::array<char, 4096> buffer;
   for (std::int64_t n; (n = response->Read(buffer.data(), buffer.size())) != 0;) {
-    if (n < 0) throw Exception("Connection closed before the answer was complete: " + url);
+    if (n < 0) throw Exception(reasons::UpdaterVersionNotFetched(url, 0, response->Failure()));
     // A version file is one short line; an answer without end must not hold the start-up.
     if (body.size() + static_cast<std::size_t>(n) > kMaxVersionFile) {
-      throw Exception("The version file at " + url + " is longer than " +
-                      std::to_string(kMaxVersionFile) + " bytes");
+      throw Exception(reasons::TooLong(Utf8ToCp1251("файла версии апдейтера"), url,
+                                       static_cast<std::int64_t>(kMaxVersionFile)));
     }
     body.append(buffer.data(), static_cast<std::size_t>(n));
   }

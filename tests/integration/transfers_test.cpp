@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "support/silent_listener.h"
 #include "support/test_server.h"
 #include "support/worker_harness.h"
+#include "util/cp1251.h"
 #include "util/errors.h"
 
 namespace tolvane {
@@ -260,14 +262,31 @@ TEST_F(Transfers, ARequestWithItsOwnTimeOutsKeepsThemWhateverTheProcessSets) {
   EXPECT_EQ(FetchUpdaterVersion(server_->Url("/test/version.txt")), "1.0.0\r\n");
 }
 
-TEST_F(Transfers, AVersionFileWithoutEndIsRefusedAtItsCap) {
-  server_->Endless("/test/version.txt");
-  try {
-    FetchUpdaterVersion(server_->Url("/test/version.txt"));
-    ADD_FAILURE() << "an endless version file was read";
-  } catch (const Exception& error) {
-    EXPECT_NE(std::string(error.what()).find("longer than 65536 bytes"), std::string::npos)
-        << error.what();
+// The start-up's version check fails with a reason the player reads: what failed, the URL and
+// why, in Russian; an answer without end stops at its cap.
+TEST_F(Transfers, AVersionCheckThatFailsSaysWhy) {
+  const std::string url = server_->Url("/test/version.txt");
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    std::string url;
+    const char* why;
+  } cases[] = {
+      {"no server", [] {}, ClosedPortUrl(), "сервер недоступен"},
+      {"no version file", [] {}, url, "сервер ответил кодом 404"},
+      {"an answer without end", [&] { server_->Endless("/test/version.txt"); }, url,
+       "больше 65536 байт"},
+  };
+  for (const auto& c : cases) {
+    c.arrange();
+    try {
+      FetchUpdaterVersion(c.url);
+      ADD_FAILURE() << c.name << ": the version check passed";
+    } catch (const Exception& error) {
+      const std::string text = Cp1251ToUtf8(error.what());
+      EXPECT_NE(text.find(c.url), std::string::npos) << c.name << ": " << text;
+      EXPECT_NE(text.find(c.why), std::string::npos) << c.name << ": " << text;
+    }
   }
 }
 

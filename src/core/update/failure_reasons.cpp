@@ -235,6 +235,16 @@ std::string ManifestExtractsTooLarge(std::uint64_t limit) {
          Cp(" байт: это не список обновлений. Ничего не изменено.");
 }
 
+std::string UpdaterVersionNotFetched(const std::string& url, int http_status,
+                                     const platform::HttpFailure& failure) {
+  const std::string what = http_status != 0
+                               ? Cp("сервер ответил кодом ") + std::to_string(http_status) +
+                                     Cp(": файла версии там нет или он недоступен")
+                               : HttpFailureText(failure);
+  return Cp("Не удалось проверить, не вышла ли новая версия апдейтера (") + url + "): " + what +
+         Cp(". Апдейтер работает дальше в своей версии.");
+}
+
 std::string TooLong(const std::string& what, const std::string& url, std::int64_t limit) {
   return Cp("Сервер прислал для ") + what + " (" + url + Cp(") больше ") + std::to_string(limit) +
          Cp(" байт, чем может быть: загрузка прервана, файл не изменён.");

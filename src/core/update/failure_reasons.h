@@ -66,6 +66,10 @@ std::string ManifestSectionTooLong(const std::string& section, std::size_t limit
 // An extraction stopped because the disk would have dropped below its reserve of free space.
 std::string DiskReserveReached(const std::string& path, std::uint64_t reserve);
 std::string ManifestExtractsTooLarge(std::uint64_t limit);
+// The launcher's check of its own version at start-up: an answer other than 2xx (`http_status`),
+// or else `failure`. The launcher goes on in the version it has.
+std::string UpdaterVersionNotFetched(const std::string& url, int http_status,
+                                     const platform::HttpFailure& failure);
 // A body longer than it may be: `what` is the file's path or a name for it.
 std::string TooLong(const std::string& what, const std::string& url, std::int64_t limit);
 

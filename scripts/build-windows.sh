@@ -56,7 +56,7 @@ pack() {
 
 # The packed launcher in a client folder under wine, updated from a tree that the packed
 # tolvane-publish.exe built and serves; the screenshot shows the window at the end of its run.
-work="" pids=() run=""
+work="" pids=() run="" shot=build/windows-check.png
 stop_check() {
   # wine's programs first, while their display is still there.
   if [[ -n $work ]]; then
@@ -69,7 +69,7 @@ stop_check() {
 }
 
 fail() {
-  echo "check: $* (screenshot: build/windows-check.png)" >&2
+  echo "check: $* (screenshot: $shot)" >&2
   tail -n 5 "$work"/*.log >&2
   exit 1
 }
@@ -152,7 +152,9 @@ check_high_dpi() {
   # A prefix of its own: wine reads the screen's resolution when its server starts.
   export TOLVANE_WINEPREFIX="$work/prefix-200"
   tests/windows/wine_prefix.sh create
-  "$run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1
+  shot=build/windows-check-200.png
+  "$run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null ||
+    fail "wine's screen resolution could not be set"
   WINEPREFIX="$TOLVANE_WINEPREFIX" wineserver --wait
   mkdir -p "$work/game3"
   cp "$package/tolvane-updater.exe" "$package/version.txt" "$work/game3/"
@@ -168,7 +170,7 @@ check_high_dpi() {
     sleep 0.1
   done
   sleep 2
-  import -window root "$root/build/windows-check-200.png"
+  import -window root "$root/$shot"
   [[ $geometry =~ 1600x1198\+([0-9]+)\+([0-9]+) ]] ||
     fail "at 200 % no main window of 1600x1198: $(window_geometry FormMain 'x')"
   x=${BASH_REMATCH[1]} y=${BASH_REMATCH[2]}
@@ -178,11 +180,11 @@ check_high_dpi() {
   # "Опции" lies at 715,18 (52 x 15) of the skin: twice that on the screen.
   xdotool mousemove $((x + 2 * 741)) $((y + 2 * 25)) click 1
   for _ in $(seq 1 50); do
-    [[ -n $(window_geometry Form1 '440x600+[1-9]') ]] && break
+    [[ $(shown_size Form1) == 440x600 ]] && break
     sleep 0.1
   done
-  import -window root "$root/build/windows-check-200.png"
-  [[ -n $(window_geometry Form1 '440x600+[1-9]') ]] ||
+  import -window root "$root/$shot"
+  [[ $(shown_size Form1) == 440x600 ]] ||
     fail "at 200 % a click on the scaled \"Опции\" did not show the 440x600 options"
   echo "check: at 200 % the launcher is 1600x1198, shaped, and its buttons answer at their" \
     "scaled places; screenshot: build/windows-check-200.png"
@@ -192,6 +194,13 @@ check_high_dpi() {
 window_geometry() {
   xwininfo -root -tree | grep "\"$1\"" | grep -o "[0-9]*x[0-9]*+[0-9]*+[0-9]*" |
     grep -- "$2" | tail -1 || true
+}
+
+# The size of the shown window named `$1`, if one is shown.
+shown_size() {
+  local id
+  id=$(xdotool search --onlyvisible --name "^$1\$" | head -1) || true
+  [[ -n $id ]] && xdotool getwindowgeometry "$id" | grep -o '[0-9]*x[0-9]*$' || true
 }
 
 pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -1; }

@@ -18,10 +18,10 @@ SkinnedDialog::SkinnedDialog(wxWindow* main_window, const wxString& title, const
   ApplySkinRegion(*this, skin_);  // the white surround is cut away, as in the main window
   // Drawn controls only: the window itself takes the keyboard.
   SetCanFocus(true);
-  Bind(wxEVT_DPI_CHANGED, &SkinnedDialog::OnDpiChanged, this);
+  Bind(wxEVT_DPI_CHANGED, [this](wxDPIChangedEvent&) { DrawForScreen(); });
 }
 
-void SkinnedDialog::OnDpiChanged(wxDPIChangedEvent&) {
+void SkinnedDialog::DrawForScreen() {
   skin_ = DrawDialogSkin(heading_, size_, PictureScale(*this));
   buttons_.Redraw();
   SetClientSize(ToPixels(*this, size_));
@@ -36,6 +36,11 @@ void SkinnedDialog::ShowOverMainWindow() {
   SetClientSize(ToPixels(*this, size_));
   ApplySkinRegion(*this, skin_);
   CentreOnParent();
+  // Drawn for the main window's screen; over a main window on another monitor it may be another.
+  if (skin_.GetScaleFactor() != PictureScale(*this)) {
+    DrawForScreen();
+    CentreOnParent();
+  }
   // Its keys (Escape, Tab) go to it: raised, it is given the keyboard even where no window
   // manager would.
   Raise();

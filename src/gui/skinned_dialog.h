@@ -30,7 +30,7 @@ class SkinnedDialog : public wxFrame {
 
  private:
   // The skin, its buttons and the shape drawn again for the screen the dialog is on now.
-  void OnDpiChanged(wxDPIChangedEvent& event);
+  void DrawForScreen();
 
   wxString heading_;
 };

@@ -18,7 +18,7 @@ class WindowDrag {
  private:
   wxTopLevelWindow& window_;
   bool dragging_ = false;
-  wxPoint start_;  // where the button went down, in client coordinates
+  wxPoint start_;  // where the button went down on the window, in units
 };
 
 }  // namespace tolvane

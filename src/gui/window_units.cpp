@@ -35,6 +35,11 @@ wxRect ToPixels(const wxWindow& window, const wxRect& units) {
           wxRound(units.height * scale)};
 }
 
+wxPoint ToPixels(const wxWindow& window, const wxPoint& units) {
+  const double scale = PixelsPerUnit(window);
+  return {wxRound(units.x * scale), wxRound(units.y * scale)};
+}
+
 wxPoint ToUnits(const wxWindow& window, const wxPoint& pixels) {
   const double scale = PixelsPerUnit(window);
   return {static_cast<int>(pixels.x / scale), static_cast<int>(pixels.y / scale)};

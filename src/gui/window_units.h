@@ -22,6 +22,7 @@ double PixelsPerUnit(const wxBitmap& picture);
 
 wxSize ToPixels(const wxWindow& window, const wxSize& units);
 wxRect ToPixels(const wxWindow& window, const wxRect& units);
+wxPoint ToPixels(const wxWindow& window, const wxPoint& units);
 wxPoint ToUnits(const wxWindow& window, const wxPoint& pixels);
 
 // Makes `dc` (of a window, or of a picture made by PictureCanvas) take units.

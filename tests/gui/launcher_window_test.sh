@@ -179,6 +179,14 @@ for place in "12 58 198 17" "100 182 108 17" "100 200 108 17"; do
   ink=$(import -window root -crop "4x${ph}+$((ox + px + pw))+$((oy + py))" -format '%[fx:maxima.r]' info:)
   [[ $ink < 0.5 ]] || fail "a caption runs out of its place at $place ($ink)"
 done
+# A button's text is drawn in its picture, which would cut it: the picture's own edges hold none.
+for place in "48 256 59 25" "114 256 59 25"; do
+  read -r px py pw ph <<<"$place"
+  for edge in $((ox + px)) $((ox + px + pw - 3)); do
+    ink=$(import -window root -crop "3x${ph}+$edge+$((oy + py))" -format '%[fx:maxima.r]' info:)
+    [[ $ink < 0.5 ]] || fail "a button's text is cut at the edge of $place ($ink)"
+  done
+done
 # Where the dialog's corners are cut away, the news page shows through (all four, as the lower
 # ones once stayed black).
 for corner in "1 1" "218 1" "1 298" "218 298"; do

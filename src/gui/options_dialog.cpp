@@ -19,10 +19,18 @@ const wxColour kBoxEdge(112, 132, 160);
 const wxColour kListFill(30, 41, 61);
 const wxColour kHighlight(62, 91, 150);
 constexpr int kItemHeight = 16;
+constexpr int kTextPixels = 11;
 
 wxString Utf8(const std::string& text) { return wxString::FromUTF8(text); }
 
 wxRect RectOf(const Place& place) { return {place.x, place.y, place.width, place.height}; }
+
+// `text` in `box` at the skin's size, or smaller where the desktop's font is too wide for it.
+void DrawFitted(wxDC& dc, const std::string& text, const wxRect& box, int alignment) {
+  const wxString shown = Utf8(text);
+  dc.SetFont(SkinFontToFit(dc, shown, box.width, kTextPixels));
+  dc.DrawLabel(shown, box, alignment);
+}
 
 }  // namespace
 
@@ -41,7 +49,7 @@ TForm1::TForm1(wxWindow* main_window, SettingsTable& settings)
           {66, 221, 127, 21}))),
       CheckBox3(form_.Add(OptionControl::Check("Создать бэкап перед апдейтом", {12, 58, 198, 17}))),
       drag_(*this) {
-  SetFont(SkinFont(11));
+  SetFont(SkinFont(kTextPixels));
   const wxRect apply(48, 256, 59, 25);
   const wxRect cancel(114, 256, 59, 25);
   SpeedButton1.Supported = false;
@@ -115,13 +123,18 @@ void TForm1::OnPaint(wxPaintEvent&) {
   DrawPicture(dc, skin_, {0, 0});
   dc.SetTextForeground(kText);
   dc.SetFont(GetFont().Bold());
-  dc.DrawText(Utf8("Опции апдейтера"), 59, 42);
-  dc.DrawText(Utf8("Настроки игры"), 73, 88);
-  dc.SetFont(GetFont());
-  dc.DrawText(Utf8("Разрешение :"), 21, 111);
-  dc.DrawText(Utf8("Цветность :"), 30, 135);
-  dc.DrawText(Utf8("Частота :"), 41, 159);
-  dc.DrawText(Utf8("Лут:"), 32, 224);
+  dc.DrawLabel(Utf8("Опции апдейтера"), wxRect(0, 42, size_.x, 14), wxALIGN_CENTRE_HORIZONTAL);
+  dc.DrawLabel(Utf8("Настроки игры"), wxRect(0, 88, size_.x, 14), wxALIGN_CENTRE_HORIZONTAL);
+  // Each list's caption ends just before it on its row, whatever the font's width.
+  const std::pair<const char*, const OptionControl*> captions[] = {{"Разрешение :", &ComboBox1},
+                                                                   {"Цветность :", &ComboBox2},
+                                                                   {"Частота :", &ComboBox3},
+                                                                   {"Лут:", &ComboBox4}};
+  for (const auto& [text, list] : captions) {
+    const Place& place = list->place();
+    DrawFitted(dc, text, wxRect(8, place.y, place.x - 12, place.height),
+               wxALIGN_RIGHT | wxALIGN_CENTRE_VERTICAL);
+  }
   for (std::size_t i = 0; i < form_.Controls().size(); ++i) {
     PaintControl(dc, form_.Controls()[i], form_.Focused() == static_cast<int>(i));
   }
@@ -145,17 +158,16 @@ void TForm1::PaintControl(wxDC& dc, const OptionControl& control, bool focused) 
       dc.DrawLine(square.x + 2, square.y + 5, square.x + 5, square.y + 8);
       dc.DrawLine(square.x + 5, square.y + 8, square.x + 9, square.y + 2);
     }
-    dc.DrawLabel(Utf8(control.caption()),
-                 wxRect(place.x + 16, place.y, place.width - 16, place.height),
-                 wxALIGN_LEFT | wxALIGN_CENTRE_VERTICAL);
+    DrawFitted(dc, control.caption(), wxRect(place.x + 16, place.y, place.width - 16, place.height),
+               wxALIGN_LEFT | wxALIGN_CENTRE_VERTICAL);
   } else {
     dc.SetPen(wxPen(kBoxEdge));
     dc.SetBrush(wxBrush(kBoxFill));
     dc.DrawRectangle(place);
     if (control.Selection >= 0 && control.Selection < static_cast<int>(control.items().size())) {
-      dc.DrawLabel(Utf8(control.items()[static_cast<std::size_t>(control.Selection)]),
-                   wxRect(place.x + 4, place.y, place.width - 20, place.height),
-                   wxALIGN_LEFT | wxALIGN_CENTRE_VERTICAL);
+      DrawFitted(dc, control.items()[static_cast<std::size_t>(control.Selection)],
+                 wxRect(place.x + 4, place.y, place.width - 20, place.height),
+                 wxALIGN_LEFT | wxALIGN_CENTRE_VERTICAL);
     }
     const int ax = place.GetRight() - 11;
     const int ay = place.y + place.height / 2 - 2;
@@ -186,8 +198,8 @@ void TForm1::PaintOpenList(wxDC& dc, const OptionControl& list) const {
       dc.SetBrush(wxBrush(kHighlight));
       dc.DrawRectangle(item);
     }
-    dc.DrawLabel(Utf8(list.items()[i]), wxRect(item).Deflate(3, 0),
-                 wxALIGN_LEFT | wxALIGN_CENTRE_VERTICAL);
+    DrawFitted(dc, list.items()[i], wxRect(item).Deflate(3, 0),
+               wxALIGN_LEFT | wxALIGN_CENTRE_VERTICAL);
   }
 }
 

@@ -67,4 +67,14 @@ wxFont SkinFont(int pixels) {
   return wxFont(wxFontInfo(wxSize(0, pixels)).Family(wxFONTFAMILY_SWISS));
 }
 
+wxFont SkinFontToFit(const wxDC& dc, const wxString& text, int width, int pixels) {
+  constexpr int kSmallest = 8;
+  for (;; --pixels) {
+    const wxFont font = SkinFont(pixels);
+    wxCoord text_width = 0;
+    dc.GetTextExtent(text, &text_width, nullptr, nullptr, nullptr, &font);
+    if (text_width <= width || pixels <= kSmallest) return font;
+  }
+}
+
 }  // namespace tolvane

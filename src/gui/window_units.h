@@ -33,5 +33,8 @@ void DrawPicture(wxDC& dc, const wxBitmap& picture, const wxPoint& place);
 // The skin's font, `pixels` units high whatever the desktop's font resolution: the text of a
 // skin must fit the skin's fixed places.
 wxFont SkinFont(int pixels);
+// The skin's font of `pixels`, made smaller down to 8 until `text` is at most `width` units wide
+// on `dc`: the desktop's fonts differ in width, and a skin's places do not grow.
+wxFont SkinFontToFit(const wxDC& dc, const wxString& text, int width, int pixels);
 
 }  // namespace tolvane

@@ -61,7 +61,7 @@ void TForm2::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
   DrawInUnits(dc, PixelsPerUnit(*this));
   DrawPicture(dc, skin_, {0, 0});
-  dc.SetFont(SkinFont(11).Bold());
+  dc.SetFont(SkinFont(kSkinTextPixels).Bold());
   dc.SetTextForeground(wxColour(202, 202, 202));
   dc.DrawLabel(wxString::FromUTF8("Выберите сервер:"), wxRect(0, 55, size_.x, 14),
                wxALIGN_CENTRE_HORIZONTAL | wxALIGN_TOP);

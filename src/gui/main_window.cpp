@@ -53,10 +53,11 @@ const wxRect kWebBrowser1Place(-2, -2, 778, 443);
 const wxString kBlankPage = "about:blank";
 const wxPoint kParked(-4000, -4000);
 
+// `text` in `box` in the skin's ordinary font (smaller where it would not fit) and `colour`.
 void DrawLabel(wxDC& dc, const wxRect& box, const wxString& text, const wxColour& colour,
-               bool centred) {
+               int alignment) {
   dc.SetTextForeground(colour);
-  dc.DrawLabel(text, box, (centred ? wxALIGN_CENTRE_HORIZONTAL : wxALIGN_LEFT) | wxALIGN_TOP);
+  DrawFitted(dc, text, box, alignment | wxALIGN_TOP);
 }
 
 void DrawGauge(wxDC& dc, const wxRect& box, const GaugeState& gauge, const wxColour& fill) {
@@ -84,7 +85,6 @@ TFMain::TFMain()
   // manifest is refused, with its reason, rather than none checked.
   state_.TrustedKeys = minisign::ParsePublicKeyList(kTrustedKeys)
                            .value_or(std::vector<minisign::PublicKey>{minisign::PublicKey{}});
-  SetFont(SkinFont(11));
   skin_ = DrawMainSkin(PictureScale(*this));
   CreateControls();
   state_.OnChange = [this] {
@@ -207,35 +207,36 @@ void TFMain::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
   DrawInUnits(dc, PixelsPerUnit(*this));
   DrawPicture(dc, skin_, {0, 0});
-  dc.SetFont(GetFont());
   DrawGauge(dc, {127, 531, 430, 5}, state_.Gauge1(), wxColour(62, 91, 150));
   DrawGauge(dc, {127, 546, 430, 5}, state_.Gauge2(), wxColour(142, 65, 73));
   const wxColour caption(133, 157, 179);
-  DrawLabel(dc, {36, 526, 83, 13}, wxString::FromUTF8("Загружаю файл:"), caption, false);
-  DrawLabel(dc, {31, 540, 88, 13}, wxString::FromUTF8("Общий прогресс:"), caption, false);
+  // The captions end just before their gauges.
+  DrawLabel(dc, {20, 526, 103, 13}, wxString::FromUTF8("Загружаю файл:"), caption, wxALIGN_RIGHT);
+  DrawLabel(dc, {20, 540, 103, 13}, wxString::FromUTF8("Общий прогресс:"), caption, wxALIGN_RIGHT);
   const wxColour status_colour(94, 127, 143);
   if (state_.ReasonsLink().Visible) {
     // The status ends where its link begins, whatever its length.
-    dc.SetTextForeground(status_colour);
-    dc.DrawLabel(Shown(state_.StatusText()), {128, 512, kReasonsLink.x - 132, 13},
-                 wxALIGN_RIGHT | wxALIGN_TOP);
+    DrawLabel(dc, {128, 512, kReasonsLink.x - 132, 13}, Shown(state_.StatusText()), status_colour,
+              wxALIGN_RIGHT);
   } else {
-    DrawLabel(dc, {128, 512, 429, 13}, Shown(state_.StatusText()), status_colour, true);
+    DrawLabel(dc, {128, 512, 429, 13}, Shown(state_.StatusText()), status_colour,
+              wxALIGN_CENTRE_HORIZONTAL);
   }
   if (const auto& failure = state_.NewsFailure()) {
     const wxRect& news = kPanel1Place;
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(wxColour(22, 30, 45)));
     dc.DrawRectangle(news);
-    dc.SetFont(GetFont().Bold().Scaled(1.5));
-    DrawLabel(dc, {news.x, news.y + 190, news.width, 24},
-              wxString::FromUTF8("Новости сейчас недоступны"), wxColour(228, 220, 207), true);
-    dc.SetFont(GetFont());
+    dc.SetFont(SkinFont(17).Bold());
+    dc.SetTextForeground(wxColour(228, 220, 207));
+    dc.DrawLabel(wxString::FromUTF8("Новости сейчас недоступны"),
+                 {news.x, news.y + 190, news.width, 24}, wxALIGN_CENTRE_HORIZONTAL);
     DrawLabel(dc, {news.x + 40, news.y + 222, news.width - 80, 14},
               wxString::FromUTF8("Обновление и игра работают как обычно."), wxColour(133, 157, 179),
-              true);
+              wxALIGN_CENTRE_HORIZONTAL);
     DrawLabel(dc, {news.x + 40, news.y + 240, news.width - 80, 14},
-              wxString::FromUTF8("Адрес новостей: " + *failure), wxColour(94, 127, 143), true);
+              wxString::FromUTF8("Адрес новостей: " + *failure), wxColour(94, 127, 143),
+              wxALIGN_CENTRE_HORIZONTAL);
   }
   if (state_.NewsPanelVisible()) {
     // The frame around the news page (Image2, Image3, Image4) comes with the first page.
@@ -261,10 +262,11 @@ void TFMain::OnPaint(wxPaintEvent&) {
     // Received of the total, speed and time left, in the version label's light colour, across the
     // middle of the bar.
     DrawLabel(dc, {box.x, box.y + 21, box.width, 14}, wxString::FromUTF8(bar.text),
-              wxColour(228, 220, 207), true);
+              wxColour(228, 220, 207), wxALIGN_CENTRE_HORIZONTAL);
   }
-  dc.SetFont(GetFont().Bold());
-  DrawLabel(dc, {17, 577, 300, 13}, Shown(state_.VersionText()), wxColour(228, 220, 207), false);
+  dc.SetFont(SkinFont(kSkinTextPixels).Bold());
+  dc.SetTextForeground(wxColour(228, 220, 207));
+  dc.DrawLabel(Shown(state_.VersionText()), {17, 577, 300, 13}, wxALIGN_LEFT | wxALIGN_TOP);
 }
 
 // Enter plays wherever the focus is, the news page included (a launcher's news has no forms);

@@ -19,18 +19,10 @@ const wxColour kBoxEdge(112, 132, 160);
 const wxColour kListFill(30, 41, 61);
 const wxColour kHighlight(62, 91, 150);
 constexpr int kItemHeight = 16;
-constexpr int kTextPixels = 11;
 
 wxString Utf8(const std::string& text) { return wxString::FromUTF8(text); }
 
 wxRect RectOf(const Place& place) { return {place.x, place.y, place.width, place.height}; }
-
-// `text` in `box` at the skin's size, or smaller where the desktop's font is too wide for it.
-void DrawFitted(wxDC& dc, const std::string& text, const wxRect& box, int alignment) {
-  const wxString shown = Utf8(text);
-  dc.SetFont(SkinFontToFit(dc, shown, box.width, kTextPixels));
-  dc.DrawLabel(shown, box, alignment);
-}
 
 }  // namespace
 
@@ -49,7 +41,6 @@ TForm1::TForm1(wxWindow* main_window, SettingsTable& settings)
           {66, 221, 127, 21}))),
       CheckBox3(form_.Add(OptionControl::Check("Создать бэкап перед апдейтом", {12, 58, 198, 17}))),
       drag_(*this) {
-  SetFont(SkinFont(kTextPixels));
   const wxRect apply(48, 256, 59, 25);
   const wxRect cancel(114, 256, 59, 25);
   SpeedButton1.Supported = false;
@@ -122,7 +113,7 @@ void TForm1::OnPaint(wxPaintEvent&) {
   DrawInUnits(dc, PixelsPerUnit(*this));
   DrawPicture(dc, skin_, {0, 0});
   dc.SetTextForeground(kText);
-  dc.SetFont(GetFont().Bold());
+  dc.SetFont(SkinFont(kSkinTextPixels).Bold());
   dc.DrawLabel(Utf8("Опции апдейтера"), wxRect(0, 42, size_.x, 14), wxALIGN_CENTRE_HORIZONTAL);
   dc.DrawLabel(Utf8("Настроки игры"), wxRect(0, 88, size_.x, 14), wxALIGN_CENTRE_HORIZONTAL);
   // Each list's caption ends just before it on its row, whatever the font's width.
@@ -132,7 +123,7 @@ void TForm1::OnPaint(wxPaintEvent&) {
                                                                    {"Лут:", &ComboBox4}};
   for (const auto& [text, list] : captions) {
     const Place& place = list->place();
-    DrawFitted(dc, text, wxRect(8, place.y, place.x - 12, place.height),
+    DrawFitted(dc, Utf8(text), wxRect(8, place.y, place.x - 12, place.height),
                wxALIGN_RIGHT | wxALIGN_CENTRE_VERTICAL);
   }
   for (std::size_t i = 0; i < form_.Controls().size(); ++i) {
@@ -158,14 +149,15 @@ void TForm1::PaintControl(wxDC& dc, const OptionControl& control, bool focused) 
       dc.DrawLine(square.x + 2, square.y + 5, square.x + 5, square.y + 8);
       dc.DrawLine(square.x + 5, square.y + 8, square.x + 9, square.y + 2);
     }
-    DrawFitted(dc, control.caption(), wxRect(place.x + 16, place.y, place.width - 16, place.height),
+    DrawFitted(dc, Utf8(control.caption()),
+               wxRect(place.x + 16, place.y, place.width - 16, place.height),
                wxALIGN_LEFT | wxALIGN_CENTRE_VERTICAL);
   } else {
     dc.SetPen(wxPen(kBoxEdge));
     dc.SetBrush(wxBrush(kBoxFill));
     dc.DrawRectangle(place);
     if (control.Selection >= 0 && control.Selection < static_cast<int>(control.items().size())) {
-      DrawFitted(dc, control.items()[static_cast<std::size_t>(control.Selection)],
+      DrawFitted(dc, Utf8(control.items()[static_cast<std::size_t>(control.Selection)]),
                  wxRect(place.x + 4, place.y, place.width - 20, place.height),
                  wxALIGN_LEFT | wxALIGN_CENTRE_VERTICAL);
     }
@@ -198,7 +190,7 @@ void TForm1::PaintOpenList(wxDC& dc, const OptionControl& list) const {
       dc.SetBrush(wxBrush(kHighlight));
       dc.DrawRectangle(item);
     }
-    DrawFitted(dc, list.items()[i], wxRect(item).Deflate(3, 0),
+    DrawFitted(dc, Utf8(list.items()[i]), wxRect(item).Deflate(3, 0),
                wxALIGN_LEFT | wxALIGN_CENTRE_VERTICAL);
   }
 }

@@ -144,8 +144,7 @@ ButtonDrawing FlatButton(const wxString& text) {
     wxDC& dc = canvas.Dc();
     DrawPicture(dc, skin, -place.GetTopLeft());
     dc.SetTextForeground(wxColour(232, 232, 232));
-    dc.SetFont(SkinFontToFit(dc, text, place.width - 4, 11));
-    dc.DrawLabel(text, wxRect(place.GetSize()), wxALIGN_CENTRE);
+    DrawFitted(dc, text, wxRect(place.GetSize()).Deflate(2, 0), wxALIGN_CENTRE);
     const wxBitmap picture = canvas.Picture();
     return {picture, picture, picture};
   };

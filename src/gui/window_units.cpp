@@ -67,6 +67,11 @@ wxFont SkinFont(int pixels) {
   return wxFont(wxFontInfo(wxSize(0, pixels)).Family(wxFONTFAMILY_SWISS));
 }
 
+void DrawFitted(wxDC& dc, const wxString& text, const wxRect& box, int alignment) {
+  dc.SetFont(SkinFontToFit(dc, text, box.width, kSkinTextPixels));
+  dc.DrawLabel(text, box, alignment);
+}
+
 wxFont SkinFontToFit(const wxDC& dc, const wxString& text, int width, int pixels) {
   constexpr int kSmallest = 8;
   for (;; --pixels) {

@@ -30,11 +30,16 @@ void DrawInUnits(wxDC& dc, double pixels_per_unit);
 // Draws `picture` with its top-left corner at `place` (in units), pixel for pixel.
 void DrawPicture(wxDC& dc, const wxBitmap& picture, const wxPoint& place);
 
+// The size of the skins' ordinary text, in units.
+inline constexpr int kSkinTextPixels = 11;
+
 // The skin's font, `pixels` units high whatever the desktop's font resolution: the text of a
 // skin must fit the skin's fixed places.
 wxFont SkinFont(int pixels);
 // The skin's font of `pixels`, made smaller down to 8 until `text` is at most `width` units wide
 // on `dc`: the desktop's fonts differ in width, and a skin's places do not grow.
 wxFont SkinFontToFit(const wxDC& dc, const wxString& text, int width, int pixels);
+// `text` in `box` in the skin's ordinary font, or as much smaller as it takes to fit its width.
+void DrawFitted(wxDC& dc, const wxString& text, const wxRect& box, int alignment);
 
 }  // namespace tolvane

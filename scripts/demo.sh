@@ -66,7 +66,7 @@ find . -type f | sort | awk 'NR % 2 == 0' | while IFS= read -r file; do
   mkdir -p "$demo/game/$(dirname "$file")" && cp "$file" "$demo/game/$file"
 done
 echo "damaged" >"$demo/game/system/l2.exe"
-printf '<html><body style="background:#141a26;color:#ddd"><h2>Новости</h2><p>Ревизия 1 опубликована.</p></body></html>' \
+printf '<!doctype html><html><head><meta charset="utf-8"></head><body style="background:#141a26;color:#ddd"><h2>Новости</h2><p>Ревизия 1 опубликована.</p></body></html>' \
   >"$demo/tree/news.html"
 printf '[main]\r\nNewsUrl=%snews.html\r\nUpdatesUrl=%s\r\nAtRevision=0\r\nInstalled=1\r\n' \
   "$url" "$url" >"$demo/game/_settings.ini"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -82,6 +83,31 @@ TEST(ContentTypeOf, PagesAndTheirPartsAreShownAndAnythingElseIsADownload) {
       {"noext", "application/octet-stream"},
   };
   for (const auto& [file, type] : cases) EXPECT_EQ(ContentTypeOf(file), type) << file;
+}
+
+// A text in UTF-8 beyond ASCII is said to be UTF-8, so that a page without its own charset does not
+// show its Russian as gibberish; anything else keeps its plain type.
+TEST(ContentTypeOf, ATextInUtf8SaysSo) {
+  const std::string cut_in_a_letter = std::string(kCharsetSample - 1, 'a') + "\xD0\x9D";
+  const struct {
+    const char* file;
+    std::string content;
+    const char* type;
+  } cases[] = {
+      {"news.html", "<p>Новости</p>", "text/html; charset=utf-8"},
+      {"news.html", "<p>news</p>", "text/html"},
+      {"news.html", "<meta charset=windows-1251><p>\xCD\xEE\xE2\xEE\xF1\xF2\xE8</p>", "text/html"},
+      {"news.html", cut_in_a_letter, "text/html; charset=utf-8"},  // a letter cut by the sample
+      {"style.css", "a::after{content:'→'}", "text/css; charset=utf-8"},
+      {"broken.txt", "\xD0\x9D\xD0", "text/plain; charset=utf-8"},  // a letter cut by the end
+      {"broken.txt", "\xD0z", "text/plain"},
+      {"overlong.txt", "\xC0\xAF", "text/plain"},
+      {"logo.png", "\xD0\x9D", "image/png"},
+  };
+  for (const auto& c : cases) {
+    std::istringstream content(c.content);
+    EXPECT_EQ(ContentTypeOf(c.file, content), c.type) << c.file << ": " << c.content.size();
+  }
 }
 
 }  // namespace

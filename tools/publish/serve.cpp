@@ -68,7 +68,7 @@ TreeServer::TreeServer(std::filesystem::path root, int port)
       return;
     }
     const auto size = static_cast<std::size_t>(std::filesystem::file_size(file));
-    const std::string type(ContentTypeOf(file));
+    const std::string type = ContentTypeOf(file, *handle);
     if (size == 0) {
       response.set_content("", type);
       return;

@@ -30,9 +30,7 @@ wxSize ToPixels(const wxWindow& window, const wxSize& units) {
 }
 
 wxRect ToPixels(const wxWindow& window, const wxRect& units) {
-  const double scale = PixelsPerUnit(window);
-  return {wxRound(units.x * scale), wxRound(units.y * scale), wxRound(units.width * scale),
-          wxRound(units.height * scale)};
+  return {ToPixels(window, units.GetTopLeft()), ToPixels(window, units.GetSize())};
 }
 
 wxPoint ToPixels(const wxWindow& window, const wxPoint& units) {

@@ -25,7 +25,7 @@ wxRect ToPixels(const wxWindow& window, const wxRect& units);
 wxPoint ToPixels(const wxWindow& window, const wxPoint& units);
 wxPoint ToUnits(const wxWindow& window, const wxPoint& pixels);
 
-// Makes `dc` (of a window, or of a picture made by PictureCanvas) take units.
+// Makes `dc` (of a window, or of a picture being drawn) take units.
 void DrawInUnits(wxDC& dc, double pixels_per_unit);
 // Draws `picture` with its top-left corner at `place` (in units), pixel for pixel.
 void DrawPicture(wxDC& dc, const wxBitmap& picture, const wxPoint& place);

@@ -12,7 +12,6 @@
 
 #include "gui/message_box.h"
 #include "gui/window_units.h"
-#include "launcher/news_links.h"
 #include "launcher/startup.h"
 #include "platform/desktop.h"
 #include "settings/download_settings.h"
@@ -307,9 +306,7 @@ void TFMain::WebBrowser1NavigateComplete2(wxWebViewEvent& event) {
 // While a page loads, its frames (a video, say) come from where they like: the engine tells a
 // frame's load from the page's only by when it comes, so only what follows the load is judged.
 void TFMain::WebBrowser1Navigating(wxWebViewEvent& event) {
-  const std::string url = event.GetURL().utf8_string();
-  const NewsLink where =
-      WhereNewsLinkGoes(Shown(state_.Settings()[siNewsUrl]).utf8_string(), url, false);
+  const NewsLink where = WhereGoes(event.GetURL(), false);
   if (where == NewsLink::kInPanel) {
     news_loading_ = true;
     return;
@@ -317,13 +314,23 @@ void TFMain::WebBrowser1Navigating(wxWebViewEvent& event) {
   if (where == NewsLink::kInBrowser && news_loading_) return;
   event.Veto();
   vetoed_news_url_ = event.GetURL();
-  if (where == NewsLink::kInBrowser) OpenInBrowser(url);
+  if (where == NewsLink::kInBrowser) OpenInBrowser(event.GetURL().utf8_string());
 }
 
 void TFMain::WebBrowser1NewWindow(wxWebViewEvent& event) {
-  const std::string url = event.GetURL().utf8_string();
-  const std::string news = Shown(state_.Settings()[siNewsUrl]).utf8_string();
-  if (WhereNewsLinkGoes(news, url, true) == NewsLink::kInBrowser) OpenInBrowser(url);
+  if (WhereGoes(event.GetURL(), true) == NewsLink::kInBrowser) {
+    OpenInBrowser(event.GetURL().utf8_string());
+  }
+}
+
+NewsLink TFMain::WhereGoes(const wxString& url, bool new_window) {
+  return WhereNewsLinkGoes(Shown(state_.Settings()[siNewsUrl]).utf8_string(), url.utf8_string(),
+                           new_window);
+}
+
+void TFMain::NewsFailed(const std::string& detail) {
+  PlaceNewsPanel(false);
+  state_.NewsFailed(detail);
 }
 
 // WebKitGTK ends a page it could not reach with its empty page, without an error: once the news
@@ -332,31 +339,26 @@ void TFMain::WebBrowser1Loaded(wxWebViewEvent& event) {
   event.Skip();
   news_loading_ = false;
   if (event.GetURL() == kBlankPage && news_requested_ && !state_.NewsPanelVisible()) {
-    PlaceNewsPanel(false);
-    state_.NewsFailed(Shown(state_.Settings()[siNewsUrl]).utf8_string());
+    NewsFailed(Shown(state_.Settings()[siNewsUrl]).utf8_string());
   }
 }
 
 // A link the player's browser could not be started for says so, with the link to copy.
 void TFMain::OpenInBrowser(const std::string& url) {
   if (platform::OpenInBrowser(url)) return;
-  ShowPlainMessage(this, wxString::FromUTF8("Не удалось открыть ссылку в браузере (не найден "
-                                            "xdg-open или браузер по умолчанию): " +
-                                            url));
+  const std::string text =
+      "Не удалось открыть ссылку в браузере (не найден xdg-open или браузер по умолчанию): " + url;
+  LogWindowFailure(text);
+  ShowPlainMessage(this, wxString::FromUTF8(text));
 }
 
 // A page that cannot be shown leaves a short message on the skin instead of the engine's page.
 void TFMain::WebBrowser1Error(wxWebViewEvent& event) {
   // A link sent to the browser ends its load in the panel with an error of its own.
   if (event.GetURL() == vetoed_news_url_) return;
-  if (state_.NewsPanelVisible() &&
-      WhereNewsLinkGoes(Shown(state_.Settings()[siNewsUrl]).utf8_string(),
-                        event.GetURL().utf8_string(), false) != NewsLink::kInPanel) {
-    return;
-  }
+  if (state_.NewsPanelVisible() && WhereGoes(event.GetURL(), false) != NewsLink::kInPanel) return;
   failed_news_url_ = event.GetURL();
-  PlaceNewsPanel(false);
-  state_.NewsFailed(event.GetURL().utf8_string() + " (" + event.GetString().utf8_string() + ")");
+  NewsFailed(event.GetURL().utf8_string() + " (" + event.GetString().utf8_string() + ")");
 }
 
 void TFMain::ImgBtn1Click() {

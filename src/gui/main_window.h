@@ -19,6 +19,7 @@
 #include "launcher/full_patch.h"
 #include "launcher/keyboard_buttons.h"
 #include "launcher/main_window_state.h"
+#include "launcher/news_links.h"
 
 class wxPanel;
 class wxWebView;
@@ -60,6 +61,11 @@ class TFMain : public wxFrame {
   void WebBrowser1Error(wxWebViewEvent& event);
   void WebBrowser1Loaded(wxWebViewEvent& event);
   void OpenInBrowser(const std::string& url);
+  // Where a link of the news page goes, judged against NewsUrl.
+  NewsLink WhereGoes(const wxString& url, bool new_window);
+  // The page could not be shown: its message on the skin instead (no line in the log: it comes as
+  // the update run begins, and would land inside the run's block).
+  void NewsFailed(const std::string& detail);
   void OnClose(wxCloseEvent& event);
   // The skin, the buttons and the shape drawn again for the screen the window is on now.
   void OnDpiChanged(wxDPIChangedEvent& event);

@@ -2,6 +2,7 @@
 
 #include <wx/msgdlg.h>
 
+#include "update/run_log.h"
 #include "util/cp1251.h"
 
 namespace tolvane {
@@ -13,9 +14,14 @@ void ShowPlainMessage(wxWindow* parent, const wxString& text) {
 }
 
 void ShowErrorBox(wxWindow* parent, const std::string& text_cp1251) {
+  LogWindowFailure(Cp1251ToUtf8(text_cp1251));
   wxString text = Shown(text_cp1251);
   if (!text.EndsWith(".")) text += ".";
   wxMessageBox(text, kApplicationTitle, wxOK | wxICON_ERROR, parent);
+}
+
+void LogWindowFailure(const std::string& text) {
+  RunLog().Append(LogTimestamp() + " " + text + "\n");
 }
 
 }  // namespace tolvane

@@ -16,7 +16,11 @@ wxString Shown(const std::string& cp1251);
 // A plain box: no icon, one OK button; returns when it is closed.
 void ShowPlainMessage(wxWindow* parent, const wxString& text);
 
-// The error box: an error icon and the text with a final full stop.
+// The error box: an error icon and the text with a final full stop; the text goes to the log too.
 void ShowErrorBox(wxWindow* parent, const std::string& text_cp1251);
+
+// Adds a line to the log support asks for (RunLog), with the moment it was written: what failed
+// in a window, where the player is told of it too. UTF-8.
+void LogWindowFailure(const std::string& text);
 
 }  // namespace tolvane

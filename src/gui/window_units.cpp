@@ -3,21 +3,23 @@
 #include <wx/math.h>
 
 namespace tolvane {
+namespace {
 
-double PixelsPerUnit([[maybe_unused]] const wxWindow& window) {
+// GTK and macOS map a window's pixels and a picture's DC to the screen themselves.
 #ifdef wxHAS_DPI_INDEPENDENT_PIXELS
-  return 1.0;
+constexpr bool kToolkitScales = true;
 #else
-  return window.GetDPIScaleFactor();
+constexpr bool kToolkitScales = false;
 #endif
+
+}  // namespace
+
+double PixelsPerUnit(const wxWindow& window) {
+  return kToolkitScales ? 1.0 : window.GetDPIScaleFactor();
 }
 
-double PixelsPerUnit([[maybe_unused]] const wxBitmap& picture) {
-#ifdef wxHAS_DPI_INDEPENDENT_PIXELS
-  return 1.0;
-#else
-  return picture.GetScaleFactor();
-#endif
+double PixelsPerUnit(const wxBitmap& picture) {
+  return kToolkitScales ? 1.0 : picture.GetScaleFactor();
 }
 
 double PictureScale(const wxWindow& window) {

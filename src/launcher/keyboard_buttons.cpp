@@ -28,11 +28,9 @@ bool KeyboardButtons::Press(Key key) {
       Move(key == Key::kTab ? 1 : -1);
       return !buttons_.empty();
     case Key::kEnter:
-    case Key::kSpace: {
-      TImgBtn* focused = const_cast<TImgBtn*>(Focused());
-      if (focused != nullptr) return Click(focused);
+    case Key::kSpace:
+      if (Focused() != nullptr) return Click(buttons_[static_cast<std::size_t>(focused_)]);
       return key == Key::kEnter && Click(Default);
-    }
     case Key::kEscape:
       return Click(Cancel);
   }

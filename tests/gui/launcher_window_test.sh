@@ -302,6 +302,18 @@ wait_for 10 bash -c "! xdotool search --onlyvisible --name '^FailureReasons$' >/
 xdotool mousemove $((x + 778)) $((y + 25)) click 1
 wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "the close cross did not end the program"
 
+# What an error box tells the player reaches the log too: here a missing version.txt.
+mv "$work/game/version.txt" "$work/version.txt.kept"
+(cd "$work/game" && XDG_STATE_HOME="$work/state" exec "$updater") >"$work/updater6.log" 2>&1 &
+launcher=$!
+pids+=($launcher)
+wait_for 10 bash -c "xdotool search --name '^Tolvane Updater$' >/dev/null" || fail "no error box"
+grep -q 'Cannot open file "version.txt"' "$log" || fail "the error box's text is not in the log"
+answer_box
+kill "$launcher"
+wait "$launcher" 2>/dev/null || true
+mv "$work/version.txt.kept" "$work/game/version.txt"
+
 # On a screen of GTK scale 2 everything is twice as large and drawn at that resolution: the
 # window is 1600 x 1198 with its corners cut, and its buttons answer at their scaled places.
 (cd "$work/game" && GDK_SCALE=2 exec "$updater") >"$work/updater5.log" 2>&1 &

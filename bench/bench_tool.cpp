@@ -22,11 +22,11 @@
 #include <thread>
 #include <vector>
 
-#include "update/download_pace.h"
-#include "update/files_thread.h"
-#include "update/list_file.h"
-#include "update/md5.h"
-#include "update/plain_main_loop.h"
+#include "codec/md5.h"
+#include "manifest/manifest_reader.h"
+#include "run/files_thread.h"
+#include "transfer/download_pace.h"
+#include "worker/plain_main_loop.h"
 
 namespace {
 
@@ -125,8 +125,8 @@ int main(int argc, char** argv) {
     std::size_t queued = 0;
     RunOnWorker([&](BenchWorker& worker) {
       worker.BaseDir = manifest.parent_path().string() + "/";
-      tolvane::TListFile list(manifest.string());
-      worker.CheckFileList(list.ReadSection("files_critical"));
+      tolvane::ManifestReader list(manifest.string());
+      worker.CheckFileList(list.ReadFiles("files_critical"));
       queued = worker.Queue.size();
     });
     std::printf("queued: %zu\nbytes_read: %lld\n", queued, ReadBytes());

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "update/md5.h"
+#include "codec/md5.h"
 
 namespace {
 

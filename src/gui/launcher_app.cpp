@@ -9,7 +9,7 @@
 #include "gui/main_window.h"
 #include "gui/message_box.h"
 #include "gui/options_dialog.h"
-#include "update/run_log.h"
+#include "run/run_log.h"
 
 namespace tolvane {
 

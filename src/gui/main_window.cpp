@@ -15,7 +15,7 @@
 #include "launcher/startup.h"
 #include "platform/desktop.h"
 #include "settings/download_settings.h"
-#include "update/download_pace.h"
+#include "transfer/download_pace.h"
 #include "util/local_path.h"
 
 namespace tolvane {

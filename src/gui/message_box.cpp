@@ -2,7 +2,7 @@
 
 #include <wx/msgdlg.h>
 
-#include "update/run_log.h"
+#include "run/run_log.h"
 #include "util/cp1251.h"
 
 namespace tolvane {

@@ -2,8 +2,8 @@
 // The main-thread side in the launcher: a worker's call is queued into the wx event loop and run
 // there between the window's own events (also while a modal box is open), while the worker waits.
 
-#include "update/hand_off.h"
-#include "update/main_thread.h"
+#include "worker/hand_off.h"
+#include "worker/main_thread.h"
 
 namespace tolvane {
 

@@ -1,9 +1,9 @@
 #include "launcher/main_window_state.h"
 
+#include "hosts/hosts_rights.h"
 #include "platform/files.h"
+#include "run/files_thread.h"
 #include "settings/download_settings.h"
-#include "update/files_thread.h"
-#include "update/hosts_rights.h"
 #include "util/cp1251.h"
 #include "util/integer.h"
 

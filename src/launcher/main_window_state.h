@@ -13,11 +13,11 @@
 
 #include "launcher/gauge.h"
 #include "launcher/image_button.h"
+#include "run/update_view.h"
 #include "settings/settings_table.h"
-#include "update/main_thread.h"
-#include "update/minisign.h"
-#include "update/update_view.h"
-#include "update/worker_thread.h"
+#include "trust/minisign.h"
+#include "worker/main_thread.h"
+#include "worker/worker_thread.h"
 
 namespace tolvane {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "platform/http.h"
-#include "update/failure_reasons.h"
+#include "texts/failure_reasons.h"
 #include "util/cp1251.h"
 #include "util/errors.h"
 #include "util/local_path.h"

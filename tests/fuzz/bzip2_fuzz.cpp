@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "update/bzip2_decoder.h"
-#include "update/bzip2_stream.h"
+#include "codec/bzip2_decoder.h"
+#include "codec/bzip2_stream.h"
 
 namespace {
 

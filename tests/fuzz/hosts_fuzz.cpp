@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "update/hosts_merge.h"
+#include "hosts/hosts_merge.h"
 
 namespace {
 

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "update/failure_reasons.h"
-#include "update/list_file.h"
+#include "manifest/entries.h"
+#include "manifest/manifest_reader.h"
+#include "texts/failure_reasons.h"
 
 namespace {
 
@@ -37,15 +39,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     return 0;
   }
-  tolvane::TListFile manifest(input.path);
+  tolvane::ManifestReader manifest(input.path);
   for (const char* section : {"settings", "hosts", "self", "files_critical", "files_normal"}) {
     try {
       const std::vector<std::string> lines = manifest.ReadSection(section);
-      Check(!lines.empty() && lines.size() <= tolvane::TListFile::kMaxSectionLines);
+      Check(!lines.empty() && lines.size() <= tolvane::ManifestReader::kMaxSectionLines);
       for (const std::string& line : lines) {
-        Check(!line.empty() && line.size() <= tolvane::TListFile::kMaxLineLength);
+        Check(!line.empty() && line.size() <= tolvane::ManifestReader::kMaxLineLength);
         Check(static_cast<unsigned char>(line.front()) > 32 &&
               static_cast<unsigned char>(line.back()) > 32);
+        // What the publisher would write of a file line reads back as the same file.
+        const std::optional<tolvane::manifest::FileEntry> entry =
+            tolvane::manifest::ParseFileLine(line);
+        if (entry && entry->download_size) {
+          const std::optional<tolvane::manifest::FileEntry> again =
+              tolvane::manifest::ParseFileLine(entry->Line());
+          Check(again && again->path == entry->path && again->digest == entry->digest &&
+                again->download_size == entry->download_size);
+        }
       }
     } catch (const tolvane::ERunFailure&) {
       // A line or a section past its cap: the run would end with this reason.

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "update/minisign.h"
+#include "trust/minisign.h"
 
 namespace {
 

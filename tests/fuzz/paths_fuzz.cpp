@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "update/game_paths.h"
+#include "manifest/game_paths.h"
 #include "util/local_path.h"
 #include "util/misc.h"
 

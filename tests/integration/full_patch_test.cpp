@@ -15,10 +15,10 @@
 #include "support/served_sandbox.h"
 #include "support/stand_in_script.h"
 #include "support/test_server.h"
-#include "update/minisign.h"
-#include "update/plain_main_loop.h"
+#include "trust/minisign.h"
 #include "util/cp1251.h"
 #include "util/errors.h"
+#include "worker/plain_main_loop.h"
 
 namespace tolvane {
 namespace {

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "codec/md5.h"
 #include "platform/self_replace.h"
+#include "run/update_script.h"
 #include "support/bzip2_data.h"
 #include "support/digest.h"
 #include "support/served_sandbox.h"
 #include "support/test_server.h"
 #include "support/worker_harness.h"
-#include "update/md5.h"
-#include "update/update_script.h"
 #include "util/cp1251.h"
 
 namespace tolvane {

@@ -1,4 +1,4 @@
-#include "update/install_pipeline.h"
+#include "run/install_pipeline.h"
 
 #include <gtest/gtest.h>
 

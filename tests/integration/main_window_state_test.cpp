@@ -10,9 +10,9 @@
 #include "support/digest.h"
 #include "support/served_sandbox.h"
 #include "support/test_server.h"
-#include "update/plain_main_loop.h"
 #include "util/cp1251.h"
 #include "util/errors.h"
+#include "worker/plain_main_loop.h"
 
 namespace tolvane {
 namespace {

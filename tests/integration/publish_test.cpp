@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "codec/bzip2_stream.h"
+#include "codec/md5.h"
+#include "manifest/manifest_reader.h"
 #include "platform/http.h"
 #include "publish/publisher.h"
 #include "publish/serve.h"
@@ -21,10 +24,7 @@
 #include "support/digest.h"
 #include "support/sandbox.h"
 #include "support/worker_harness.h"
-#include "update/bzip2_stream.h"
-#include "update/list_file.h"
-#include "update/md5.h"
-#include "update/minisign.h"
+#include "trust/minisign.h"
 #include "util/cp1251.h"
 #include "util/integer.h"
 #include "util/misc.h"
@@ -68,13 +68,13 @@ class Publisher : public testing::Sandbox {
   }
 
   // The manifest as the launcher reads it.
-  TListFile Manifest() {
+  ManifestReader Manifest() {
     WriteFile("files.lst", Decompress(Path("tree/files.lst.bz2")));
-    return TListFile(Path("files.lst").string());
+    return ManifestReader(Path("files.lst").string());
   }
 
   // Every file line of a section, checked against the client folder and the tree.
-  std::vector<std::string> CheckSection(TListFile& manifest, const std::string& section) {
+  std::vector<std::string> CheckSection(ManifestReader& manifest, const std::string& section) {
     std::vector<std::string> names;
     for (const std::string& line : manifest.ReadSection(section)) {
       if (line == "FAIL") break;
@@ -98,7 +98,7 @@ TEST_F(Publisher, ATreeRoundTripsToTheClientFolder) {
   const auto report = BuildTree(options_);
   EXPECT_EQ(report.files, files_.size());
   EXPECT_EQ(report.compressed, files_.size());
-  TListFile manifest = Manifest();
+  ManifestReader manifest = Manifest();
   EXPECT_EQ(manifest.ReadValue("settings", "Rev"), "12");
   EXPECT_EQ(manifest.ReadValue("settings", "ModHosts"), "1");
   EXPECT_EQ(manifest.ReadSection("hosts"), std::vector<std::string>{"127.0.0.1|login.example"});
@@ -125,7 +125,7 @@ TEST_F(Publisher, ARepublishCompressesOnlyWhatChanged) {
   EXPECT_EQ(report.reused, files_.size() - 1);
   EXPECT_EQ(fs::last_write_time(Path("tree/system/data/big.dat.bz2")), untouched);
   EXPECT_FALSE(fs::exists(Path("tree/empty.txt.bz2")));
-  TListFile manifest = Manifest();
+  ManifestReader manifest = Manifest();
   EXPECT_EQ(manifest.ReadValue("settings", "Rev"), "13");
   EXPECT_EQ(CheckSection(manifest, "files_critical"), std::vector<std::string>{"system/l2.exe"});
   EXPECT_EQ(CheckSection(manifest, "files_normal").size(), 2u);

@@ -19,7 +19,7 @@
 #include "support/sandbox.h"
 #include "support/served_sandbox.h"
 #include "support/worker_harness.h"
-#include "update/transfers.h"
+#include "transfer/transfers.h"
 
 namespace tolvane {
 namespace {

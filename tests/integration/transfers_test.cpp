@@ -1,4 +1,4 @@
-#include "update/transfers.h"
+#include "transfer/transfers.h"
 
 #include <gtest/gtest.h>
 

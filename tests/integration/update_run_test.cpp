@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "codec/md5.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/path.h"
@@ -21,8 +22,7 @@
 #include "support/silent_listener.h"
 #include "support/test_server.h"
 #include "support/worker_harness.h"
-#include "update/md5.h"
-#include "update/minisign.h"
+#include "trust/minisign.h"
 #include "util/cp1251.h"
 
 namespace tolvane {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "update/md5.h"
+#include "codec/md5.h"
 
 namespace tolvane::testing {
 

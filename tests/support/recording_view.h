@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "update/update_view.h"
+#include "run/update_view.h"
 #include "util/cp1251.h"
 
 namespace tolvane::testing {

@@ -6,9 +6,9 @@
 #include <functional>
 #include <memory>
 
+#include "run/files_thread.h"
 #include "support/recording_view.h"
-#include "update/files_thread.h"
-#include "update/plain_main_loop.h"
+#include "worker/plain_main_loop.h"
 
 namespace tolvane::testing {
 

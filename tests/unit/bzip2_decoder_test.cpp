@@ -1,4 +1,4 @@
-#include "update/bzip2_decoder.h"
+#include "codec/bzip2_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "codec/md5.h"
 #include "support/bzip2_data.h"
 #include "support/sandbox.h"
-#include "update/md5.h"
 
 namespace tolvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "update/bzip2_stream.h"
+#include "codec/bzip2_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "update/download_pace.h"
+#include "transfer/download_pace.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "codec/bzip2_stream.h"
 #include "platform/files.h"
 #include "support/bzip2_data.h"
 #include "support/sandbox.h"
 #include "support/worker_harness.h"
-#include "update/bzip2_stream.h"
 
 namespace tolvane {
 namespace {

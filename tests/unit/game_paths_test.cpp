@@ -1,4 +1,4 @@
-#include "update/game_paths.h"
+#include "manifest/game_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,8 @@ TEST(GamePaths, FilesThatAnySystemMayTakeForOneAreKeptApart) {
 
 TEST(GamePaths, ListedFilesAreFoundUnderAnyCaseAndSlash) {
   ListedFiles listed;
-  listed.Add({"Data\\Pack.bz2|" + std::string(32, '0') + "|10", "broken line", "ok.dat|x|5"});
+  listed.Add(manifest::ParseFileLines(
+      {"Data\\Pack.bz2|" + std::string(32, '0') + "|10", "broken line", "ok.dat|x|5"}));
   EXPECT_TRUE(listed.Contains("data/pack.BZ2"));
   EXPECT_TRUE(listed.Contains("ok.dat"));
   EXPECT_FALSE(listed.Contains("data\\pack"));

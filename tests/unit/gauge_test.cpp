@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "update/gauge_scale.h"
+#include "run/gauge_scale.h"
 #include "util/errors.h"
 
 namespace tolvane {

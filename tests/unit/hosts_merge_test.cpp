@@ -1,4 +1,4 @@
-#include "update/hosts_merge.h"
+#include "hosts/hosts_merge.h"
 
 #include <gtest/gtest.h>
 

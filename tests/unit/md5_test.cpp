@@ -1,4 +1,4 @@
-#include "update/md5.h"
+#include "codec/md5.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "update/minisign.h"
+#include "trust/minisign.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "update/resume_record.h"
+#include "transfer/resume_record.h"
 
 #include <gtest/gtest.h>
 

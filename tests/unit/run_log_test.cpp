@@ -1,4 +1,4 @@
-#include "update/run_log.h"
+#include "run/run_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "update/transfer_meter.h"
+#include "transfer/transfer_meter.h"
 
 #include <gtest/gtest.h>
 

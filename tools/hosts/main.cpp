@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "hosts/hosts_file.h"
+#include "hosts/hosts_merge.h"
 #include "platform/hosts.h"
-#include "update/hosts_file.h"
-#include "update/hosts_merge.h"
 #include "util/cp1251.h"
 #include "util/stream.h"
 

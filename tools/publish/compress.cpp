@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "update/md5.h"
+#include "codec/md5.h"
 #include "util/stream.h"
 
 namespace tolvane::publish {

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "manifest/manifest.h"
 #include "platform/path.h"
 #include "publish/compress.h"
 #include "publish/glob.h"
@@ -161,29 +162,24 @@ void CompressAll(const PublishOptions& options, std::vector<Entry*>& jobs,
   if (progress) progress(shown);
 }
 
-std::string FileLine(const Entry& entry) {
-  return entry.path.manifest + "|" + entry.result.digest + "|" +
-         std::to_string(entry.result.compressed_size) + "\r\n";
+manifest::FileEntry FileEntryOf(const Entry& entry) {
+  return {.path = entry.path.manifest,
+          .digest = entry.result.digest,
+          .download_size = static_cast<std::int64_t>(entry.result.compressed_size)};
 }
 
 std::string ManifestText(const PublishOptions& options, const std::vector<Entry>& entries) {
-  std::string text = "[settings]\r\nRev|" + std::to_string(options.revision) + "\r\nModHosts|" +
-                     (options.hosts.empty() ? "0" : "1") + "\r\n[/settings]\r\n[hosts]\r\n";
-  for (const auto& [address, host] : options.hosts) text += address + "|" + host + "\r\n";
-  text += "[/hosts]\r\n[self]\r\n";
+  manifest::ManifestContent content{.revision = options.revision};
+  for (const auto& [address, host] : options.hosts) content.hosts.push_back({address, host});
   for (const Entry& entry : entries) {
-    if (entry.self) text += FileLine(entry);
-  }
-  text += "[/self]\r\n";
-  for (const bool critical : {true, false}) {
-    const std::string name = critical ? "files_critical" : "files_normal";
-    text += "[" + name + "]\r\n";
-    for (const Entry& entry : entries) {
-      if (!entry.self && entry.critical == critical) text += FileLine(entry);
+    if (entry.self) {
+      content.self = FileEntryOf(entry);
+    } else {
+      (entry.critical ? content.critical_files : content.normal_files)
+          .push_back(FileEntryOf(entry));
     }
-    text += "[/" + name + "]\r\n";
   }
-  return text;
+  return manifest::ManifestText(content);
 }
 
 void CheckOptions(const PublishOptions& options) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "publish/publisher.h"
-#include "update/minisign.h"
+#include "trust/minisign.h"
 
 namespace tolvane::publish {
 namespace {

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "platform/files.h"
-#include "update/patch_signature.h"
-#include "update/run_log.h"
-#include "update/transfer_meter.h"
-#include "update/transfers.h"
+#include "run/run_log.h"
+#include "transfer/transfer_meter.h"
+#include "transfer/transfers.h"
+#include "trust/patch_signature.h"
 #include "util/cp1251.h"
 #include "util/local_path.h"
 #include "util/run_program.h"

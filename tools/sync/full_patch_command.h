@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "settings/settings_table.h"
-#include "update/minisign.h"
+#include "trust/minisign.h"
 
 namespace tolvane::sync {
 

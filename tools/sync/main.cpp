@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "hosts/hosts_rights.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
+#include "run/files_thread.h"
 #include "settings/download_settings.h"
 #include "settings/settings_table.h"
 #include "sync/full_patch_command.h"
 #include "sync/terminal_view.h"
-#include "update/download_pace.h"
-#include "update/files_thread.h"
-#include "update/hosts_rights.h"
-#include "update/minisign.h"
-#include "update/plain_main_loop.h"
-#include "update/status_texts.h"
+#include "texts/status_texts.h"
+#include "transfer/download_pace.h"
+#include "trust/minisign.h"
 #include "util/cp1251.h"
 #include "util/integer.h"
+#include "worker/plain_main_loop.h"
 
 namespace {
 

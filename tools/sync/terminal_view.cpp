@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "update/status_texts.h"
+#include "texts/status_texts.h"
 #include "util/cp1251.h"
 
 namespace tolvane::sync {

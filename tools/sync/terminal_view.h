@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "update/transfer_meter.h"
-#include "update/update_view.h"
+#include "run/update_view.h"
+#include "transfer/transfer_meter.h"
 
 namespace tolvane::sync {
 

@@ -35,4 +35,8 @@ std::string PercentEncode(std::string_view path) {
   return url;
 }
 
+std::string FolderOf(const std::string& path) {
+  return path.substr(0, platform::FolderPartLength(path));
+}
+
 }  // namespace tolvane

@@ -17,4 +17,7 @@ std::string LocalNameToCp1251(std::string_view local_name);
 // written as %XX.
 std::string PercentEncode(std::string_view path);
 
+// The folder part of a local name, its separator included ("" for a bare name).
+std::string FolderOf(const std::string& path);
+
 }  // namespace tolvane

@@ -13,18 +13,18 @@
 #include <filesystem>
 #include <string>
 
+#include "codec/bzip2_decoder.h"
+#include "hosts/hosts_file.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
+#include "run/update_script.h"
 #include "support/bzip2_data.h"
 #include "support/minisign_signer.h"
 #include "support/sandbox.h"
 #include "support/stand_in_script.h"
 #include "support/test_server.h"
 #include "support/worker_harness.h"
-#include "update/bzip2_decoder.h"
-#include "update/hosts_file.h"
-#include "update/minisign.h"
-#include "update/update_script.h"
+#include "trust/minisign.h"
 #include "util/run_program.h"
 #include "util/stream.h"
 

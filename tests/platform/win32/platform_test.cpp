@@ -13,10 +13,10 @@
 
 #include "platform/desktop.h"
 #include "platform/hosts.h"
+#include "run/update_script.h"
 #include "support/sandbox.h"
 #include "support/stand_in_script.h"
 #include "support/worker_harness.h"
-#include "update/update_script.h"
 
 namespace tolvane {
 namespace {

@@ -1,0 +1,75 @@
+#include "manifest/game_paths.h"
+
+#include <string>
+
+#include "platform/path.h"
+#include "util/misc.h"
+
+namespace tolvane {
+
+bool LeavesGameFolder(std::string_view path) {
+  for (const char c : path) {
+    if (static_cast<unsigned char>(c) < 32) return true;
+  }
+  if (!path.empty() && (path.front() == '\\' || path.front() == '/')) return true;
+  if (path.find(':') != std::string_view::npos) return true;
+  for (const std::string& part : SplitFields(path, "\\/")) {
+    if (part == "..") return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The local file a manifest path names, as one text for every system: its parts without empty
+// and "." ones, joined by one slash, letters folded to lower case (Latin, and Cyrillic in
+// Windows-1251, where Windows folds them too).
+std::string FileKey(std::string_view path) {
+  std::string key;
+  for (const std::string& part : SplitFields(path, "\\/")) {
+    if (part.empty() || part == ".") continue;
+    if (!key.empty()) key += '/';
+    for (const char c : part) {
+      const auto byte = static_cast<unsigned char>(c);
+      if ((byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDF)) {
+        key += static_cast<char>(byte + 0x20);
+      } else if (byte == 0xA8) {  // Ё
+        key += static_cast<char>(0xB8);
+      } else {
+        key += c;
+      }
+    }
+  }
+  return key;
+}
+
+bool NamesBeside(const std::string& a, const std::string& b) {
+  static const std::string kDownloadResume =
+      std::string(kDownloadSuffix) + std::string(kResumeSuffix);
+  for (const std::string_view suffix :
+       {kFreshSuffix, kDownloadSuffix, std::string_view(kDownloadResume)}) {
+    if (a.size() == b.size() + suffix.size() && a.compare(0, b.size(), b) == 0 &&
+        a.compare(b.size(), suffix.size(), suffix) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool MayShareFiles(std::string_view a, std::string_view b) {
+  const std::string key_a = FileKey(a);
+  const std::string key_b = FileKey(b);
+  return key_a == key_b || NamesBeside(key_a, key_b) || NamesBeside(key_b, key_a);
+}
+
+void ListedFiles::Add(const std::vector<manifest::FileLine>& lines) {
+  for (const manifest::FileLine& line : lines) {
+    if (line.entry) keys_.insert(FileKey(line.entry->path));
+  }
+}
+
+bool ListedFiles::Contains(std::string_view path) const { return keys_.contains(FileKey(path)); }
+
+}  // namespace tolvane

@@ -1,0 +1,50 @@
+#pragma once
+// Reader of the update manifest `files.lst`. Each query reads the file from its first line; the
+// reader builds no index and caches nothing. Used on the update worker thread.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "manifest/entries.h"
+
+namespace tolvane {
+
+class ManifestReader {
+ public:
+  // The marker a query gives for a section that is missing, unclosed or empty.
+  static constexpr std::string_view kMissingSection = "FAIL";
+  // Bounds that keep the reader's memory small whatever it is fed: a real client lists tens of
+  // thousands of files on lines of a few hundred bytes. Past them a query throws ERunFailure.
+  static constexpr std::size_t kMaxLineLength = 16 * 1024;
+  static constexpr std::size_t kMaxSectionLines = 500000;
+
+  explicit ManifestReader(std::string file_name);
+
+  // The section's non-empty lines, trimmed, in file order; "FAIL" alone when it has none.
+  // Throws EInOutError when the file cannot be opened, ERunFailure past the bounds above.
+  std::vector<std::string> ReadSection(std::string_view name);
+
+  // The lines of a files section with the files they name; none when the section is missing.
+  // Throws as ReadSection does.
+  std::vector<manifest::FileLine> ReadFiles(std::string_view name);
+
+  // Field 0 of the section's first line whose first field is `key`; empty text when none.
+  // Throws EInOutError when the file cannot be opened.
+  std::string ReadValue(std::string_view name, std::string_view key);
+
+ private:
+  class LineReader;
+  struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+
+  LineReader OpenFromStart();
+
+  std::string file_name_;
+  std::unique_ptr<std::FILE, FileCloser> file_;
+};
+
+}  // namespace tolvane

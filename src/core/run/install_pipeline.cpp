@@ -1,0 +1,153 @@
+#include "run/install_pipeline.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "manifest/game_paths.h"
+#include "platform/files.h"
+#include "transfer/resume_record.h"
+
+namespace tolvane {
+
+InstallPipeline::InstallPipeline(std::size_t count, std::function<QueuedFile(std::size_t)> describe,
+                                 InstallOptions options)
+    : count_(count),
+      describe_(std::move(describe)),
+      options_(options),
+      files_ahead_(options.workers <= 1 ? 0 : 2 * std::size_t{options.workers}) {
+  downloads_ = std::thread([this] { Downloads(); });
+  for (unsigned i = 0; i < std::max(1u, options.workers); ++i) {
+    extractions_.emplace_back([this] { Extractions(); });
+  }
+}
+
+InstallPipeline::~InstallPipeline() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    for (const auto& work : window_) work->stop = true;
+  }
+  changed_.notify_all();
+  downloads_.join();
+  for (std::thread& thread : extractions_) thread.join();
+  for (const auto& work : window_) Undo(*work);
+}
+
+// File i starts when every file before it is committed, or else when it is within the look-ahead
+// in files and bytes and no file before it that is not committed may use one of its names.
+bool InstallPipeline::MayStart(const QueuedFile& file, std::size_t i) const {
+  if (i == first_) return true;
+  if (i - first_ > files_ahead_) return false;
+  if (bytes_ahead_.load() + file.size > options_.bytes_ahead) return false;
+  return std::none_of(window_.begin(), window_.end(), [&file](const auto& earlier) {
+    return MayShareFiles(earlier->file.path, file.path);
+  });
+}
+
+void InstallPipeline::Downloads() {
+  for (std::size_t i = 0; i < count_; ++i) {
+    QueuedFile file = describe_(i);
+    FileWork* work = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return stopping_ || MayStart(file, i); });
+      if (stopping_) return;
+      work = window_.emplace_back(std::make_unique<FileWork>(std::move(file))).get();
+    }
+    bool extract = false;
+    try {
+      extract = DownloadStep(*work, [this, work](std::int64_t bytes) { Wrote(*work, bytes); });
+    } catch (const WorkStopped&) {
+      // Stopped by Take or the destructor, which undo it.
+    }
+    const bool fetch_failed = work->prepared.outcome == PreparedFile::Outcome::kNotFetched;
+    if (!extract) work->journal.Close();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (extract) downloaded_.push_back(work);
+    }
+    changed_.notify_all();
+    if (fetch_failed) return;
+  }
+}
+
+void InstallPipeline::Extractions() {
+  for (;;) {
+    FileWork* work = nullptr;
+    int jobs = 1;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this] { return stopping_ || !downloaded_.empty(); });
+      if (stopping_) return;
+      work = downloaded_.front();
+      downloaded_.pop_front();
+      ++extracting_;
+      // A large file extracted alone is decoded on every core; beside others, on its share.
+      jobs = std::max(1, options_.decoder_jobs / extracting_);
+    }
+    try {
+      const auto wrote = [this, work](std::int64_t bytes) { Wrote(*work, bytes); };
+      ExtractionStep(*work, options_.disk_reserve, jobs, wrote);
+      if (work->prepared.outcome != PreparedFile::Outcome::kReady && work->resumed &&
+          work->bad_content && RefetchWhole(*work, wrote)) {
+        ExtractionStep(*work, options_.disk_reserve, jobs, wrote);
+      }
+    } catch (const WorkStopped&) {
+      // Stopped by Take or the destructor, which undo it.
+    }
+    work->journal.Close();
+    std::lock_guard<std::mutex> lock(mutex_);
+    --extracting_;
+  }
+}
+
+void InstallPipeline::Wrote(FileWork& work, std::int64_t bytes) {
+  work.on_disk += bytes;
+  bytes_ahead_ += bytes;
+}
+
+const FileWork& InstallPipeline::Take(std::size_t i, const LineJournal::Pass& pass) {
+  FileWork* work = nullptr;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return i < first_ + window_.size(); });
+    work = window_[i - first_].get();
+  }
+  try {
+    work->journal.Drain(pass);
+  } catch (...) {
+    work->stop = true;
+    work->journal.AwaitClosed();
+    throw;
+  }
+  return *work;
+}
+
+void InstallPipeline::Done() {
+  FileWork* work = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    work = window_.front().get();
+  }
+  // Undone while it still holds its place, so that no later file of the same names starts first.
+  Undo(*work);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bytes_ahead_ -= work->on_disk;
+    window_.pop_front();
+    ++first_;
+  }
+  changed_.notify_all();
+}
+
+// Removes what the work made and did not hand on: an extracted file not committed, and a download
+// not extracted, unless it is the partial file of a failed or refused download, which the next
+// run takes up.
+void InstallPipeline::Undo(FileWork& work) {
+  if (work.made_fresh) platform::RemoveFile(work.file.Fresh());
+  const bool keep =
+      work.prepared.outcome == PreparedFile::Outcome::kNotFetched || work.keep_download;
+  if (work.made_download && !keep) RemovePartialDownload(work.file.Download());
+}
+
+}  // namespace tolvane

@@ -1,0 +1,80 @@
+#pragma once
+// The install of the queued files, worked ahead of the update worker: downloads one at a time in
+// queue order on a thread of their own, extractions and digest checks on every core into files
+// beside their targets. The update worker takes the files in queue order and commits them; what a
+// file's work told reaches it as the work went, so the view sees what a one-at-a-time install
+// shows. Work ahead is bounded in files and in bytes on disk; a file waits while an earlier one
+// not yet committed may use one of its names. The first download that fails ends the downloads.
+// Destroying the pipeline stops its work promptly and removes what was made for files not
+// committed (a failed download's partial .bz2 stays, for the next run).
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "codec/extraction.h"
+#include "run/line_journal.h"
+#include "run/queued_file.h"
+
+namespace tolvane {
+
+struct InstallOptions {
+  // Extraction threads; 1: one file at a time, nothing worked ahead.
+  unsigned workers = 1;
+  // Decoding threads of one large .bz2, shared among the extractions running when it starts.
+  int decoder_jobs = 1;
+  std::uint64_t disk_reserve = kDefaultDiskReserve;
+  // Bytes downloaded and extracted for files not yet committed, past which no later file starts.
+  std::int64_t bytes_ahead = std::int64_t{256} << 20;
+};
+
+class InstallPipeline {
+ public:
+  // Starts at once: `describe(i)` gives queued file i of `count`, on the download thread.
+  InstallPipeline(std::size_t count, std::function<QueuedFile(std::size_t)> describe,
+                  InstallOptions options);
+  ~InstallPipeline();
+  InstallPipeline(const InstallPipeline&) = delete;
+  InstallPipeline& operator=(const InstallPipeline&) = delete;
+
+  // Update worker: passes the entries of file i's work to `pass` as they come, then gives the
+  // file and how its work ended. Files are taken in order, each once, and each is Done() before
+  // the next is taken. When `pass` throws, the file's work is stopped and the error goes on.
+  const FileWork& Take(std::size_t i, const LineJournal::Pass& pass);
+  // Update worker: the file taken is committed, or given up; what is left of its work files is
+  // removed, and it no longer counts ahead.
+  void Done();
+
+ private:
+  void Downloads();
+  void Extractions();
+  bool MayStart(const QueuedFile& file, std::size_t i) const;
+  void Wrote(FileWork& work, std::int64_t bytes);
+  void Undo(FileWork& work);
+
+  const std::size_t count_;
+  const std::function<QueuedFile(std::size_t)> describe_;
+  const InstallOptions options_;
+  const std::size_t files_ahead_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  // The files begun and not Done, from file number first_ on.
+  std::deque<std::unique_ptr<FileWork>> window_;
+  std::size_t first_ = 0;
+  std::atomic<std::int64_t> bytes_ahead_{0};  // written by the files in the window
+  std::deque<FileWork*> downloaded_;          // waiting for their extraction, in order
+  int extracting_ = 0;
+  bool stopping_ = false;
+
+  std::thread downloads_;
+  std::vector<std::thread> extractions_;
+};
+
+}  // namespace tolvane

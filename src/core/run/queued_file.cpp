@@ -1,0 +1,223 @@
+#include "run/queued_file.h"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "codec/extraction.h"
+#include "codec/md5.h"
+#include "manifest/game_paths.h"
+#include "platform/files.h"
+#include "run/gauge_scale.h"
+#include "run/run_log.h"
+#include "texts/failure_reasons.h"
+#include "texts/status_texts.h"
+#include "transfer/resume_record.h"
+#include "transfer/transfers.h"
+#include "util/cp1251.h"
+#include "util/local_path.h"
+#include "util/stream.h"
+
+namespace tolvane {
+namespace {
+
+const std::string kWriteFile = Utf8ToCp1251("записать файл");
+
+// True when a file stands where a folder of `folder` (or the folder itself) should be.
+bool FileInTheWay(std::string folder) {
+  while (!folder.empty()) {
+    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    if (platform::FileExists(folder)) return true;
+    if (platform::DirectoryExists(folder)) return false;
+    folder = FolderOf(folder);
+  }
+  return false;
+}
+
+void MakeFolderOf(const QueuedFile& file) {
+  const std::string folder = FolderOf(file.target);
+  if (platform::DirectoryExists(folder) || platform::CreateDirectories(folder)) return;
+  const int error = platform::LastErrorCode();
+  // Systems name a file in the way differently (Windows: a path not found); say it plainly.
+  throw ERunFailure(FileInTheWay(folder)
+                        ? reasons::InTheWay(Utf8ToCp1251("создать папку для"), file.path, false)
+                        : reasons::FileFailed(Utf8ToCp1251("создать папку для"), file.path, error));
+}
+
+// Waits before a download is tried again, unless the work is stopped meanwhile.
+void Wait(const FileWork& work, std::chrono::milliseconds wait) {
+  constexpr std::chrono::milliseconds kSlice{50};
+  for (auto left = wait; left.count() > 0; left -= kSlice) {
+    work.CheckStop();
+    std::this_thread::sleep_for(std::min(left, kSlice));
+  }
+  work.CheckStop();
+}
+
+// Downloads the .bz2 and tells how it ended; throws ERunFailure for a failure of the file alone.
+FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& wrote) {
+  const QueuedFile& file = work.file;
+  const GaugeScale scale(file.size);
+  std::int64_t received = 0;
+  FetchResult result;
+  try {
+    work.made_download = true;
+    result = FetchFileWithRetries(
+        {.url = file.url,
+         .local_path = file.Download(),
+         .limit = file.size,
+         .resume = true,
+         .mirrors = file.mirrors},
+        {.begun =
+             [&](std::int64_t kept) {
+               work.resumed = work.resumed || kept > 0;
+               if (kept == received) return;
+               received = kept;
+               work.journal.Progress(scale(received));
+             },
+         .after_chunk =
+             [&](std::int32_t count) {
+               work.CheckStop();
+               received += count;
+               work.downloaded += count;
+               wrote(count);
+               work.journal.Progress(scale(received));
+             }},
+        [&](const std::string& failed, const std::string& why, std::chrono::milliseconds wait) {
+          work.retries.push_back(WithoutCredentials(failed) + ": " + why);
+          Wait(work, wait);
+        });
+  } catch (const EStreamError& error) {
+    throw ERunFailure(platform::DirectoryExists(file.Download())
+                          ? reasons::InTheWay(kWriteFile, file.path + ".bz2", true)
+                          : reasons::StreamFailed(kWriteFile, file.path + ".bz2", error));
+  }
+  work.journal.Progress(0);
+  work.http_status = result.status;
+  if (result.end == FetchResult::End::kTooLong) {
+    throw ERunFailure(reasons::TooLong(file.path, file.url, file.size));
+  }
+  if (result.end == FetchResult::End::kRefused) {
+    // The server refused the rest after every try: the line fails, what came stays for a later
+    // run.
+    work.keep_download = true;
+    throw ERunFailure(reasons::NotExtracted(file.path, file.url, result.status, {}));
+  }
+  if (result.end != FetchResult::End::kComplete) {
+    work.prepared = {PreparedFile::Outcome::kNotFetched,
+                     reasons::FileNotFetched(file.path, file.url, result.failure)};
+  }
+  return result.end;
+}
+
+// Why an extraction failed, as the player reads it.
+std::string ExtractionFailure(const FileWork& work, const std::exception& error) {
+  const QueuedFile& file = work.file;
+  if (const auto* limit = dynamic_cast<const EExtractionLimit*>(&error)) {
+    return reasons::DiskReserveReached(file.path, limit->limit);
+  }
+  const auto* stream_error = dynamic_cast<const EStreamError*>(&error);
+  const bool unreadable = dynamic_cast<const EFOpenError*>(&error) != nullptr ||
+                          dynamic_cast<const EReadError*>(&error) != nullptr;
+  if (stream_error && !unreadable && stream_error->SystemError() != 0) {
+    return reasons::StreamFailed(kWriteFile, file.path, error);
+  }
+  return reasons::NotExtracted(file.path, file.url, work.http_status, error.what());
+}
+
+// True when an extraction failed on what was downloaded (it does not decode), not on the local
+// disk (full, refused, its reserve reached, a file in the way).
+bool DownloadAtFault(const std::exception& error) {
+  if (dynamic_cast<const EExtractionLimit*>(&error) != nullptr) return false;
+  const auto* stream_error = dynamic_cast<const EStreamError*>(&error);
+  return stream_error == nullptr || stream_error->SystemError() == 0;
+}
+
+}  // namespace
+
+std::string QueuedFile::Download() const { return target + std::string(kDownloadSuffix); }
+
+std::string QueuedFile::Fresh() const { return target + std::string(kFreshSuffix); }
+
+void FileWork::CheckStop() const {
+  if (stop.load(std::memory_order_relaxed)) throw WorkStopped{};
+}
+
+bool DownloadStep(FileWork& work, const std::function<void(std::int64_t)>& wrote) {
+  work.journal.Status(texts::kDownloading + work.file.path);
+  work.journal.GaugeMax(GaugeScale(work.file.size)(work.file.size));
+  try {
+    work.CheckStop();
+    MakeFolderOf(work.file);
+    return Fetch(work, wrote) == FetchResult::End::kComplete;
+  } catch (const ERunFailure& error) {
+    work.prepared = {PreparedFile::Outcome::kFailed, error.what()};
+  } catch (const std::exception& error) {
+    work.prepared = {PreparedFile::Outcome::kFailed, reasons::Unexpected(error.what())};
+  }
+  return false;
+}
+
+bool RefetchWhole(FileWork& work, const std::function<void(std::int64_t)>& wrote) {
+  work.retries.push_back(
+      WithoutCredentials(work.file.url) +
+      Utf8ToCp1251(": докачанный файл не прошёл проверку, он скачивается заново целиком"));
+  RemovePartialDownload(work.file.Download());
+  work.resumed = false;
+  work.bad_content = false;
+  if (DownloadStep(work, wrote)) return true;
+  // Its download already had its turn: a failure now is the file's alone.
+  if (work.prepared.outcome == PreparedFile::Outcome::kNotFetched) {
+    work.prepared.outcome = PreparedFile::Outcome::kFailed;
+    RemovePartialDownload(work.file.Download());
+  }
+  return false;
+}
+
+// The new content is extracted beside the target and checked before it may take the target's
+// place, so a bad or cut download never leaves the player with a damaged or missing file.
+void ExtractionStep(FileWork& work, std::uint64_t disk_reserve, int jobs,
+                    const std::function<void(std::int64_t)>& wrote) {
+  const QueuedFile& file = work.file;
+  work.journal.Status(texts::kExtracting + file.path);
+  MD5Digest digest;
+  std::optional<GaugeScale> scale;
+  try {
+    work.CheckStop();
+    work.made_fresh = true;
+    ExtractFile(file.Download(), file.Fresh(), {.disk_reserve = disk_reserve, .jobs = jobs},
+                {.gauge_max =
+                     [&](std::int64_t maximum) {
+                       scale.emplace(maximum);
+                       work.journal.GaugeMax((*scale)(maximum));
+                     },
+                 .progress =
+                     [&](std::int64_t value) {
+                       work.CheckStop();
+                       work.journal.Progress(scale ? (*scale)(value) : 0);
+                     },
+                 .written =
+                     [&](std::int64_t bytes) {
+                       work.CheckStop();
+                       wrote(bytes);
+                     }},
+                &digest);
+  } catch (const std::exception& error) {
+    platform::RemoveFile(file.Fresh());
+    work.prepared = {PreparedFile::Outcome::kFailed, ExtractionFailure(work, error)};
+    work.bad_content = DownloadAtFault(error);
+    return;
+  }
+  const std::string actual = DigestToHex(digest);
+  if (actual != file.digest) {
+    work.bad_content = true;
+    platform::RemoveFile(file.Fresh());
+    work.prepared = {PreparedFile::Outcome::kFailed,
+                     reasons::DigestMismatch(file.path, actual, file.digest)};
+    return;
+  }
+  work.prepared = {PreparedFile::Outcome::kReady, {}};
+}
+
+}  // namespace tolvane

@@ -1,0 +1,72 @@
+#pragma once
+// One queued file's work before it takes its target's place: the download of its .bz2 and the
+// extraction beside the target with the digest check. The install's threads run the steps; what a
+// step tells the player goes to the file's journal, and how it ended to its FileWork.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "run/line_journal.h"
+
+namespace tolvane {
+
+struct QueuedFile {
+  std::string path;                       // as the manifest names it (Windows-1251)
+  std::string digest;                     // the MD5 text the content must have
+  std::int64_t size = 0;                  // of the .bz2, as the manifest says
+  std::string target;                     // the local file
+  std::string url;                        // of the .bz2
+  std::vector<std::string> mirrors = {};  // the same .bz2 on further servers
+  std::string Download() const;           // the local .bz2
+  std::string Fresh() const;              // the checked new content, beside the target
+};
+
+// How a file's work ended: kReady, its checked content is in Fresh(); kFailed, the file failed
+// and the others go on; kNotFetched, its download failed, which ends the downloads (its partial
+// .bz2 stays). `reason` says why it failed (Windows-1251).
+struct PreparedFile {
+  enum class Outcome { kReady, kFailed, kNotFetched };
+  Outcome outcome = Outcome::kFailed;
+  std::string reason;
+};
+
+// Thrown through a step when its work is to end unfinished; no failure of the file.
+struct WorkStopped {};
+
+struct FileWork {
+  explicit FileWork(QueuedFile queued) : file(std::move(queued)) {}
+  const QueuedFile file;
+  LineJournal journal;
+  PreparedFile prepared;
+  int http_status = 0;               // of the answer that was stored
+  std::vector<std::string> retries;  // why each try that was repeated failed
+  bool made_download = false;        // this work made the .bz2
+  bool made_fresh = false;           // this work made the fresh file
+  bool resumed = false;              // the download took up a partial file of an earlier try
+  bool bad_content = false;          // the download did not extract to its content
+  bool keep_download = false;        // the partial download stays for a later run
+  std::atomic<bool> stop{false};
+  std::atomic<std::int64_t> downloaded{0};  // bytes received
+  std::atomic<std::int64_t> on_disk{0};     // bytes written, downloaded and extracted
+  // Throws WorkStopped once `stop` is set.
+  void CheckStop() const;
+};
+
+// Downloads the file into its .bz2, taking up a partial one that an earlier try left; true when
+// the extraction is next, else the outcome is set. `wrote(bytes)` runs after every chunk stored,
+// here and in the extraction. Throws only WorkStopped.
+bool DownloadStep(FileWork& work, const std::function<void(std::int64_t)>& wrote);
+// After an extraction that failed on the content of a download that was taken up: the bytes
+// kept from before may be of another file than the rest, so the file is downloaded whole once
+// more; true when the extraction is to run again. Throws only WorkStopped.
+bool RefetchWhole(FileWork& work, const std::function<void(std::int64_t)>& wrote);
+// Extracts the downloaded file into its fresh file and checks its digest, on `jobs` decoding
+// threads, keeping `disk_reserve` bytes free; sets the outcome. Throws only WorkStopped.
+void ExtractionStep(FileWork& work, std::uint64_t disk_reserve, int jobs,
+                    const std::function<void(std::int64_t)>& wrote);
+
+}  // namespace tolvane

@@ -1,0 +1,352 @@
+#include "transfer/transfers.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "platform/files.h"
+#include "platform/http.h"
+#include "texts/failure_reasons.h"
+#include "transfer/download_pace.h"
+#include "transfer/resume_record.h"
+#include "util/cp1251.h"
+#include "util/integer.h"
+#include "util/stream.h"
+
+namespace tolvane {
+namespace {
+
+// Length of the buffer the Content-Length is read into, its closing NUL included.
+constexpr std::size_t kContentLengthBuffer = 20;
+
+enum class BodyEnd { kComplete, kBroken, kStopped };
+
+// Copies the body into `file` chunk by chunk. After each chunk is written (the empty last one
+// too), `after_chunk(count)` runs and returns false to stop the copy there.
+template <typename AfterChunk>
+BodyEnd CopyBody(platform::HttpResponse& response, TFileStream& file, AfterChunk&& after_chunk) {
+  TBufferedWriter writer(file);
+  std::array<char, kTransferChunk> chunk;
+  for (;;) {
+    const std::int64_t count = response.Read(chunk.data(), chunk.size());
+    if (count < 0) {
+      writer.Flush();
+      return BodyEnd::kBroken;
+    }
+    writer.WriteBuffer(chunk.data(), static_cast<std::int32_t>(count));
+    DownloadPace::Shared().Took(count);
+    if (!after_chunk(static_cast<std::int32_t>(count))) {
+      writer.Flush();
+      return BodyEnd::kStopped;
+    }
+    if (count == 0) {
+      writer.Flush();
+      return BodyEnd::kComplete;
+    }
+  }
+}
+
+// A partial file that may be taken up: its size, when its record says which file it belongs to
+// and it is not already whole (a range past the end would only be refused).
+struct Partial {
+  std::int64_t size = 0;
+  ResumeRecord record;
+};
+
+std::optional<Partial> FindPartial(const std::string& local_path) {
+  const std::optional<ResumeRecord> record = ReadResumeRecord(local_path);
+  if (!record || !platform::FileExists(local_path)) return std::nullopt;
+  std::int64_t size = 0;
+  try {
+    TFileStream file(local_path, TFileStream::Access::kRead);
+    size = file.Size();
+  } catch (const EStreamError&) {
+    return std::nullopt;
+  }
+  if (size <= 0 || (record->total >= 0 && size >= record->total)) return std::nullopt;
+  return Partial{size, *record};
+}
+
+// True when a 206 answer continues `partial`: from its end, and of the same whole size.
+bool Continues(const platform::HttpResponse& response, const Partial& partial) {
+  const std::optional<std::string> header = response.Header("Content-Range");
+  const std::optional<ContentRange> range = header ? ParseContentRange(*header) : std::nullopt;
+  return range && range->first == partial.size &&
+         (partial.record.total < 0 || range->total == partial.record.total);
+}
+
+// Opens the local file for the body: taken up at `kept`, or made anew. A file that cannot be
+// written is removed before the error goes on: it could not be used, and a full disk is not left
+// full.
+std::optional<TFileStream> OpenTarget(const std::string& local_path, std::int64_t kept) {
+  std::optional<TFileStream> file;
+  if (kept > 0) {
+    file.emplace(local_path, TFileStream::Access::kContinue);
+    file->SetPosition(kept);
+  } else {
+    file.emplace(local_path, TFileStream::Access::kCreate);
+  }
+  return file;
+}
+
+std::optional<std::chrono::seconds> RetryAfter(const platform::HttpResponse& response) {
+  const int status = response.Status();
+  if (status != 429 && status != 503) return std::nullopt;
+  const std::optional<std::string> header = response.Header("Retry-After");
+  // Only the seconds form: a date would need the server's clock to agree with ours.
+  const std::optional<std::int64_t> seconds = header ? ParseInteger64(*header) : std::nullopt;
+  if (!seconds || *seconds < 0) return std::nullopt;
+  return std::chrono::seconds(*seconds);
+}
+
+// Keeps beside the download what the answer says of the file, for a try after a cut; without a
+// record, a cut leaves a file that is only ever fetched whole again.
+void KeepRecord(const std::string& local_path, const platform::HttpResponse& response) {
+  const ResumeRecord record = RecordOf(response);
+  if (response.Status() < 300 && record.Usable()) {
+    WriteResumeRecord(local_path, record);
+  } else {
+    platform::RemoveFile(ResumeRecordPath(local_path));
+  }
+}
+
+// Stores the body after the `result.kept` bytes already there and says how it ended.
+void StoreBody(const FetchRequest& request, platform::HttpResponse& response,
+               const FetchHooks& hooks, FetchResult& result) {
+  std::optional<TFileStream> file = OpenTarget(request.local_path, result.kept);
+  BodyEnd end;
+  try {
+    end = CopyBody(response, *file, [&](std::int32_t count) {
+      // A server cannot make a file larger than the list says: nothing past it is stored.
+      if (request.limit >= 0 && result.kept + result.received + count > request.limit) {
+        return false;
+      }
+      result.received += count;
+      hooks.after_chunk(count);
+      return true;
+    });
+  } catch (const EWriteError&) {
+    file.reset();  // closed first: Windows removes no open file
+    RemovePartialDownload(request.local_path);
+    throw;
+  }
+  file.reset();
+  switch (end) {
+    case BodyEnd::kComplete:
+      result.end = FetchResult::End::kComplete;
+      platform::RemoveFile(ResumeRecordPath(request.local_path));
+      break;
+    case BodyEnd::kStopped:
+      result.end = FetchResult::End::kTooLong;
+      RemovePartialDownload(request.local_path);
+      break;
+    case BodyEnd::kBroken:
+      result.end = FetchResult::End::kBroken;
+      result.failure = response.Failure();
+      break;
+  }
+}
+
+// One try: `take_up` lets it continue a partial file.
+FetchResult FetchTry(const FetchRequest& request, const FetchHooks& hooks, bool take_up) {
+  FetchResult result;
+  result.url = request.url;
+  std::optional<Partial> partial = take_up ? FindPartial(request.local_path) : std::nullopt;
+  const auto response = platform::HttpResponse::Open(
+      {.url = request.url,
+       .agent = request.agent,
+       .delete_cache_entry = true,
+       .range_from = partial ? partial->size : 0,
+       .if_range = partial ? partial->record.validator : std::string()},
+      &result.failure);
+  if (!response) return result;
+  result.status = response->Status();
+  result.retry_after = RetryAfter(*response);
+  if (partial) {
+    const bool rest = result.status == 206 && Continues(*response, *partial);
+    if (!rest && (result.status == 206 || result.status == 416)) {
+      // Not the rest of this file after all, or a range the server refuses: it comes whole (asked
+      // without a range, whatever stays of a partial file that could not be removed).
+      RemovePartialDownload(request.local_path);
+      return FetchTry(request, hooks, false);
+    }
+    if (result.status >= 400) {
+      result.end = FetchResult::End::kRefused;  // the partial file waits for a better answer
+      return result;
+    }
+    if (!rest) partial.reset();  // the server sends the whole file
+  }
+  result.kept = partial ? partial->size : 0;
+  // The rest of a file keeps the record of its start: a 206 need not repeat every validator.
+  if (request.resume && result.kept == 0) KeepRecord(request.local_path, *response);
+  hooks.begun(result.kept);
+  StoreBody(request, *response, hooks, result);
+  return result;
+}
+
+}  // namespace
+
+FetchResult FetchFile(const FetchRequest& request, const FetchHooks& hooks) {
+  return FetchTry(request, hooks, request.resume);
+}
+
+namespace {
+
+// A try that took up a partial file and stored this much more moved it on: it does not count
+// among the failed tries, so that a line that drops every few MiB still gets the whole file. (A
+// try that started from the first byte counts: a server that never continues a file would
+// otherwise be asked for ever.)
+constexpr std::int64_t kProgressingTry = 256 * 1024;
+// A server's Retry-After is heeded up to this; a longer wait is not worth a player's time.
+constexpr std::chrono::seconds kLongestRetryAfter{60};
+
+// True when a try failed for a cause that may pass with time: no connection, a time-out, a
+// transfer that broke or came too slowly, an answer 5xx or 429.
+bool MayPass(const FetchResult& result) {
+  using End = FetchResult::End;
+  using Kind = platform::HttpFailure::Kind;
+  switch (result.end) {
+    case End::kComplete:
+    case End::kRefused:
+      return result.status >= 500 || result.status == 429;
+    case End::kTooLong:
+      return false;
+    case End::kNotOpened:
+    case End::kBroken:
+      break;
+  }
+  const Kind kind = result.failure.kind;
+  return kind == Kind::kUnreachable || kind == Kind::kTimedOut || kind == Kind::kBroken ||
+         kind == Kind::kTooSlow;
+}
+
+bool Succeeded(const FetchResult& result) {
+  return result.end == FetchResult::End::kComplete && result.status < 400;
+}
+
+// Why a try failed, for the log (Windows-1251).
+std::string FailureText(const FetchResult& result) {
+  if (result.end == FetchResult::End::kComplete || result.end == FetchResult::End::kRefused) {
+    return "HTTP " + std::to_string(result.status);
+  }
+  if (result.end == FetchResult::End::kTooLong) {
+    return Utf8ToCp1251("ответ длиннее, чем может быть");
+  }
+  return reasons::HttpFailureText(result.failure);
+}
+
+FetchResult FetchWithRetries(const FetchRequest& request, const FetchHooks& hooks,
+                             const BeforeRetry& before_retry) {
+  const platform::HttpTimeouts timeouts = platform::GetHttpTimeouts();
+  std::chrono::milliseconds wait = timeouts.retry_wait;
+  for (int failed = 0;;) {
+    FetchResult result = FetchFile(request, hooks);
+    if (!MayPass(result)) return result;
+    if (result.kept > 0 && result.received >= kProgressingTry) {
+      wait = timeouts.retry_wait;
+    } else if (++failed > timeouts.retries) {
+      return result;
+    }
+    std::chrono::milliseconds pause = wait;
+    if (result.retry_after) {
+      pause = std::max<std::chrono::milliseconds>(
+          pause, std::min(*result.retry_after, kLongestRetryAfter));
+    }
+    before_retry(request.url, FailureText(result), pause);
+    wait *= 2;
+  }
+}
+
+}  // namespace
+
+FetchResult FetchFileWithRetries(const FetchRequest& request, const FetchHooks& hooks,
+                                 const BeforeRetry& before_retry) {
+  FetchResult result = FetchWithRetries(request, hooks, before_retry);
+  for (const std::string& mirror : request.mirrors) {
+    if (Succeeded(result)) break;
+    before_retry(result.url, FailureText(result) + Utf8ToCp1251("; следующий сервер: ") + mirror,
+                 {});
+    FetchRequest on_mirror = request;
+    on_mirror.url = mirror;
+    result = FetchWithRetries(on_mirror, hooks, before_retry);
+  }
+  return result;
+}
+
+namespace {
+
+// Thrown through a patch download once the player cancelled it.
+struct PatchCancelled {};
+
+}  // namespace
+
+bool FetchPatchFile(const std::string& url, const std::string& local_path, const std::string& agent,
+                    const PatchDownloadHooks& hooks, const bool& cancel, std::string* why) {
+  FetchResult result;
+  try {
+    result = FetchFileWithRetries(
+        {.url = url, .local_path = local_path, .agent = agent, .resume = true},
+        {.begun = hooks.begun,
+         .after_chunk =
+             [&](std::int32_t count) {
+               hooks.process_messages();
+               hooks.step_by(count);
+               if (cancel) throw PatchCancelled{};
+             }},
+        [&](const std::string& failed, const std::string& why, std::chrono::milliseconds wait) {
+          hooks.retrying(failed, why, wait);
+          // The window stays responsive while it waits, and a cancel ends the wait.
+          constexpr std::chrono::milliseconds kSlice{50};
+          for (auto left = wait; left.count() > 0 && !cancel; left -= kSlice) {
+            hooks.process_messages();
+            std::this_thread::sleep_for(std::min(left, kSlice));
+          }
+          if (cancel) throw PatchCancelled{};
+        });
+  } catch (const PatchCancelled&) {
+    return true;  // a cancelled download counts as done: the caller tells the player it was cut
+  }
+  const bool stored = Succeeded(result);
+  if (!stored && why) *why = reasons::PatchNotFetched(url, result.status, result.failure);
+  return stored;
+}
+
+SmallFile FetchSmallFile(const std::string& url, std::size_t cap) {
+  SmallFile file;
+  const auto response = platform::HttpResponse::Open(
+      {.url = url, .agent = "TolvaneUpdater", .delete_cache_entry = true}, &file.failure);
+  if (!response) return file;
+  file.status = response->Status();
+  std::array<char, kTransferChunk> chunk;
+  for (;;) {
+    const std::int64_t count = response->Read(chunk.data(), chunk.size());
+    if (count < 0) {
+      file.failure = response->Failure();
+      file.outcome = SmallFile::Outcome::kBroken;
+      return file;
+    }
+    if (count == 0) break;
+    // An answer past the cap is not read on: a server cannot make this grow without end.
+    if (file.body.size() + static_cast<std::size_t>(count) > cap) {
+      file.outcome = SmallFile::Outcome::kTooLong;
+      return file;
+    }
+    file.body.append(chunk.data(), static_cast<std::size_t>(count));
+  }
+  file.outcome = SmallFile::Outcome::kRead;
+  return file;
+}
+
+std::int64_t GetUrlSize(const std::string& url) {
+  const auto response =
+      platform::HttpResponse::Open({.url = url, .agent = "GetUrlSize", .reload = true});
+  if (!response) return 0;
+  const std::optional<std::string> length = response->ContentLength();
+  if (!length || length->size() >= kContentLengthBuffer) return 0;
+  return StrToInt64(*length);
+}
+
+}  // namespace tolvane

@@ -6,7 +6,7 @@
 
 namespace tolvane {
 
-void ButtonLayer::Add(TImgBtn& button, const wxRect& place, ButtonDrawing drawing) {
+void ButtonLayer::Add(ImageButton& button, const wxRect& place, ButtonDrawing drawing) {
   ButtonPictures pictures = drawing(skin_, place);
   entries_.push_back({&button, place, std::move(drawing), std::move(pictures)});
 }
@@ -40,7 +40,7 @@ bool ButtonLayer::HandleMouse(const wxMouseEvent& event) {
   if (event.ButtonDown()) {
     const int index = At(point);
     if (index < 0) return false;
-    TImgBtn& button = *entries_[static_cast<std::size_t>(index)].button;
+    ImageButton& button = *entries_[static_cast<std::size_t>(index)].button;
     if (event.LeftDown() && button.Enabled) {
       captured_ = index;
       if (!window_.HasCapture()) window_.CaptureMouse();
@@ -73,15 +73,15 @@ bool ButtonLayer::HandleMouse(const wxMouseEvent& event) {
 void ButtonLayer::Paint(wxDC& dc) const {
   for (const Entry& entry : entries_) {
     if (!entry.button->Visible) continue;
-    const TImgBtn::Picture shown = entry.button->Shown();
-    const wxBitmap& picture = shown == TImgBtn::Picture::kPic       ? entry.pictures.pic
-                              : shown == TImgBtn::Picture::kPicDown ? entry.pictures.pic_down
-                                                                    : entry.pictures.pic_up;
+    const ImageButton::Picture shown = entry.button->Shown();
+    const wxBitmap& picture = shown == ImageButton::Picture::kPic       ? entry.pictures.pic
+                              : shown == ImageButton::Picture::kPicDown ? entry.pictures.pic_down
+                                                                        : entry.pictures.pic_up;
     DrawPicture(dc, picture, entry.place.GetTopLeft());
   }
 }
 
-void ButtonLayer::PaintFocus(wxDC& dc, const TImgBtn* focused) const {
+void ButtonLayer::PaintFocus(wxDC& dc, const ImageButton* focused) const {
   for (const Entry& entry : entries_) {
     if (entry.button != focused) continue;
     dc.SetPen(wxPen(wxColour(228, 220, 207), 1, wxPENSTYLE_DOT));

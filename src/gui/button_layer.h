@@ -21,7 +21,7 @@ class ButtonLayer {
   ButtonLayer(wxWindow& window, const wxBitmap& skin) : window_(window), skin_(skin) {}
 
   // Buttons added later lie over those added earlier; `place` is in units.
-  void Add(TImgBtn& button, const wxRect& place, ButtonDrawing drawing);
+  void Add(ImageButton& button, const wxRect& place, ButtonDrawing drawing);
   // Draws every button's pictures again, on a skin drawn anew for another screen.
   void Redraw();
 
@@ -33,11 +33,11 @@ class ButtonLayer {
   void ForgetHidden();
   void Paint(wxDC& dc) const;
   // A dotted frame around `focused` (one of this layer's buttons), when there is one.
-  void PaintFocus(wxDC& dc, const TImgBtn* focused) const;
+  void PaintFocus(wxDC& dc, const ImageButton* focused) const;
 
  private:
   struct Entry {
-    TImgBtn* button;
+    ImageButton* button;
     wxRect place;
     ButtonDrawing drawing;
     ButtonPictures pictures;

@@ -27,8 +27,8 @@ class FailureDialog : public SkinnedDialog {
 
   std::string log_folder_;
   wxString text_;
-  TImgBtn open_log_;
-  TImgBtn close_;
+  ImageButton open_log_;
+  ImageButton close_;
   WindowDrag drag_;
 };
 

@@ -4,11 +4,11 @@
 #include <wx/app.h>
 #include <wx/utils.h>
 
-#include "gui/client_chooser.h"
 #include "gui/failure_dialog.h"
 #include "gui/main_window.h"
 #include "gui/message_box.h"
 #include "gui/options_dialog.h"
+#include "gui/server_chooser.h"
 #include "run/run_log.h"
 
 namespace tolvane {
@@ -27,16 +27,16 @@ class LauncherApp : public wxApp {
     }
 #endif
     // Windows belong to wx, which destroys them; hence the plain new.
-    main_window_ = new TFMain();
+    main_window_ = new MainWindow();
     if (!main_window_->StartedUp()) {
       main_window_->Destroy();
       return false;
     }
-    auto* options = new TForm1(main_window_, main_window_->Settings());
-    auto* chooser =
-        new TForm2(main_window_, main_window_->Settings(), [this] { main_window_->Close(); });
+    auto* options = new OptionsDialog(main_window_, main_window_->Settings());
+    auto* chooser = new ServerChooser(main_window_, main_window_->Settings(),
+                                      [this] { main_window_->Close(); });
     main_window_->ShowOptionsDialog = [options] { options->ShowOverMainWindow(); };
-    main_window_->ShowClientChooser = [chooser] { chooser->ShowOverMainWindow(); };
+    main_window_->ShowServerChooser = [chooser] { chooser->ShowOverMainWindow(); };
     auto* reasons = new FailureDialog(main_window_, RunLog().Folder());
     main_window_->ShowFailureReasons = [reasons](const std::vector<std::string>& texts) {
       reasons->ShowReasons(texts);
@@ -47,7 +47,7 @@ class LauncherApp : public wxApp {
   }
 
  private:
-  TFMain* main_window_ = nullptr;
+  MainWindow* main_window_ = nullptr;
 };
 
 }  // namespace tolvane

@@ -26,29 +26,30 @@ constexpr const char* kUpdaterVersionUrl = TOLVANE_UPDATER_VERSION_URL;
 constexpr const char* kTrustedKeys = TOLVANE_TRUSTED_KEYS;
 
 struct ButtonPlace {
+  MainButton button;
   wxRect rect;
   const char* text;
   ButtonLook look;
 };
-// ImgBtn1 to ImgBtn8, in creation order: a later one lies over an earlier one.
-const std::array<ButtonPlace, 8> kButtons = {{
-    {{686, 485, 96, 99}, "ИГРАТЬ", ButtonLook::kPlay},
-    {{575, 506, 101, 27}, "Проверить", ButtonLook::kWide},
-    {{575, 535, 101, 27}, "Отмена", ButtonLook::kWide},
-    {{768, 15, 20, 20}, "×", ButtonLook::kCross},
-    {{715, 18, 52, 15}, "Опции", ButtonLook::kLink},
-    {{555, 18, 150, 15}, "Обновить апдейтер", ButtonLook::kLink},
-    {{10, 18, 150, 15}, "Скачать полный патч", ButtonLook::kLink},
-    {{575, 535, 101, 27}, "Отмена", ButtonLook::kWide},
+// In the order of MainButton: a later one lies over an earlier one.
+const std::array<ButtonPlace, kMainButtonCount> kButtons = {{
+    {MainButton::kPlay, {686, 485, 96, 99}, "ИГРАТЬ", ButtonLook::kPlay},
+    {MainButton::kCheck, {575, 506, 101, 27}, "Проверить", ButtonLook::kWide},
+    {MainButton::kQuit, {575, 535, 101, 27}, "Отмена", ButtonLook::kWide},
+    {MainButton::kClose, {768, 15, 20, 20}, "×", ButtonLook::kCross},
+    {MainButton::kOptions, {715, 18, 52, 15}, "Опции", ButtonLook::kLink},
+    {MainButton::kUpdateUpdater, {555, 18, 150, 15}, "Обновить апдейтер", ButtonLook::kLink},
+    {MainButton::kFullPatch, {10, 18, 150, 15}, "Скачать полный патч", ButtonLook::kLink},
+    {MainButton::kCancelPatch, {575, 535, 101, 27}, "Отмена", ButtonLook::kWide},
 }};
 
 // Beside the status line, where "Обновление не удалось!" ends.
 const wxRect kReasonsLink(414, 510, 84, 16);
 
 const wxSize kSkinSize(800, 599);
-const wxRect kPanel1Place(12, 42, 774, 439);
+const wxRect kNewsPanelPlace(12, 42, 774, 439);
 // The engine's own frame lies outside the panel.
-const wxRect kWebBrowser1Place(-2, -2, 778, 443);
+const wxRect kNewsViewPlace(-2, -2, 778, 443);
 const wxString kBlankPage = "about:blank";
 const wxPoint kParked(-4000, -4000);
 
@@ -69,7 +70,7 @@ void DrawGauge(wxDC& dc, const wxRect& box, const GaugeState& gauge, const wxCol
 
 }  // namespace
 
-TFMain::TFMain()
+MainWindow::MainWindow()
     : wxFrame(nullptr, wxID_ANY, "FormMain", wxDefaultPosition, kSkinSize,
               wxFRAME_SHAPED | wxBORDER_NONE),
       state_(main_thread_),
@@ -77,7 +78,7 @@ TFMain::TFMain()
                       [this](const std::string& text) { ShowPlainMessage(this, Shown(text)); }}),
       buttons_(*this, skin_),
       drag_(*this),
-      timer1_(this) {
+      startup_timer_(this) {
   SetClientSize(ToPixels(*this, kSkinSize));
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   // A list that does not read (the build checks its form) trusts a key nobody holds: every
@@ -90,31 +91,31 @@ TFMain::TFMain()
     buttons_.ForgetHidden();
     Refresh(false);
   };
-  Bind(wxEVT_PAINT, &TFMain::OnPaint, this);
-  Bind(wxEVT_TIMER, &TFMain::Timer1Timer, this);
-  Bind(wxEVT_CLOSE_WINDOW, &TFMain::OnClose, this);
-  Bind(wxEVT_DPI_CHANGED, &TFMain::OnDpiChanged, this);
+  Bind(wxEVT_PAINT, &MainWindow::OnPaint, this);
+  Bind(wxEVT_TIMER, &MainWindow::OnStartupTimer, this);
+  Bind(wxEVT_CLOSE_WINDOW, &MainWindow::OnClose, this);
+  Bind(wxEVT_DPI_CHANGED, &MainWindow::OnDpiChanged, this);
   for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP,
                           wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP, wxEVT_MOTION, wxEVT_LEAVE_WINDOW}) {
-    Bind(type, &TFMain::OnMouse, this);
+    Bind(type, &MainWindow::OnMouse, this);
   }
   Centre();
-  FormCreate();
-  if (started_up_) timer1_.StartOnce(1000);
+  StartUp();
+  if (started_up_) startup_timer_.StartOnce(1000);
 }
 
-void TFMain::FitToSkin() {
+void MainWindow::FitToSkin() {
   SetClientSize(ToPixels(*this, kSkinSize));
   PlaceNewsPanel(state_.NewsPanelVisible());
-  web_browser1_->SetSize(ToPixels(*this, kWebBrowser1Place));
+  news_view_->SetSize(ToPixels(*this, kNewsViewPlace));
 }
 
-void TFMain::PlaceNewsPanel(bool shown) {
-  const wxRect place = ToPixels(*this, kPanel1Place);
-  panel1_->SetSize(wxRect(shown ? place.GetTopLeft() : kParked, place.GetSize()));
+void MainWindow::PlaceNewsPanel(bool shown) {
+  const wxRect place = ToPixels(*this, kNewsPanelPlace);
+  news_panel_->SetSize(wxRect(shown ? place.GetTopLeft() : kParked, place.GetSize()));
 }
 
-void TFMain::OnDpiChanged(wxDPIChangedEvent&) {
+void MainWindow::OnDpiChanged(wxDPIChangedEvent&) {
   skin_ = DrawMainSkin(PictureScale(*this));
   buttons_.Redraw();
   FitToSkin();
@@ -122,53 +123,59 @@ void TFMain::OnDpiChanged(wxDPIChangedEvent&) {
   Refresh(false);
 }
 
-void TFMain::CreateControls() {
-  for (std::size_t i = 0; i < kButtons.size(); ++i) {
-    buttons_.Add(state_.ImgBtn(static_cast<int>(i) + 1), kButtons[i].rect,
-                 ImageButton(wxString::FromUTF8(kButtons[i].text), kButtons[i].look));
+void MainWindow::CreateControls() {
+  for (const ButtonPlace& place : kButtons) {
+    buttons_.Add(state_.Button(place.button), place.rect,
+                 SkinnedButton(wxString::FromUTF8(place.text), place.look));
   }
-  state_.ImgBtn(1).OnClick = [this] { Guarded([this] { ImgBtn1Click(); }); };
-  state_.ImgBtn(2).OnClick = [this] { Guarded([this] { ImgBtn2Click(); }); };
-  state_.ImgBtn(3).OnClick = [this] { Close(); };
-  state_.ImgBtn(4).OnClick = [this] { Close(); };
-  state_.ImgBtn(5).OnClick = [this] {
+  state_.Button(MainButton::kPlay).OnClick = [this] { Guarded([this] { OnPlayClicked(); }); };
+  state_.Button(MainButton::kCheck).OnClick = [this] { Guarded([this] { OnCheckClicked(); }); };
+  state_.Button(MainButton::kQuit).OnClick = [this] { Close(); };
+  state_.Button(MainButton::kClose).OnClick = [this] { Close(); };
+  state_.Button(MainButton::kOptions).OnClick = [this] {
     Disable();
     if (ShowOptionsDialog) ShowOptionsDialog();
   };
-  state_.ImgBtn(6).OnClick = [this] { Guarded([this] { ImgBtn6Click(); }); };
-  state_.ImgBtn(7).OnClick = [this] {
+  state_.Button(MainButton::kUpdateUpdater).OnClick = [this] {
+    Guarded([this] { OnUpdateUpdaterClicked(); });
+  };
+  state_.Button(MainButton::kFullPatch).OnClick = [this] {
     Guarded([this] {
-      if (patch_.ImgBtn7Click()) Close();
+      if (patch_.Download()) Close();
     });
   };
-  state_.ImgBtn(8).OnClick = [this] { patch_.ImgBtn8Click(); };
+  state_.Button(MainButton::kCancelPatch).OnClick = [this] { patch_.CancelDownload(); };
   buttons_.Add(state_.ReasonsLink(), kReasonsLink,
-               ImageButton(wxString::FromUTF8("Подробнее…"), ButtonLook::kLink));
+               SkinnedButton(wxString::FromUTF8("Подробнее…"), ButtonLook::kLink));
   state_.ReasonsLink().OnClick = [this] {
     if (ShowFailureReasons) ShowFailureReasons(state_.FailureReasons());
   };
   // Enter plays while "ИГРАТЬ" is there; Tab goes round the buttons in reading order.
-  for (const int number : {7, 6, 5, 4, 1, 2, 3, 8}) keys_.Add(state_.ImgBtn(number));
-  keys_.Default = &state_.ImgBtn(1);
-  Bind(wxEVT_CHAR_HOOK, &TFMain::OnKey, this);
+  for (const MainButton button :
+       {MainButton::kFullPatch, MainButton::kUpdateUpdater, MainButton::kOptions,
+        MainButton::kClose, MainButton::kPlay, MainButton::kCheck, MainButton::kQuit,
+        MainButton::kCancelPatch}) {
+    keys_.Add(state_.Button(button));
+  }
+  keys_.Default = &state_.Button(MainButton::kPlay);
+  Bind(wxEVT_CHAR_HOOK, &MainWindow::OnKey, this);
 
   // The embedded browser draws itself even inside a hidden panel, so until the first page has
   // come the panel waits outside the window instead of hidden.
-  panel1_ =
-      new wxPanel(this, wxID_ANY, kParked, ToPixels(*this, kPanel1Place.GetSize()), wxBORDER_NONE);
-  const wxRect browser = ToPixels(*this, kWebBrowser1Place);
-  web_browser1_ =
-      wxWebView::New(panel1_, wxID_ANY, wxString(), browser.GetTopLeft(), browser.GetSize());
+  news_panel_ = new wxPanel(this, wxID_ANY, kParked, ToPixels(*this, kNewsPanelPlace.GetSize()),
+                            wxBORDER_NONE);
+  const wxRect view = ToPixels(*this, kNewsViewPlace);
+  news_view_ = wxWebView::New(news_panel_, wxID_ANY, wxString(), view.GetTopLeft(), view.GetSize());
   // The engine's menu speaks English and offers nothing a news panel needs.
-  web_browser1_->EnableContextMenu(false);
-  web_browser1_->Bind(wxEVT_WEBVIEW_NAVIGATING, &TFMain::WebBrowser1Navigating, this);
-  web_browser1_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &TFMain::WebBrowser1NewWindow, this);
-  web_browser1_->Bind(wxEVT_WEBVIEW_NAVIGATED, &TFMain::WebBrowser1NavigateComplete2, this);
-  web_browser1_->Bind(wxEVT_WEBVIEW_ERROR, &TFMain::WebBrowser1Error, this);
-  web_browser1_->Bind(wxEVT_WEBVIEW_LOADED, &TFMain::WebBrowser1Loaded, this);
+  news_view_->EnableContextMenu(false);
+  news_view_->Bind(wxEVT_WEBVIEW_NAVIGATING, &MainWindow::OnNewsNavigating, this);
+  news_view_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &MainWindow::OnNewsNewWindow, this);
+  news_view_->Bind(wxEVT_WEBVIEW_NAVIGATED, &MainWindow::OnNewsNavigated, this);
+  news_view_->Bind(wxEVT_WEBVIEW_ERROR, &MainWindow::OnNewsError, this);
+  news_view_->Bind(wxEVT_WEBVIEW_LOADED, &MainWindow::OnNewsLoaded, this);
 }
 
-void TFMain::FormCreate() {
+void MainWindow::StartUp() {
   SettingsTable& settings = state_.Settings();
   bool loaded = false;
   try {
@@ -193,7 +200,7 @@ void TFMain::FormCreate() {
   Guarded([this] { CheckUpdaterVersion(); });
 }
 
-void TFMain::CheckUpdaterVersion() {
+void MainWindow::CheckUpdaterVersion() {
   const std::string remote = FetchUpdaterVersion(kUpdaterVersionUrl);
   if (UpdaterIsCurrent(remote, LocalVersionText(ReadVersionLines()))) return;
   ShowPlainMessage(this, wxString::FromUTF8("Обнаружено обновление. Нажмите \"ОК\", чтобы начать "
@@ -202,12 +209,12 @@ void TFMain::CheckUpdaterVersion() {
   started_up_ = false;
 }
 
-void TFMain::OnPaint(wxPaintEvent&) {
+void MainWindow::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
   DrawInUnits(dc, PixelsPerUnit(*this));
   DrawPicture(dc, skin_, {0, 0});
-  DrawGauge(dc, {127, 531, 430, 5}, state_.Gauge1(), wxColour(62, 91, 150));
-  DrawGauge(dc, {127, 546, 430, 5}, state_.Gauge2(), wxColour(142, 65, 73));
+  DrawGauge(dc, {127, 531, 430, 5}, state_.FileGauge(), wxColour(62, 91, 150));
+  DrawGauge(dc, {127, 546, 430, 5}, state_.TotalGauge(), wxColour(142, 65, 73));
   const wxColour caption(133, 157, 179);
   // The captions end just before their gauges.
   DrawLabel(dc, {20, 526, 103, 13}, wxString::FromUTF8("Загружаю файл:"), caption, wxALIGN_RIGHT);
@@ -222,7 +229,7 @@ void TFMain::OnPaint(wxPaintEvent&) {
               wxALIGN_CENTRE_HORIZONTAL);
   }
   if (const auto& failure = state_.NewsFailure()) {
-    const wxRect& news = kPanel1Place;
+    const wxRect& news = kNewsPanelPlace;
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(wxColour(22, 30, 45)));
     dc.DrawRectangle(news);
@@ -238,16 +245,16 @@ void TFMain::OnPaint(wxPaintEvent&) {
               wxALIGN_CENTRE_HORIZONTAL);
   }
   if (state_.NewsPanelVisible()) {
-    // The frame around the news page (Image2, Image3, Image4) comes with the first page.
+    // The frame around the news page comes with the first page.
     dc.SetPen(wxPen(wxColour(201, 170, 106), 2));
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.DrawRectangle(9, 38, 780, 446);
   }
   buttons_.Paint(dc);
   buttons_.PaintFocus(dc, keys_.Focused());
-  const MainWindowState::ProgressBar& bar = state_.ProgressBar1();
+  const MainWindowState::ProgressBar& bar = state_.PatchBar();
   if (bar.visible) {
-    // ProgressBar1 covers the status line, the gauges and their captions while it is shown.
+    // The patch bar covers the status line, the gauges and their captions while it is shown.
     const wxRect box(24, 504, 545, 57);
     dc.SetPen(wxPen(wxColour(201, 170, 106)));
     dc.SetBrush(*wxBLACK_BRUSH);
@@ -270,30 +277,31 @@ void TFMain::OnPaint(wxPaintEvent&) {
 
 // Enter plays wherever the focus is, the news page included (a launcher's news has no forms);
 // Tab and Space in the news page stay the page's (links, scrolling).
-void TFMain::OnKey(wxKeyEvent& event) {
+void MainWindow::OnKey(wxKeyEvent& event) {
   wxWindow* focus = wxWindow::FindFocus();
-  const bool in_news = focus != nullptr && (focus == web_browser1_ || panel1_->IsDescendant(focus));
+  const bool in_news =
+      focus != nullptr && (focus == news_view_ || news_panel_->IsDescendant(focus));
   const auto key = KeyOf(event);
   const bool for_the_page = in_news && key != KeyboardButtons::Key::kEnter;
   if (!key || for_the_page || !keys_.Press(*key)) return event.Skip();
   Refresh(false);
 }
 
-void TFMain::OnMouse(wxMouseEvent& event) {
+void MainWindow::OnMouse(wxMouseEvent& event) {
   if (!drag_.Dragging() && buttons_.HandleMouse(event)) return;
   drag_.Handle(event);
 }
 
-void TFMain::Timer1Timer(wxTimerEvent&) {
+void MainWindow::OnStartupTimer(wxTimerEvent&) {
   Guarded([this] {
     // Without a news address the dark field stays: there is nothing that failed to show.
     news_requested_ = !state_.Settings()[siNewsUrl].empty();
-    web_browser1_->LoadURL(Shown(state_.Settings()[siNewsUrl]));
+    news_view_->LoadURL(Shown(state_.Settings()[siNewsUrl]));
     state_.StartUpdateWorker(false);
   });
 }
 
-void TFMain::WebBrowser1NavigateComplete2(wxWebViewEvent& event) {
+void MainWindow::OnNewsNavigated(wxWebViewEvent& event) {
   event.Skip();
   // The engine's empty page (before the news, or after a page that failed) and its own error
   // page under the address that failed are no news: the panel stays away.
@@ -305,7 +313,7 @@ void TFMain::WebBrowser1NavigateComplete2(wxWebViewEvent& event) {
 // A link that leaves the news site opens in the player's browser and the panel keeps its page.
 // While a page loads, its frames (a video, say) come from where they like: the engine tells a
 // frame's load from the page's only by when it comes, so only what follows the load is judged.
-void TFMain::WebBrowser1Navigating(wxWebViewEvent& event) {
+void MainWindow::OnNewsNavigating(wxWebViewEvent& event) {
   const NewsLink where = WhereGoes(event.GetURL(), false);
   if (where == NewsLink::kInPanel) {
     news_loading_ = true;
@@ -317,25 +325,25 @@ void TFMain::WebBrowser1Navigating(wxWebViewEvent& event) {
   if (where == NewsLink::kInBrowser) OpenInBrowser(event.GetURL().utf8_string());
 }
 
-void TFMain::WebBrowser1NewWindow(wxWebViewEvent& event) {
+void MainWindow::OnNewsNewWindow(wxWebViewEvent& event) {
   if (WhereGoes(event.GetURL(), true) == NewsLink::kInBrowser) {
     OpenInBrowser(event.GetURL().utf8_string());
   }
 }
 
-NewsLink TFMain::WhereGoes(const wxString& url, bool new_window) {
+NewsLink MainWindow::WhereGoes(const wxString& url, bool new_window) {
   return WhereNewsLinkGoes(Shown(state_.Settings()[siNewsUrl]).utf8_string(), url.utf8_string(),
                            new_window);
 }
 
-void TFMain::NewsFailed(const std::string& detail) {
+void MainWindow::NewsFailed(const std::string& detail) {
   PlaceNewsPanel(false);
   state_.NewsFailed(detail);
 }
 
 // WebKitGTK ends a page it could not reach with its empty page, without an error: once the news
 // was asked for, that is a failure too.
-void TFMain::WebBrowser1Loaded(wxWebViewEvent& event) {
+void MainWindow::OnNewsLoaded(wxWebViewEvent& event) {
   event.Skip();
   news_loading_ = false;
   if (event.GetURL() == kBlankPage && news_requested_ && !state_.NewsPanelVisible()) {
@@ -344,7 +352,7 @@ void TFMain::WebBrowser1Loaded(wxWebViewEvent& event) {
 }
 
 // A link the player's browser could not be started for says so, with the link to copy.
-void TFMain::OpenInBrowser(const std::string& url) {
+void MainWindow::OpenInBrowser(const std::string& url) {
   if (platform::OpenInBrowser(url)) return;
   const std::string text =
       "Не удалось открыть ссылку в браузере (не найден xdg-open или браузер по умолчанию): " + url;
@@ -353,7 +361,7 @@ void TFMain::OpenInBrowser(const std::string& url) {
 }
 
 // A page that cannot be shown leaves a short message on the skin instead of the engine's page.
-void TFMain::WebBrowser1Error(wxWebViewEvent& event) {
+void MainWindow::OnNewsError(wxWebViewEvent& event) {
   // A link sent to the browser ends its load in the panel with an error of its own.
   if (event.GetURL() == vetoed_news_url_) return;
   if (state_.NewsPanelVisible() && WhereGoes(event.GetURL(), false) != NewsLink::kInPanel) return;
@@ -361,15 +369,15 @@ void TFMain::WebBrowser1Error(wxWebViewEvent& event) {
   NewsFailed(event.GetURL().utf8_string() + " (" + event.GetString().utf8_string() + ")");
 }
 
-void TFMain::ImgBtn1Click() {
+void MainWindow::OnPlayClicked() {
   Disable();
   Hide();
-  if (ShowClientChooser) ShowClientChooser();
+  if (ShowServerChooser) ShowServerChooser();
 }
 
-void TFMain::ImgBtn2Click() { state_.StartUpdateWorker(true); }
+void MainWindow::OnCheckClicked() { state_.StartUpdateWorker(true); }
 
-void TFMain::ImgBtn6Click() {
+void MainWindow::OnUpdateUpdaterClicked() {
   const std::string remote = FetchUpdaterVersion(kUpdaterVersionUrl);
   if (!UpdaterIsCurrent(remote, LocalVersionText(ReadVersionLines()))) return;
   const wxString question =
@@ -379,7 +387,7 @@ void TFMain::ImgBtn6Click() {
   Close();
 }
 
-void TFMain::Guarded(const std::function<void()>& handler) {
+void MainWindow::Guarded(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const std::exception& error) {
@@ -387,14 +395,14 @@ void TFMain::Guarded(const std::function<void()>& handler) {
   }
 }
 
-void TFMain::OnClose(wxCloseEvent& event) {
+void MainWindow::OnClose(wxCloseEvent& event) {
   if (patch_.Running() && event.CanVeto()) {
     // The download ends after its block and then closes the window itself.
     patch_.WindowClosing();
     event.Veto();
     return;
   }
-  timer1_.Stop();
+  startup_timer_.Stop();
   // Closing the window ends the program; a run still under way ends with the process at once,
   // and a later run takes up its work.
   if (state_.WorkerRunning()) std::_Exit(0);

@@ -1,5 +1,5 @@
 #pragma once
-// TFMain: the launcher's borderless, skinned main window. It draws MainWindowState, forwards the
+// The launcher's borderless, skinned main window. It draws MainWindowState, forwards the
 // pointer to the image buttons or drags itself, shows the news page, and runs start-up.
 
 #include <wx/frame.h>
@@ -27,15 +27,15 @@ class wxWebViewEvent;
 
 namespace tolvane {
 
-class TFMain : public wxFrame {
+class MainWindow : public wxFrame {
  public:
-  TFMain();
+  MainWindow();
 
   // False when start-up ended the program (no settings, or a newer updater was started).
   bool StartedUp() const { return started_up_; }
 
   // Client-side handlers of the other windows.
-  std::function<void()> ShowClientChooser;
+  std::function<void()> ShowServerChooser;
   std::function<void()> ShowOptionsDialog;
   std::function<void(const std::vector<std::string>& reasons)> ShowFailureReasons;
 
@@ -47,19 +47,19 @@ class TFMain : public wxFrame {
   void FitToSkin();
 
  private:
-  void FormCreate();
+  void StartUp();
   void CheckUpdaterVersion();
   void CreateControls();
 
   void OnPaint(wxPaintEvent& event);
   void OnMouse(wxMouseEvent& event);
   void OnKey(wxKeyEvent& event);
-  void Timer1Timer(wxTimerEvent& event);
-  void WebBrowser1NavigateComplete2(wxWebViewEvent& event);
-  void WebBrowser1Navigating(wxWebViewEvent& event);
-  void WebBrowser1NewWindow(wxWebViewEvent& event);
-  void WebBrowser1Error(wxWebViewEvent& event);
-  void WebBrowser1Loaded(wxWebViewEvent& event);
+  void OnStartupTimer(wxTimerEvent& event);
+  void OnNewsNavigated(wxWebViewEvent& event);
+  void OnNewsNavigating(wxWebViewEvent& event);
+  void OnNewsNewWindow(wxWebViewEvent& event);
+  void OnNewsError(wxWebViewEvent& event);
+  void OnNewsLoaded(wxWebViewEvent& event);
   void OpenInBrowser(const std::string& url);
   // Where a link of the news page goes, judged against NewsUrl.
   NewsLink WhereGoes(const wxString& url, bool new_window);
@@ -72,9 +72,9 @@ class TFMain : public wxFrame {
   // The news panel at its place, or waiting outside the window.
   void PlaceNewsPanel(bool shown);
 
-  void ImgBtn1Click();
-  void ImgBtn2Click();
-  void ImgBtn6Click();
+  void OnPlayClicked();
+  void OnCheckClicked();
+  void OnUpdateUpdaterClicked();
   // Runs a handler; an error that escapes it is shown in the error box and the program goes on.
   void Guarded(const std::function<void()>& handler);
 
@@ -85,13 +85,13 @@ class TFMain : public wxFrame {
   ButtonLayer buttons_;
   KeyboardButtons keys_;
   WindowDrag drag_;
-  wxPanel* panel1_ = nullptr;
-  wxWebView* web_browser1_ = nullptr;
+  wxPanel* news_panel_ = nullptr;
+  wxWebView* news_view_ = nullptr;
   wxString vetoed_news_url_;     // the last link the panel refused
   wxString failed_news_url_;     // the page that could not be shown
   bool news_loading_ = false;    // between a page's start and its end, frames included
   bool news_requested_ = false;  // the news page was asked for
-  wxTimer timer1_;
+  wxTimer startup_timer_;
   bool started_up_ = true;
 };
 

@@ -26,44 +26,45 @@ wxRect RectOf(const Place& place) { return {place.x, place.y, place.width, place
 
 }  // namespace
 
-TForm1::TForm1(wxWindow* main_window, SettingsTable& settings)
+OptionsDialog::OptionsDialog(wxWindow* main_window, SettingsTable& settings)
     : SkinnedDialog(main_window, "Form1", Utf8("Опции")),
       settings_(settings),
-      ComboBox1(form_.Add(OptionControl::List(
+      resolution_list_(form_.Add(OptionControl::List(
           {"640x480", "800x600", "1024x768", "1280x960", "1280x1024"}, {100, 108, 93, 21}))),
-      ComboBox2(form_.Add(OptionControl::List({"32 Bit", "16 Bit"}, {100, 132, 93, 21}))),
-      ComboBox3(form_.Add(
+      color_depth_list_(form_.Add(OptionControl::List({"32 Bit", "16 Bit"}, {100, 132, 93, 21}))),
+      refresh_rate_list_(form_.Add(
           OptionControl::List({"60 hz", "75 hz", "85 hz", "100 hz"}, {100, 156, 93, 21}))),
-      CheckBox1(form_.Add(OptionControl::Check("Низкие детали", {100, 182, 108, 17}))),
-      CheckBox2(form_.Add(OptionControl::Check("Полный экран", {100, 200, 108, 17}))),
-      ComboBox4(form_.Add(OptionControl::List(
+      low_details_box_(form_.Add(OptionControl::Check("Низкие детали", {100, 182, 108, 17}))),
+      full_screen_box_(form_.Add(OptionControl::Check("Полный экран", {100, 200, 108, 17}))),
+      loot_list_(form_.Add(OptionControl::List(
           {"Нашедшему", "Случайно", "Случайно+спойл", "По очереди", "По очереди+спойл"},
           {66, 221, 127, 21}))),
-      CheckBox3(form_.Add(OptionControl::Check("Создать бэкап перед апдейтом", {12, 58, 198, 17}))),
+      backup_box_(
+          form_.Add(OptionControl::Check("Создать бэкап перед апдейтом", {12, 58, 198, 17}))),
       drag_(*this) {
   const wxRect apply(48, 256, 59, 25);
   const wxRect cancel(114, 256, 59, 25);
-  SpeedButton1.Supported = false;
-  SpeedButton2.Supported = false;
-  buttons_.Add(SpeedButton1, apply, FlatButton(Utf8("Применить")));
-  buttons_.Add(SpeedButton2, cancel, FlatButton(Utf8("Отмена")));
-  SpeedButton1.OnClick = [this] { SpeedButton1Click(); };
-  SpeedButton2.OnClick = [this] { SpeedButton2Click(); };
+  apply_button_.Supported = false;
+  cancel_button_.Supported = false;
+  buttons_.Add(apply_button_, apply, FlatButton(Utf8("Применить")));
+  buttons_.Add(cancel_button_, cancel, FlatButton(Utf8("Отмена")));
+  apply_button_.OnClick = [this] { OnApplyClicked(); };
+  cancel_button_.OnClick = [this] { OnCancelClicked(); };
 
-  Bind(wxEVT_PAINT, &TForm1::OnPaint, this);
+  Bind(wxEVT_PAINT, &OptionsDialog::OnPaint, this);
   for (const auto type :
        {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MIDDLE_DOWN,
         wxEVT_MIDDLE_UP, wxEVT_MOTION, wxEVT_LEAVE_WINDOW, wxEVT_MOUSEWHEEL}) {
-    Bind(type, &TForm1::OnMouse, this);
+    Bind(type, &OptionsDialog::OnMouse, this);
   }
-  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { SpeedButton2Click(); });
-  keys_.Default = &SpeedButton1;
-  keys_.Cancel = &SpeedButton2;
-  Bind(wxEVT_CHAR_HOOK, &TForm1::OnKey, this);
-  FormCreate();
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancelClicked(); });
+  keys_.Default = &apply_button_;
+  keys_.Cancel = &cancel_button_;
+  Bind(wxEVT_CHAR_HOOK, &OptionsDialog::OnKey, this);
+  LoadOptions();
 }
 
-void TForm1::FormCreate() {
+void OptionsDialog::LoadOptions() {
   GameOptions options;
   try {
     LoadGameOptions(options, settings_);
@@ -76,22 +77,23 @@ void TForm1::FormCreate() {
   ShowOptions(options);
 }
 
-void TForm1::ShowOptions(const GameOptions& options) {
-  ComboBox1.Selection = options.resolution;
-  ComboBox2.Selection = options.color_depth;
-  ComboBox3.Selection = options.refresh_rate;
-  ComboBox4.Selection = options.loot;
-  CheckBox1.Checked = options.low_details;
-  CheckBox2.Checked = options.full_screen;
-  CheckBox3.Checked = options.backup;
+void OptionsDialog::ShowOptions(const GameOptions& options) {
+  resolution_list_.Selection = options.resolution;
+  color_depth_list_.Selection = options.color_depth;
+  refresh_rate_list_.Selection = options.refresh_rate;
+  loot_list_.Selection = options.loot;
+  low_details_box_.Checked = options.low_details;
+  full_screen_box_.Checked = options.full_screen;
+  backup_box_.Checked = options.backup;
 }
 
-GameOptions TForm1::Options() const {
-  return {ComboBox1.Selection, ComboBox2.Selection, ComboBox3.Selection, ComboBox4.Selection,
-          CheckBox1.Checked,   CheckBox2.Checked,   CheckBox3.Checked};
+GameOptions OptionsDialog::Options() const {
+  return {resolution_list_.Selection, color_depth_list_.Selection, refresh_rate_list_.Selection,
+          loot_list_.Selection,       low_details_box_.Checked,    full_screen_box_.Checked,
+          backup_box_.Checked};
 }
 
-void TForm1::SpeedButton1Click() {
+void OptionsDialog::OnApplyClicked() {
   try {
     ApplyGameOptions(Options(), settings_);
   } catch (const std::exception& error) {
@@ -99,16 +101,16 @@ void TForm1::SpeedButton1Click() {
     ShowErrorBox(this, error.what());
     return;
   }
-  SpeedButton2Click();
+  OnCancelClicked();
 }
 
-void TForm1::SpeedButton2Click() {
+void OptionsDialog::OnCancelClicked() {
   form_.Reset();  // shown again, it starts without a focus or an open list
   Hide();
   GiveBackMainWindow();
 }
 
-void TForm1::OnPaint(wxPaintEvent&) {
+void OptionsDialog::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
   DrawInUnits(dc, PixelsPerUnit(*this));
   DrawPicture(dc, skin_, {0, 0});
@@ -117,10 +119,11 @@ void TForm1::OnPaint(wxPaintEvent&) {
   dc.DrawLabel(Utf8("Опции апдейтера"), wxRect(0, 42, size_.x, 14), wxALIGN_CENTRE_HORIZONTAL);
   dc.DrawLabel(Utf8("Настроки игры"), wxRect(0, 88, size_.x, 14), wxALIGN_CENTRE_HORIZONTAL);
   // Each list's caption ends just before it on its row, whatever the font's width.
-  const std::pair<const char*, const OptionControl*> captions[] = {{"Разрешение :", &ComboBox1},
-                                                                   {"Цветность :", &ComboBox2},
-                                                                   {"Частота :", &ComboBox3},
-                                                                   {"Лут:", &ComboBox4}};
+  const std::pair<const char*, const OptionControl*> captions[] = {
+      {"Разрешение :", &resolution_list_},
+      {"Цветность :", &color_depth_list_},
+      {"Частота :", &refresh_rate_list_},
+      {"Лут:", &loot_list_}};
   for (const auto& [text, list] : captions) {
     const Place& place = list->place();
     DrawFitted(dc, Utf8(text), wxRect(8, place.y, place.x - 12, place.height),
@@ -136,7 +139,7 @@ void TForm1::OnPaint(wxPaintEvent&) {
 
 // A check box: its square and mark, its caption beside it; a list: its box with the chosen item
 // and the arrow. The focused control is framed.
-void TForm1::PaintControl(wxDC& dc, const OptionControl& control, bool focused) const {
+void OptionsDialog::PaintControl(wxDC& dc, const OptionControl& control, bool focused) const {
   const wxRect place = RectOf(control.place());
   dc.SetTextForeground(kText);
   if (control.kind() == OptionControl::Kind::kCheck) {
@@ -176,7 +179,7 @@ void TForm1::PaintControl(wxDC& dc, const OptionControl& control, bool focused) 
 }
 
 // The open list over everything else, its highlighted item marked.
-void TForm1::PaintOpenList(wxDC& dc, const OptionControl& list) const {
+void OptionsDialog::PaintOpenList(wxDC& dc, const OptionControl& list) const {
   const wxRect place = RectOf(list.ListPlace(size_.y, kItemHeight));
   dc.SetPen(wxPen(kBoxEdge));
   dc.SetBrush(wxBrush(kListFill));
@@ -195,7 +198,7 @@ void TForm1::PaintOpenList(wxDC& dc, const OptionControl& list) const {
   }
 }
 
-void TForm1::OnMouse(wxMouseEvent& event) {
+void OptionsDialog::OnMouse(wxMouseEvent& event) {
   const wxPoint at = ToUnits(*this, event.GetPosition());
   if (event.LeftDown() && form_.Click(at.x, at.y, size_.y, kItemHeight)) {
     Refresh(false);
@@ -222,7 +225,7 @@ void TForm1::OnMouse(wxMouseEvent& event) {
 
 // Tab goes round the controls; arrows, Home, End and Space work the focused one or the open list;
 // Enter applies and Escape cancels unless a list is open.
-void TForm1::OnKey(wxKeyEvent& event) {
+void OptionsDialog::OnKey(wxKeyEvent& event) {
   using Key = OptionControl::Key;
   static constexpr std::pair<int, Key> kKeys[] = {{WXK_UP, Key::kUp},
                                                   {WXK_DOWN, Key::kDown},

@@ -1,5 +1,5 @@
 #pragma once
-// TForm1: the game options dialog, skinned and movable. Its controls are read from the game's
+// The game options dialog, skinned and movable. Its controls are read from the game's
 // option file once, when it is made; "Применить" writes them back, "Отмена" only closes.
 // Main thread only.
 
@@ -13,16 +13,16 @@
 
 namespace tolvane {
 
-class TForm1 : public SkinnedDialog {
+class OptionsDialog : public SkinnedDialog {
  public:
-  TForm1(wxWindow* main_window, SettingsTable& settings);
+  OptionsDialog(wxWindow* main_window, SettingsTable& settings);
 
  private:
-  void FormCreate();
+  void LoadOptions();
   void ShowOptions(const GameOptions& options);
   GameOptions Options() const;
-  void SpeedButton1Click();  // apply
-  void SpeedButton2Click();  // cancel
+  void OnApplyClicked();
+  void OnCancelClicked();
   void OnPaint(wxPaintEvent& event);
   void PaintControl(wxDC& dc, const OptionControl& control, bool focused) const;
   void PaintOpenList(wxDC& dc, const OptionControl& list) const;
@@ -32,15 +32,15 @@ class TForm1 : public SkinnedDialog {
   SettingsTable& settings_;
   // Drawn on the skin, in tab order.
   OptionForm form_;
-  OptionControl& ComboBox1;
-  OptionControl& ComboBox2;
-  OptionControl& ComboBox3;
-  OptionControl& CheckBox1;
-  OptionControl& CheckBox2;
-  OptionControl& ComboBox4;
-  OptionControl& CheckBox3;
-  TImgBtn SpeedButton1;
-  TImgBtn SpeedButton2;
+  OptionControl& resolution_list_;
+  OptionControl& color_depth_list_;
+  OptionControl& refresh_rate_list_;
+  OptionControl& low_details_box_;
+  OptionControl& full_screen_box_;
+  OptionControl& loot_list_;
+  OptionControl& backup_box_;
+  ImageButton apply_button_;
+  ImageButton cancel_button_;
   KeyboardButtons keys_;
   WindowDrag drag_;
 };

@@ -132,7 +132,7 @@ void ApplySkinRegion(wxTopLevelWindow& window, const wxBitmap& skin) {
   window.SetShape(region);
 }
 
-ButtonDrawing ImageButton(const wxString& text, ButtonLook look) {
+ButtonDrawing SkinnedButton(const wxString& text, ButtonLook look) {
   return [text, look](const wxBitmap& skin, const wxRect& place) {
     return DrawButton(skin, place, text, look);
   };

@@ -33,7 +33,7 @@ void ApplySkinRegion(wxTopLevelWindow& window, const wxBitmap& skin);
 // How a button's pictures are drawn at `place` of a skin, at the skin's scale.
 using ButtonDrawing = std::function<ButtonPictures(const wxBitmap& skin, const wxRect& place)>;
 // A button of its own look, whose picture a link-like button keeps under its text.
-ButtonDrawing ImageButton(const wxString& text, ButtonLook look);
+ButtonDrawing SkinnedButton(const wxString& text, ButtonLook look);
 // A flat push button: only its text on the skin, the same in every state.
 ButtonDrawing FlatButton(const wxString& text);
 

@@ -22,11 +22,11 @@ std::string FileName(const std::string& path) {
 }  // namespace
 
 void FullPatch::SetDownloadLayout(bool downloading) {
-  state_.ImgBtn(1).Enabled = !downloading;
-  state_.ImgBtn(2).Visible = !downloading;
-  state_.ImgBtn(3).Visible = !downloading;
-  state_.ImgBtn(8).Visible = downloading;
-  state_.ProgressBar1().visible = downloading;
+  state_.Button(MainButton::kPlay).Enabled = !downloading;
+  state_.Button(MainButton::kCheck).Visible = !downloading;
+  state_.Button(MainButton::kQuit).Visible = !downloading;
+  state_.Button(MainButton::kCancelPatch).Visible = downloading;
+  state_.PatchBar().visible = downloading;
   state_.Changed();
 }
 
@@ -35,7 +35,7 @@ void FullPatch::WindowClosing() {
   cancel_download_ = true;
 }
 
-bool FullPatch::ImgBtn7Click() {
+bool FullPatch::Download() {
   if (running_) return false;
   running_ = true;
   cancel_download_ = false;
@@ -47,7 +47,7 @@ bool FullPatch::ImgBtn7Click() {
 
   const std::string url = state_.Settings()[siPatchUrl];
   SetDownloadLayout(true);
-  MainWindowState::ProgressBar& bar = state_.ProgressBar1();
+  MainWindowState::ProgressBar& bar = state_.PatchBar();
   bar.position = 0;
   bar.maximum = GetUrlSize(url);
   bar.text.clear();
@@ -57,7 +57,7 @@ bool FullPatch::ImgBtn7Click() {
   TransferMeter meter(bar.maximum);
   DownloadLogBlock log("полный клиент", url);
   const auto show = [this, &meter](std::int64_t position, bool renew_text) {
-    MainWindowState::ProgressBar& shown = state_.ProgressBar1();
+    MainWindowState::ProgressBar& shown = state_.PatchBar();
     shown.position = position;
     const auto now = TransferMeter::Clock::now();
     meter.Note(position, now);
@@ -70,7 +70,7 @@ bool FullPatch::ImgBtn7Click() {
   };
   PatchDownloadHooks hooks{
       .process_messages = window_.process_messages,
-      .step_by = [&](std::int32_t step) { show(state_.ProgressBar1().position + step, false); },
+      .step_by = [&](std::int32_t step) { show(state_.PatchBar().position + step, false); },
       // Each try renews the line at once: it may have said why the download waited.
       .begun = [&](std::int64_t kept) { show(kept, true); },
       .retrying =
@@ -79,7 +79,7 @@ bool FullPatch::ImgBtn7Click() {
             log.Retry(failed, why);
             // While it waits, the bar says why it does not move.
             const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
-            state_.ProgressBar1().text =
+            state_.PatchBar().text =
                 "Нет связи с сервером, повтор через " + std::to_string(seconds) + " с";
             state_.Changed();
           }};

@@ -1,7 +1,7 @@
 #pragma once
-// ImgBtn7Click and ImgBtn8Click: the download of the whole client archive into full_patch.rar on
-// the main thread, with the progress bar and the cancel button, and the patch script started
-// after a complete download. Main thread only.
+// The download of the whole client archive into full_patch.rar on the main thread, with the
+// progress bar and the cancel button, and the patch script started after a complete download.
+// Main thread only.
 
 #include <chrono>
 #include <functional>
@@ -25,14 +25,14 @@ class FullPatch {
   // patch script was started, or the window was being closed). Errors of the size query, of the
   // local file or of the script's start go to the caller (the error box) and leave the download
   // layout in place.
-  bool ImgBtn7Click();
-  void ImgBtn8Click() { cancel_download_ = true; }
+  bool Download();
+  void CancelDownload() { cancel_download_ = true; }
 
   bool Running() const { return running_; }
   // The main window is being closed during a download: the transfer stops after its block, the
   // partial file is kept when its record lets the next start take it up (else deleted), no
-  // message is shown, the
-  // settings are not read again, and ImgBtn7Click asks for the close once the download has ended.
+  // message is shown, the settings are not read again, and Download asks for the close once the
+  // download has ended.
   void WindowClosing();
 
  private:

@@ -11,13 +11,13 @@ namespace tolvane {
 
 // The dialog's controls; -1 is a list with no item selected.
 struct GameOptions {
-  int resolution = -1;       // ComboBox1: 640x480, 800x600, 1024x768, 1280x960, 1280x1024
-  int color_depth = -1;      // ComboBox2: 32 Bit, 16 Bit
-  int refresh_rate = -1;     // ComboBox3: 60, 75, 85, 100 hz
-  int loot = -1;             // ComboBox4: the PartyLooting index
-  bool low_details = false;  // CheckBox1
-  bool full_screen = false;  // CheckBox2
-  bool backup = false;       // CheckBox3
+  int resolution = -1;       // 640x480, 800x600, 1024x768, 1280x960, 1280x1024
+  int color_depth = -1;      // 32 Bit, 16 Bit
+  int refresh_rate = -1;     // 60, 75, 85, 100 hz
+  int loot = -1;             // the PartyLooting index
+  bool low_details = false;  // IsKeepMinFrameRate
+  bool full_screen = false;  // StartupFullScreen
+  bool backup = false;       // CreateBackup in _settings.ini
 };
 
 // The game's option file below the current directory.

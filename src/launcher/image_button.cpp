@@ -3,27 +3,27 @@
 namespace tolvane {
 namespace {
 
-void Call(const TImgBtn::Event& event) {
+void Call(const ImageButton::Event& event) {
   if (event) event();
 }
 
 }  // namespace
 
-void TImgBtn::MouseEnter() {
+void ImageButton::MouseEnter() {
   if (!Supported) return;
   hovered_ = true;
   shown_ = pressed_ ? Picture::kPicDown : Picture::kPicUp;
   Call(OnMouseEnter);
 }
 
-void TImgBtn::MouseLeave() {
+void ImageButton::MouseLeave() {
   if (!Supported) return;
   hovered_ = false;
   shown_ = Picture::kPic;
   Call(OnMouseLeave);
 }
 
-void TImgBtn::LeftButtonDown() {
+void ImageButton::LeftButtonDown() {
   if (!Enabled || !Visible) return;
   tracking_click_ = true;
   if (!Supported) return;
@@ -34,7 +34,7 @@ void TImgBtn::LeftButtonDown() {
 
 // The click runs first, before the button goes back to its hover picture: a long click handler
 // leaves its button pressed until it returns.
-void TImgBtn::LeftButtonUp(bool over) {
+void ImageButton::LeftButtonUp(bool over) {
   if (!tracking_click_ && (!Enabled || !Visible)) return;  // the release goes to no one
   const bool clicks = tracking_click_ && over && Enabled;
   tracking_click_ = false;

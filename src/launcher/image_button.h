@@ -1,6 +1,6 @@
 #pragma once
-// TImgBtn: the skinned push button of the launcher, as state. It swaps between three pictures as
-// the pointer enters, presses and leaves it, and clicks when the left button is pressed on it and
+// The skinned push button of the launcher, as state. It swaps between three pictures as the
+// pointer enters, presses and leaves it, and clicks when the left button is pressed on it and
 // released over it. The window layer feeds it the pointer's messages and draws `Shown()`.
 // Main thread only.
 
@@ -8,7 +8,7 @@
 
 namespace tolvane {
 
-class TImgBtn {
+class ImageButton {
  public:
   // Which picture is shown: the one the window loaded with the form, or one of the three.
   enum class Picture { kLoaded, kPic, kPicUp, kPicDown };

@@ -2,7 +2,7 @@
 
 namespace tolvane {
 
-bool KeyboardButtons::Click(TImgBtn* button) {
+bool KeyboardButtons::Click(ImageButton* button) {
   if (!Usable(button) || !button->OnClick) return false;
   button->OnClick();
   return true;
@@ -37,9 +37,9 @@ bool KeyboardButtons::Press(Key key) {
   return false;
 }
 
-const TImgBtn* KeyboardButtons::Focused() const {
+const ImageButton* KeyboardButtons::Focused() const {
   if (focused_ < 0) return nullptr;
-  const TImgBtn* button = buttons_[static_cast<std::size_t>(focused_)];
+  const ImageButton* button = buttons_[static_cast<std::size_t>(focused_)];
   return Usable(button) ? button : nullptr;
 }
 

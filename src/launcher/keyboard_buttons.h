@@ -15,23 +15,23 @@ class KeyboardButtons {
   enum class Key { kTab, kBackTab, kEnter, kSpace, kEscape };
 
   // In focus order.
-  void Add(TImgBtn& button) { buttons_.push_back(&button); }
-  TImgBtn* Default = nullptr;
-  TImgBtn* Cancel = nullptr;
+  void Add(ImageButton& button) { buttons_.push_back(&button); }
+  ImageButton* Default = nullptr;
+  ImageButton* Cancel = nullptr;
 
   // True when the key did something here; false leaves it to the window.
   bool Press(Key key);
   // The button with the focus, if it can still take it.
-  const TImgBtn* Focused() const;
+  const ImageButton* Focused() const;
 
  private:
-  static bool Usable(const TImgBtn* button) {
+  static bool Usable(const ImageButton* button) {
     return button != nullptr && button->Visible && button->Enabled;
   }
-  static bool Click(TImgBtn* button);
+  static bool Click(ImageButton* button);
   void Move(int step);
 
-  std::vector<TImgBtn*> buttons_;
+  std::vector<ImageButton*> buttons_;
   int focused_ = -1;
 };
 

@@ -12,7 +12,7 @@ namespace tolvane {
 MainWindowState::MainWindowState(MainThread& main_thread) : main_thread_(main_thread) {
   status_ = Utf8ToCp1251("... Загрузка ...");
   version_ = Utf8ToCp1251("Версия");
-  ImgBtn(8).Visible = false;  // the patch download's cancel button
+  Button(MainButton::kCancelPatch).Visible = false;
   reasons_link_.Visible = false;
 }
 
@@ -64,16 +64,16 @@ void MainWindowState::ShowStatus(const std::string& text) {
 }
 
 void MainWindowState::SetGaugeMax(std::int32_t gauge, std::int32_t maximum) {
-  GaugeState* target = gauge == 0 ? &gauge1_ : gauge == 1 ? &gauge2_ : nullptr;
+  GaugeState* target = gauge == 0 ? &file_gauge_ : gauge == 1 ? &total_gauge_ : nullptr;
   if (target != nullptr && target->SetMaximum(maximum)) Changed();
 }
 
 void MainWindowState::SetFileProgress(std::int32_t value) {
-  if (gauge1_.SetProgress(value)) Changed();
+  if (file_gauge_.SetProgress(value)) Changed();
 }
 
 void MainWindowState::SetTotalProgress(std::int32_t value) {
-  if (gauge2_.SetProgress(value)) Changed();
+  if (total_gauge_.SetProgress(value)) Changed();
 }
 
 void MainWindowState::StoreRevision(std::int32_t revision) {
@@ -81,9 +81,9 @@ void MainWindowState::StoreRevision(std::int32_t revision) {
 }
 
 void MainWindowState::LockButtons() {
-  ImgBtn(1).Visible = false;
-  ImgBtn(2).Visible = false;
-  ImgBtn(5).Enabled = false;
+  Button(MainButton::kPlay).Visible = false;
+  Button(MainButton::kCheck).Visible = false;
+  Button(MainButton::kOptions).Enabled = false;
   reasons_link_.Visible = false;
   Changed();
 }
@@ -99,9 +99,9 @@ void MainWindowState::ReportFailure(const std::string& reason) {
 }
 
 void MainWindowState::UnlockButtons() {
-  ImgBtn(1).Visible = true;
-  ImgBtn(2).Visible = true;
-  ImgBtn(5).Enabled = true;
+  Button(MainButton::kPlay).Visible = true;
+  Button(MainButton::kCheck).Visible = true;
+  Button(MainButton::kOptions).Enabled = true;
   reasons_link_.Visible = !failure_reasons_.empty();
   Changed();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the launcher's main window shows and does, without drawing it: the status line, the two
 // gauges, the buttons, the version label, the news panel, the one-shot start and the worker that
-// the window starts and hears from. The wx window (TFMain) draws this state and forwards its
+// the window starts and hears from. The wx window (MainWindow) draws this state and forwards its
 // events here; the tests drive it headless. Main thread only.
 
 #include <array>
@@ -21,6 +21,21 @@
 
 namespace tolvane {
 
+// The main window's image buttons, in the order the window makes them: a later one lies over an
+// earlier one.
+enum class MainButton {
+  kPlay,           // "ИГРАТЬ": the server chooser
+  kCheck,          // "Проверить": an update run with the full check
+  kQuit,           // "Отмена" under "Проверить": closes the launcher
+  kClose,          // the cross
+  kOptions,        // "Опции"
+  kUpdateUpdater,  // "Обновить апдейтер"
+  kFullPatch,      // "Скачать полный патч"
+  kCancelPatch,    // "Отмена" in kQuit's place while the full patch downloads
+};
+inline constexpr std::size_t kMainButtonCount =
+    static_cast<std::size_t>(MainButton::kCancelPatch) + 1;
+
 class MainWindowState : public UpdateView {
  public:
   // `main_thread` carries the worker's notifications to this (the main) thread.
@@ -28,35 +43,35 @@ class MainWindowState : public UpdateView {
 
   SettingsTable& Settings() { return settings_; }
 
-  // Status line (`Label3`) and version label (`Label5`), Windows-1251.
+  // Status line and version label, Windows-1251.
   const std::string& StatusText() const { return status_; }
   const std::string& VersionText() const { return version_; }
   void SetVersionText(std::string text);
 
-  GaugeState& Gauge1() { return gauge1_; }  // file progress
-  GaugeState& Gauge2() { return gauge2_; }  // total progress
-  // ImgBtn1 to ImgBtn8, by their number.
-  TImgBtn& ImgBtn(int number) { return buttons_.at(static_cast<std::size_t>(number - 1)); }
-  const TImgBtn& ImgBtn(int number) const {
-    return buttons_.at(static_cast<std::size_t>(number - 1));
+  GaugeState& FileGauge() { return file_gauge_; }
+  GaugeState& TotalGauge() { return total_gauge_; }
+  ImageButton& Button(MainButton which) { return buttons_.at(static_cast<std::size_t>(which)); }
+  const ImageButton& Button(MainButton which) const {
+    return buttons_.at(static_cast<std::size_t>(which));
   }
   bool NewsPanelVisible() const { return news_panel_visible_; }
   // The link beside the status line that opens the reasons of a failed run: shown once such a
   // run has ended, until the next one starts.
-  TImgBtn& ReasonsLink() { return reasons_link_; }
-  const TImgBtn& ReasonsLink() const { return reasons_link_; }
+  ImageButton& ReasonsLink() { return reasons_link_; }
+  const ImageButton& ReasonsLink() const { return reasons_link_; }
 
-  // ProgressBar1, the bar of the full patch download.
+  // The bar of the full patch download.
   struct ProgressBar {
     bool visible = false;
     std::int64_t maximum = 0;
     std::int64_t position = 0;
     std::string text;  // received of the total, speed and time left (UTF-8)
   };
-  ProgressBar& ProgressBar1() { return progress_bar1_; }
-  const ProgressBar& ProgressBar1() const { return progress_bar1_; }
+  ProgressBar& PatchBar() { return patch_bar_; }
+  const ProgressBar& PatchBar() const { return patch_bar_; }
   void Changed();
-  void NewsNavigationCompleted();  // WebBrowser1NavigateComplete2
+  // The news page has come: the panel shows it.
+  void NewsNavigationCompleted();
   // The news page could not be shown: the panel gives way to a short message on the skin, with
   // the page's address (and the engine's words, when it had any) below it, UTF-8, until a page
   // comes.
@@ -97,13 +112,13 @@ class MainWindowState : public UpdateView {
   SettingsTable settings_;
   std::string status_;
   std::string version_;
-  GaugeState gauge1_;
-  GaugeState gauge2_;
-  std::array<TImgBtn, 8> buttons_;
-  TImgBtn reasons_link_;
+  GaugeState file_gauge_;
+  GaugeState total_gauge_;
+  std::array<ImageButton, kMainButtonCount> buttons_;
+  ImageButton reasons_link_;
   bool news_panel_visible_ = false;
   std::optional<std::string> news_failure_;
-  ProgressBar progress_bar1_;
+  ProgressBar patch_bar_;
   std::weak_ptr<WorkerThread> worker_;
   std::vector<std::string> failure_reasons_;
 };

@@ -59,14 +59,14 @@ class FullPatchDownload : public testing::ServedSandbox {
   }
   bool Download(const std::string& path) {
     state_->Settings().Set(siPatchUrl, server_->Url(path));
-    return patch_->ImgBtn7Click();
+    return patch_->Download();
   }
   void ExpectIdleLayout() const {
-    EXPECT_TRUE(state_->ImgBtn(1).Enabled);
-    EXPECT_TRUE(state_->ImgBtn(2).Visible);
-    EXPECT_TRUE(state_->ImgBtn(3).Visible);
-    EXPECT_FALSE(state_->ImgBtn(8).Visible);
-    EXPECT_FALSE(state_->ProgressBar1().visible);
+    EXPECT_TRUE(state_->Button(MainButton::kPlay).Enabled);
+    EXPECT_TRUE(state_->Button(MainButton::kCheck).Visible);
+    EXPECT_TRUE(state_->Button(MainButton::kQuit).Visible);
+    EXPECT_FALSE(state_->Button(MainButton::kCancelPatch).Visible);
+    EXPECT_FALSE(state_->PatchBar().visible);
     EXPECT_FALSE(patch_->Running());
   }
 
@@ -81,13 +81,16 @@ class FullPatchDownload : public testing::ServedSandbox {
 
 TEST_F(FullPatchDownload, ACompleteDownloadStartsThePatchScriptAndClosesTheWindow) {
   bool download_layout = false;
-  during_ = [&] { download_layout = !state_->ImgBtn(1).Enabled && state_->ImgBtn(8).Visible; };
+  during_ = [&] {
+    download_layout = !state_->Button(MainButton::kPlay).Enabled &&
+                      state_->Button(MainButton::kCancelPatch).Visible;
+  };
   EXPECT_TRUE(Download("/full.rar"));
   EXPECT_TRUE(download_layout);
   EXPECT_EQ(messages_, Lines{"Патч успешно скачался! Нажмите \"ОК\", чтобы начать распаковку."});
   EXPECT_TRUE(ReadFile("game/full_patch.rar") == archive_);
-  EXPECT_EQ(state_->ProgressBar1().maximum, 5000);
-  EXPECT_EQ(state_->ProgressBar1().position, 5000);
+  EXPECT_EQ(state_->PatchBar().maximum, 5000);
+  EXPECT_EQ(state_->PatchBar().position, 5000);
   EXPECT_TRUE(testing::WaitForFile(Path("game/unpacked.txt")));
   // The agent is the executable's file name, as the system spells it (".exe" on Windows).
   EXPECT_EQ(server_->Requests().back().agent,
@@ -96,7 +99,7 @@ TEST_F(FullPatchDownload, ACompleteDownloadStartsThePatchScriptAndClosesTheWindo
 
 TEST_F(FullPatchDownload, WithoutAContentLengthTheBarStaysEmptyAndTheDownloadCompletes) {
   EXPECT_TRUE(Download("/chunked.rar"));
-  EXPECT_EQ(state_->ProgressBar1().maximum, 0);
+  EXPECT_EQ(state_->PatchBar().maximum, 0);
   EXPECT_TRUE(ReadFile("game/full_patch.rar") == archive_);
 }
 
@@ -119,11 +122,11 @@ TEST_F(FullPatchDownload, FailuresAndCancelsSayWhatHappenedAndRestoreTheLayout) 
     messages_.clear();
     int blocks = 0;
     during_ = [&] {
-      if (++blocks == c.cancel_after) patch_->ImgBtn8Click();
+      if (++blocks == c.cancel_after) patch_->CancelDownload();
     };
     if (c.path.empty()) {
       state_->Settings().Set(siPatchUrl, "http://127.0.0.1:1/full.rar");
-      EXPECT_FALSE(patch_->ImgBtn7Click()) << c.name;
+      EXPECT_FALSE(patch_->Download()) << c.name;
     } else {
       EXPECT_FALSE(Download(c.path)) << c.name;
     }
@@ -140,7 +143,7 @@ TEST_F(FullPatchDownload, FailuresAndCancelsSayWhatHappenedAndRestoreTheLayout) 
 
 TEST_F(FullPatchDownload, AStartDuringTheDownloadChangesNothing) {
   int starts = 0;
-  during_ = [&] { starts += patch_->ImgBtn7Click() ? 100 : 1; };
+  during_ = [&] { starts += patch_->Download() ? 100 : 1; };
   EXPECT_TRUE(Download("/full.rar"));
   EXPECT_GT(starts, 0);
   EXPECT_LT(starts, 100);
@@ -155,7 +158,7 @@ TEST_F(FullPatchDownload, AnArchivePast2GiBIsDownloadedWithItsSizeAsTheRange) {
   server_->DeclareLength("/huge.rar", 3000000000u);
   WriteFile("www/huge.rar", "x");
   std::int64_t range = 0;
-  during_ = [&] { range = state_->ProgressBar1().maximum; };
+  during_ = [&] { range = state_->PatchBar().maximum; };
   EXPECT_FALSE(Download("/huge.rar"));
   EXPECT_EQ(range, 3000000000);
   EXPECT_EQ(messages_, Lines{"Патч не скачался."});
@@ -166,9 +169,9 @@ TEST_F(FullPatchDownload, ASizeThatIsNoNumberKeepsTheDownloadLayout) {
   server_->DeclareLength("/odd.rar", 9999999999999999999u);  // past 64 bits
   WriteFile("www/odd.rar", "x");
   EXPECT_THROW(Download("/odd.rar"), EConvertError);
-  EXPECT_FALSE(state_->ImgBtn(1).Enabled);
-  EXPECT_TRUE(state_->ImgBtn(8).Visible);
-  EXPECT_TRUE(state_->ProgressBar1().visible);
+  EXPECT_FALSE(state_->Button(MainButton::kPlay).Enabled);
+  EXPECT_TRUE(state_->Button(MainButton::kCancelPatch).Visible);
+  EXPECT_TRUE(state_->PatchBar().visible);
   EXPECT_FALSE(patch_->Running());
 }
 
@@ -209,8 +212,8 @@ TEST_F(FullPatchDownload, ACutDownloadIsTakenUpByTheNextStart) {
   NewWindow();
   std::int64_t first_position = -1;
   state_->OnChange = [&] {
-    if (first_position < 0 && state_->ProgressBar1().position > 0) {
-      first_position = state_->ProgressBar1().position;
+    if (first_position < 0 && state_->PatchBar().position > 0) {
+      first_position = state_->PatchBar().position;
     }
   };
   EXPECT_TRUE(Download("/full.rar"));
@@ -218,8 +221,7 @@ TEST_F(FullPatchDownload, ACutDownloadIsTakenUpByTheNextStart) {
   EXPECT_EQ(first_position, 2000);
   EXPECT_TRUE(ReadFile("game/full_patch.rar") == archive_);
   EXPECT_FALSE(fs::exists(Path("game/full_patch.rar.tolvane-resume")));
-  EXPECT_EQ(state_->ProgressBar1().text.rfind("5 КБ из 5 КБ", 0), 0u)
-      << state_->ProgressBar1().text;
+  EXPECT_EQ(state_->PatchBar().text.rfind("5 КБ из 5 КБ", 0), 0u) << state_->PatchBar().text;
   EXPECT_TRUE(state_->FailureReasons().empty());
   EXPECT_EQ(messages_, Lines{"Патч успешно скачался! Нажмите \"ОК\", чтобы начать распаковку."});
 }
@@ -231,7 +233,7 @@ TEST_F(FullPatchDownload, WhileARetryWaitsTheBarSaysWhy) {
   server_->OnlyFor("/full.rar", 2);  // the size query and the first try
   Lines texts;
   state_->OnChange = [&] {
-    const std::string& text = state_->ProgressBar1().text;
+    const std::string& text = state_->PatchBar().text;
     if (texts.empty() || texts.back() != text) texts.push_back(text);
   };
   EXPECT_TRUE(Download("/full.rar"));

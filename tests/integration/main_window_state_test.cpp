@@ -48,19 +48,19 @@ class MainWindow : public testing::ServedSandbox {
 
 TEST_F(MainWindow, ARunLocksTheButtonsShowsItsProgressAndStoresTheRevision) {
   bool locked_during_run = false;
-  state_->OnChange = [&] { locked_during_run |= !state_->ImgBtn(1).Visible; };
+  state_->OnChange = [&] { locked_during_run |= !state_->Button(MainButton::kPlay).Visible; };
   state_->StartUpdateWorker(false);
   EXPECT_TRUE(state_->WorkerRunning());
   state_->StartUpdateWorker(true);  // a second start while one runs does nothing
   loop_.Run();
   while (state_->WorkerRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(locked_during_run);
-  EXPECT_TRUE(state_->ImgBtn(1).Visible);
-  EXPECT_TRUE(state_->ImgBtn(2).Visible);
-  EXPECT_TRUE(state_->ImgBtn(5).Enabled);
+  EXPECT_TRUE(state_->Button(MainButton::kPlay).Visible);
+  EXPECT_TRUE(state_->Button(MainButton::kCheck).Visible);
+  EXPECT_TRUE(state_->Button(MainButton::kOptions).Enabled);
   EXPECT_FALSE(state_->ReasonsLink().Visible);
   EXPECT_EQ(Cp1251ToUtf8(state_->StatusText()), "Все файлы были успешно обновлены!");
-  EXPECT_EQ(state_->Gauge2().Progress(), 0);
+  EXPECT_EQ(state_->TotalGauge().Progress(), 0);
   EXPECT_EQ(ReadFile("game/l2.exe"), "client");
   EXPECT_EQ(state_->Settings()[siAtRevision], "2");  // the table keeps the value of start-up
   EXPECT_NE(ReadFile("game/_settings.ini").find("AtRevision=4"), std::string::npos);
@@ -73,15 +73,15 @@ TEST_F(MainWindow, AFailedRunGivesTheButtonsBackAndItsReasonsOneClickAway) {
   WriteFile("www/files.lst.bz2", testing::Bzip2Compress("[settings]\r\nModHosts|0\r\n[/settings]"));
   bool link_during_run = false;
   state_->OnChange = [&] {
-    link_during_run |= !state_->ImgBtn(1).Visible && state_->ReasonsLink().Visible;
+    link_during_run |= !state_->Button(MainButton::kPlay).Visible && state_->ReasonsLink().Visible;
   };
   state_->StartUpdateWorker(false);
   loop_.Run();
   while (state_->WorkerRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(Cp1251ToUtf8(state_->StatusText()), "Обновление не удалось!");
-  EXPECT_TRUE(state_->ImgBtn(1).Visible);
-  EXPECT_TRUE(state_->ImgBtn(2).Visible);
-  EXPECT_TRUE(state_->ImgBtn(5).Enabled);
+  EXPECT_TRUE(state_->Button(MainButton::kPlay).Visible);
+  EXPECT_TRUE(state_->Button(MainButton::kCheck).Visible);
+  EXPECT_TRUE(state_->Button(MainButton::kOptions).Enabled);
   EXPECT_TRUE(state_->ReasonsLink().Visible);
   EXPECT_FALSE(link_during_run);
   ASSERT_EQ(state_->FailureReasons().size(), 1u);
@@ -121,10 +121,10 @@ TEST_F(MainWindow, GaugesFollowTheNotificationsAndRefuseANegativeMaximum) {
   state_->SetGaugeMax(0, 200);
   state_->SetFileProgress(50);
   state_->SetGaugeMax(2, 7);  // no such gauge: nothing changes
-  EXPECT_EQ(state_->Gauge1().Percent(), 25);
-  EXPECT_EQ(state_->Gauge2().Maximum(), 100);
+  EXPECT_EQ(state_->FileGauge().Percent(), 25);
+  EXPECT_EQ(state_->TotalGauge().Maximum(), 100);
   EXPECT_THROW(state_->SetGaugeMax(1, -3), Exception);
-  EXPECT_EQ(state_->Gauge2().Maximum(), 100);
+  EXPECT_EQ(state_->TotalGauge().Maximum(), 100);
 }
 
 }  // namespace

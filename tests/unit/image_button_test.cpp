@@ -9,7 +9,7 @@
 namespace tolvane {
 namespace {
 
-using Picture = TImgBtn::Picture;
+using Picture = ImageButton::Picture;
 
 // A button that writes down its events in order.
 struct WatchedButton {
@@ -20,13 +20,13 @@ struct WatchedButton {
     button.OnMouseDown = [this] { events.push_back("down"); };
     button.OnMouseUp = [this] { events.push_back("up"); };
   }
-  TImgBtn button;
+  ImageButton button;
   std::vector<std::string> events;
 };
 
 TEST(ImageButton, PressAndReleaseOverItClicksBeforeItShowsTheHoverPicture) {
   WatchedButton watched;
-  TImgBtn& button = watched.button;
+  ImageButton& button = watched.button;
   EXPECT_EQ(button.Shown(), Picture::kLoaded);
   button.MouseEnter();
   EXPECT_EQ(button.Shown(), Picture::kPicUp);
@@ -55,7 +55,7 @@ TEST(ImageButton, DraggingOutAndBackDecidesTheClick) {
   };
   for (const Case& c : cases) {
     WatchedButton watched;
-    TImgBtn& button = watched.button;
+    ImageButton& button = watched.button;
     button.MouseEnter();
     button.LeftButtonDown();
     button.MouseLeave();
@@ -75,7 +75,7 @@ TEST(ImageButton, DraggingOutAndBackDecidesTheClick) {
 
 TEST(ImageButton, UnsupportedButtonsStayStillButClick) {
   WatchedButton watched;
-  TImgBtn& button = watched.button;
+  ImageButton& button = watched.button;
   button.Supported = false;
   button.MouseEnter();
   button.LeftButtonDown();
@@ -88,7 +88,7 @@ TEST(ImageButton, UnsupportedButtonsStayStillButClick) {
 
 TEST(ImageButton, ADisabledButtonShowsItsHoverPictureButGivesNoClick) {
   WatchedButton watched;
-  TImgBtn& button = watched.button;
+  ImageButton& button = watched.button;
   button.Enabled = false;
   button.MouseEnter();
   EXPECT_EQ(button.Shown(), Picture::kPicUp);

@@ -28,7 +28,7 @@ class Keyboard : public ::testing::Test {
     return clicked_;
   }
 
-  std::array<TImgBtn, 3> buttons_;
+  std::array<ImageButton, 3> buttons_;
   const std::array<std::string, 3> names_ = {"first", "second", "cancel"};
   KeyboardButtons keys_;
   std::vector<std::string> clicked_;

@@ -117,7 +117,8 @@ class GFilesThread : public WorkerThread {
   // Replaces the updater's own executable when the manifest's self entry differs from it.
   void CheckSelf(const std::string& entry);
 
-  // Downloads `url` into `local_path` with file-gauge progress after every 1024-byte chunk. True
+  // Downloads `url` into `local_path` with file-gauge progress after every 1024-byte chunk, handed
+  // to the main thread a batch at a time. True
   // when the whole body was stored (whatever its HTTP status); false when the URL could not be
   // opened (the file is not touched) or the transfer broke (the file keeps what came).
   // A body longer than `limit` bytes (when given) is cut at the first byte past it: false, with
@@ -138,6 +139,8 @@ class GFilesThread : public WorkerThread {
   void SetGaugeMax();
   void SetFileProgress();
   void SetTotalProgress();
+  // SetFileProgress for each value in turn, in one hand-off.
+  void PassFileProgress(const std::vector<std::int32_t>& values);
   void StoreRevision();
   void LockButtons();
   void UnlockButtons();

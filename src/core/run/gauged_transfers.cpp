@@ -7,6 +7,7 @@
 #include "codec/extraction.h"
 #include "run/files_thread.h"
 #include "run/gauge_scale.h"
+#include "run/gauge_steps.h"
 #include "run/run_log.h"
 #include "transfer/transfers.h"
 
@@ -14,21 +15,25 @@ namespace tolvane {
 
 bool GFilesThread::FetchToFile(const std::string& url, const std::string& local_path,
                                std::int64_t limit) {
-  ProgressValue = 0;
+  std::int32_t received = 0;
+  GaugeSteps steps([this](const std::vector<std::int32_t>& values) { PassFileProgress(values); });
   const FetchResult result = FetchFileWithRetries(
       {.url = url, .local_path = local_path, .limit = limit, .mirrors = MirrorsOf(url)},
       {.after_chunk =
-           [this](std::int32_t count) {
-             ProgressValue += count;
+           [this, &received, &steps](std::int32_t count) {
+             received += count;
              Counts.bytes += count;
-             SetFileProgress();
+             steps.Add(received);
            }},
-      [this](const std::string& failed, const std::string& why, std::chrono::milliseconds wait) {
+      [this, &received, &steps](const std::string& failed, const std::string& why,
+                                std::chrono::milliseconds wait) {
         Retries.push_back(WithoutCredentials(failed) + ": " + why);
-        ProgressValue = 0;
-        SetFileProgress();
+        received = 0;
+        steps.Add(received);
+        steps.Flush();
         std::this_thread::sleep_for(wait);
       });
+  steps.Flush();
   last_fetch_status_ = result.status;
   last_fetch_too_long_ = result.end == FetchResult::End::kTooLong;
   last_fetch_failure_ = result.failure;
@@ -36,6 +41,16 @@ bool GFilesThread::FetchToFile(const std::string& url, const std::string& local_
   ProgressValue = 0;
   SetFileProgress();
   return result.end == FetchResult::End::kComplete;
+}
+
+// The main thread reads ProgressValue only inside the hand-off, while the worker waits for it.
+void GFilesThread::PassFileProgress(const std::vector<std::int32_t>& values) {
+  main_thread_.RunOnMainThread([this, &values] {
+    for (const std::int32_t value : values) {
+      ProgressValue = value;
+      view_.SetFileProgress(ProgressValue);
+    }
+  });
 }
 
 std::vector<std::string> GFilesThread::MirrorsOf(const std::string& url) const {

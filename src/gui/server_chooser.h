@@ -1,5 +1,5 @@
 #pragma once
-// TForm2: the client chooser, a small skinned window with one button per game server. Picking one
+// The server chooser, a small skinned window with one button per game server. Picking one
 // starts that server's client in its own folder and closes the main window; "Отмена" brings the
 // main window back. Main thread only.
 
@@ -12,22 +12,22 @@
 
 namespace tolvane {
 
-class TForm2 : public SkinnedDialog {
+class ServerChooser : public SkinnedDialog {
  public:
   // `settings` is read at each click; `close_main_window` ends the program.
-  TForm2(wxWindow* main_window, const SettingsTable& settings,
-         std::function<void()> close_main_window);
+  ServerChooser(wxWindow* main_window, const SettingsTable& settings,
+                std::function<void()> close_main_window);
 
  private:
   void Launch(int setting);
-  void SpeedButton1Click();
+  void OnCancelClicked();
   void OnPaint(wxPaintEvent& event);
 
   const SettingsTable& settings_;
   std::function<void()> close_main_window_;
-  TImgBtn ImgBtn1;
-  TImgBtn ImgBtn2;
-  TImgBtn SpeedButton1;
+  ImageButton first_server_button_;   // RunCustom
+  ImageButton second_server_button_;  // RunCustom2
+  ImageButton cancel_button_;
   KeyboardButtons keys_;
 };
 

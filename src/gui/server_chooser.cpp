@@ -1,4 +1,4 @@
-#include "gui/client_chooser.h"
+#include "gui/server_chooser.h"
 
 #include <wx/dcbuffer.h>
 
@@ -8,30 +8,31 @@
 
 namespace tolvane {
 
-TForm2::TForm2(wxWindow* main_window, const SettingsTable& settings,
-               std::function<void()> close_main_window)
+ServerChooser::ServerChooser(wxWindow* main_window, const SettingsTable& settings,
+                             std::function<void()> close_main_window)
     : SkinnedDialog(main_window, "Form2", wxString::FromUTF8("Список серверов")),
       settings_(settings),
       close_main_window_(std::move(close_main_window)) {
   const wxRect first(20, 90, 180, 60);
   const wxRect second(20, 170, 180, 60);
   const wxRect cancel(70, 256, 70, 25);
-  buttons_.Add(ImgBtn1, first, ImageButton("Interlude", ButtonLook::kWide));
-  buttons_.Add(ImgBtn2, second, ImageButton("Vastel", ButtonLook::kWide));
-  SpeedButton1.Supported = false;
-  buttons_.Add(SpeedButton1, cancel, FlatButton(wxString::FromUTF8("Отмена")));
-  ImgBtn1.OnClick = [this] { Launch(siRunCustom); };
-  ImgBtn2.OnClick = [this] { Launch(siRunCustom2); };
-  SpeedButton1.OnClick = [this] { SpeedButton1Click(); };
+  buttons_.Add(first_server_button_, first, SkinnedButton("Interlude", ButtonLook::kWide));
+  buttons_.Add(second_server_button_, second, SkinnedButton("Vastel", ButtonLook::kWide));
+  cancel_button_.Supported = false;
+  buttons_.Add(cancel_button_, cancel, FlatButton(wxString::FromUTF8("Отмена")));
+  first_server_button_.OnClick = [this] { Launch(siRunCustom); };
+  second_server_button_.OnClick = [this] { Launch(siRunCustom2); };
+  cancel_button_.OnClick = [this] { OnCancelClicked(); };
 
-  Bind(wxEVT_PAINT, &TForm2::OnPaint, this);
+  Bind(wxEVT_PAINT, &ServerChooser::OnPaint, this);
   for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION, wxEVT_LEAVE_WINDOW}) {
     Bind(type, [this](wxMouseEvent& event) { buttons_.HandleMouse(event); });
   }
-  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { SpeedButton1Click(); });
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancelClicked(); });
   // The servers and "Отмена" are reached with Tab; Escape is "Отмена".
-  for (TImgBtn* button : {&ImgBtn1, &ImgBtn2, &SpeedButton1}) keys_.Add(*button);
-  keys_.Cancel = &SpeedButton1;
+  for (ImageButton* button : {&first_server_button_, &second_server_button_, &cancel_button_})
+    keys_.Add(*button);
+  keys_.Cancel = &cancel_button_;
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
     const auto key = KeyOf(event);
     if (!key || !keys_.Press(*key)) return event.Skip();
@@ -39,7 +40,7 @@ TForm2::TForm2(wxWindow* main_window, const SettingsTable& settings,
   });
 }
 
-void TForm2::Launch(int setting) {
+void ServerChooser::Launch(int setting) {
   try {
     LaunchClient(settings_, setting);
   } catch (const std::exception& error) {
@@ -51,13 +52,13 @@ void TForm2::Launch(int setting) {
   Hide();
 }
 
-void TForm2::SpeedButton1Click() {
+void ServerChooser::OnCancelClicked() {
   Hide();
   main_window_->Show();
   GiveBackMainWindow();
 }
 
-void TForm2::OnPaint(wxPaintEvent&) {
+void ServerChooser::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
   DrawInUnits(dc, PixelsPerUnit(*this));
   DrawPicture(dc, skin_, {0, 0});

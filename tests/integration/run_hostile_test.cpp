@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "codec/extraction.h"
+#include "platform/files.h"
+#include "support/bzip2_data.h"
+#include "support/digest.h"
+#include "support/peak_memory.h"
+#include "support/test_server.h"
+#include "support/update_run_fixture.h"
+#include "util/cp1251.h"
+
+namespace tolvane {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using testing::Lines;
+using testing::Md5Of;
+using testing::Mentions;
+using testing::UpdateRun;
+
+// What a hostile server, or someone on the way, can send or plant without any key. Each row ends
+// with its reason (or none, for what is passed over or survived), nothing outside the game folder
+// changes, the installed file stays as it was unless the row installs it, no extracted file is
+// left beside it, and the run's memory stays within bounds.
+TEST_F(UpdateRun, HostileAnswersAndPlantedLinksChangeNothingAndSayWhy) {
+  const std::string content = testing::MixedBytes(4000);
+  const std::string line = Offer("a.dat", content);
+  const std::string served = ReadFile("www/a.dat.bz2");
+  const std::string bomb = testing::Bzip2Bomb(100);
+  const std::optional<std::uint64_t> free = platform::FreeDiskSpace(Root());
+  ASSERT_TRUE(free && *free > (512u << 20)) << "the test needs some free space";
+  const auto publish = [this](const std::string& compressed) {
+    WriteFile("www/files.lst.bz2", compressed);
+  };
+  const auto listing = [this](const Lines& critical) {
+    return testing::Bzip2Compress(Utf8ToCp1251(Manifest(3, critical, {})));
+  };
+  std::string many_lines =
+      "[settings]\r\nRev|3\r\nModHosts|0\r\n[/settings]\r\n[files_critical]\r\n";
+  for (int i = 0; i < 2000000; ++i) many_lines += "f|x|1\r\n";
+  const std::string two_million_lines =
+      testing::Bzip2Compress(many_lines + "[/files_critical]\r\n");
+  many_lines.clear();
+  many_lines.shrink_to_fit();
+
+  struct Case {
+    std::string name;
+    std::function<void()> plant;
+    std::string reason_part;      // empty: the run has no failure
+    bool installs = false;        // the row ends with a.dat installed
+    bool keeps_download = false;  // a broken download keeps its partial .bz2 for the next run
+    std::uint64_t disk_reserve = kDefaultDiskReserve;
+    int jobs = 0;
+    std::function<void(const std::string& line)> after_each{};  // of the view
+    std::vector<std::string> mirrors{};
+  };
+  const Case cases[] = {
+      {"a body past its size", [&] { WriteFile("www/a.dat.bz2", served + std::string(5000, 'x')); },
+       "больше " + std::to_string(served.size()) + " байт"},
+      {"a manifest without end", [&] { server_->Endless("/files.lst.bz2"); },
+       "для списка обновлений"},
+      {"a body that drips below the floor speed",
+       [&] { server_->Drip("/a.dat.bz2", 8, milliseconds(200)); }, "слишком медленно", false, true},
+      {"a .bz2 bomb",
+       [&] {
+         publish(listing({"a.dat|" + Md5Of(content) + "|" + std::to_string(bomb.size())}));
+         WriteFile("www/a.dat.bz2", bomb);
+       },
+       "свободного места", false, false, *free - (48u << 20)},
+      {"a manifest bomb", [&] { publish(bomb); }, "после распаковки больше 268435456 байт"},
+      {"a redirect of the manifest to file://",
+       [&] { server_->Redirect("/files.lst.bz2", "file://" + Path("outside/victim").string()); },
+       "перенаправил запрос"},
+      {"a redirect of a file to ftp://",
+       [&] { server_->Redirect("/a.dat.bz2", "ftp://127.0.0.1:1/a.dat.bz2"); },
+       "перенаправил запрос"},
+      {"a manifest of two million lines", [&] { publish(two_million_lines); },
+       "длиннее 500000 строк"},
+      {"a NUL byte that would cut a path short",
+       [&] { publish(listing({std::string("a.dat\0x|", 8) + Md5Of("x") + "|10"})); }, ""},
+      {"links planted under the work files",
+       [&] {
+         for (const char* name : {"files.lst", "files.lst.bz2", "a.dat.bz2", "a.dat.tolvane-new"}) {
+#ifdef _WIN32
+           // Making a symbolic link takes rights that a player lacks: stale files stand in.
+           WriteFile(std::string("game/") + name, "stale");
+#else
+           fs::create_symlink(Path("outside/victim"), Path(std::string("game/") + name));
+#endif
+         }
+       },
+       "", true},
+  };
+  for (const Case& c : cases) {
+    WriteFile("www/a.dat.bz2", served);
+    PublishManifest(Manifest(3, {line}, {}));
+    WriteFile("game/a.dat", "installed");
+    WriteFile("outside/victim", "precious");
+    c.plant();
+    const std::map<std::string, std::string> outside = FilesOutsideTheGame();
+    const std::int64_t peak_before = testing::ResetPeakMemory();
+    Lines reasons;
+    const Lines lines = Run({.disk_reserve = c.disk_reserve}, &reasons);
+    const std::int64_t peak = testing::PeakMemory();
+    EXPECT_EQ(lines.back(), "UnlockButtons") << c.name;
+    if (c.reason_part.empty()) {
+      EXPECT_TRUE(reasons.empty()) << c.name << ": " << reasons[0];
+    } else {
+      EXPECT_EQ(lines[lines.size() - 2], "ShowStatus Обновление не удалось!") << c.name;
+      ASSERT_EQ(reasons.size(), 1u) << c.name;
+      EXPECT_TRUE(Mentions(reasons, c.reason_part)) << c.name << ": " << reasons[0];
+    }
+    EXPECT_EQ(FilesOutsideTheGame(), outside) << c.name;
+    EXPECT_EQ(Game("a.dat"), c.installs ? content : "installed") << c.name;
+    // A manifest that ends the run stays in files.lst until the next run, as a file of its own.
+    EXPECT_FALSE(fs::is_symlink(Path("game/files.lst"))) << c.name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Path("game/files.lst.bz2")))) << c.name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Path("game/a.dat.tolvane-new")))) << c.name;
+    EXPECT_EQ(fs::exists(fs::symlink_status(Path("game/a.dat.bz2"))), c.keeps_download) << c.name;
+    if (peak_before >= 0) {
+      EXPECT_LT(peak - peak_before, 64 << 20) << c.name << ": the run's peak memory grew that much";
+    }
+    server_->Heal("/files.lst.bz2");
+    server_->Heal("/a.dat.bz2");
+    fs::remove(Path("game/a.dat.bz2"));
+    fs::remove(Path("game/files.lst"));
+  }
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "support/bzip2_data.h"
+#include "support/digest.h"
+#include "support/test_server.h"
+#include "support/update_run_fixture.h"
+#include "util/errors.h"
+
+namespace tolvane {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using testing::Expected;
+using testing::Lines;
+using testing::Md5Of;
+using testing::Mentions;
+using testing::UpdateRun;
+
+TEST_F(UpdateRun, BackupsKeepTheReplacedFilesUnderTheirPaths) {
+  const std::string map = Offer("data\\maps\\a.dat", "new map");
+  const std::size_t manifest = PublishManifest(Manifest(2, {}, {map}));
+  WriteFile("game/data/maps/a.dat", "old map");
+  EXPECT_EQ(Run({.backup = 1}),
+            Expected()
+                .InstallsOneFile(manifest, "data\\maps\\a.dat", sizes_["data\\maps\\a.dat"], 2)
+                .lines);
+  EXPECT_EQ(Game("data/maps/a.dat"), "new map");
+  EXPECT_EQ(Game("backup/data/maps/a.dat"), "old map");
+}
+
+// The notifications with each run of file-gauge steps written as where it went: how a download
+// arrives in chunks is the network's doing, and a large file decoded on several threads steps by
+// blocks. Each run must go up only, then back to 0.
+Lines GaugeShape(const Lines& lines) {
+  constexpr std::string_view kStep = "SetFileProgress ";
+  Lines shape;
+  long top = 0;  // of the run of steps going on; 0: none
+  for (const std::string& line : lines) {
+    const bool step = line.rfind(kStep, 0) == 0;
+    const long value = step ? std::stol(line.substr(kStep.size())) : 0;
+    if (!step || value == 0) {
+      shape.push_back(line);
+    } else if (top == 0) {
+      shape.push_back("SetFileProgress up to " + std::to_string(value));
+    } else if (value < top) {
+      ADD_FAILURE() << "the file gauge went back from " << top << " to " << value;
+    } else {
+      shape.back() = "SetFileProgress up to " + std::to_string(value);
+    }
+    top = value;
+  }
+  return shape;
+}
+
+// The install works ahead on every core, yet the view sees what a one-at-a-time run shows, and the
+// game folder ends the same: files of many sizes, one decoded block-parallel, one listed twice,
+// two that any system may take for one, a damaged download, a wrong digest, a window that refuses
+// a value, and a broken download that ends the queue.
+TEST_F(UpdateRun, EveryCountOfJobsSendsWhatOneAtATimeSendsAndLeavesTheSameFiles) {
+  Lines queued;
+  for (std::size_t i = 0; i < 12; ++i) {
+    queued.push_back(Offer("data\\f" + std::to_string(i) + ".dat",
+                           testing::MixedBytes(i * 2500 + 1, static_cast<unsigned>(i))));
+  }
+  const std::string big = testing::RandomBytes(1536 << 10);
+  queued.push_back(Offer("big.dat", big));
+  queued.insert(queued.begin() + 4, queued[3]);  // next to itself
+  // Next to its other case; the same content, as Windows serves and keeps them as one file.
+  queued.insert(queued.begin() + 7, Offer("Data\\F5.DAT", testing::MixedBytes(5 * 2500 + 1, 5)));
+  queued.push_back(Offer("damaged.dat", "content"));
+  WriteFile("www/damaged.dat.bz2", "BZh9 and then nothing of bzip2");
+  const std::string wrong = Offer("wrong.dat", "what is served");
+  queued.push_back("wrong.dat|" + Md5Of("what is listed") + wrong.substr(wrong.rfind('|')));
+  queued.push_back(Offer("refused.dat", testing::MixedBytes(3000)));
+  queued.push_back(Offer("cut.dat", testing::MixedBytes(5000)));
+  server_->CutAfter("/cut.dat.bz2", 1000);
+  queued.push_back(Offer("after-cut.dat", "never fetched"));
+  PublishManifest(Manifest(4, queued, {}));
+  const auto refuse = [](const std::string& line) {
+    if (line.rfind("ShowStatus Извлекаю refused.dat", 0) == 0) throw Exception("refused");
+  };
+
+  std::optional<Lines> one_at_a_time;
+  std::optional<Lines> its_reasons;
+  std::optional<std::map<std::string, std::string>> its_files;
+  for (const int jobs : {1, 2, 3, 8}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    for (const auto& entry : fs::directory_iterator(Path("game"))) fs::remove_all(entry.path());
+    fs::create_directories(Path("game/data"));
+    WriteFile("game/data/f1.dat", "installed before");
+    Lines reasons;
+    const Lines lines = Run({.jobs = jobs, .after_each = refuse}, &reasons);
+    GaugeShape(lines);
+    if (!one_at_a_time) {
+      one_at_a_time = lines;
+      its_reasons = reasons;
+      its_files = GameFiles();
+      ASSERT_EQ(reasons.size(), 4u);
+      EXPECT_TRUE(Mentions({reasons[0]}, "damaged.dat")) << reasons[0];
+      EXPECT_TRUE(Mentions({reasons[1]}, "wrong.dat")) << reasons[1];
+      EXPECT_TRUE(Mentions({reasons[2]}, "refused")) << reasons[2];
+      EXPECT_TRUE(Mentions({reasons[3]}, "cut.dat")) << reasons[3];
+      EXPECT_TRUE(Game("big.dat") == big) << "big.dat is not what was offered";
+      EXPECT_EQ(Game("cut.dat.bz2").size(), 1000u) << "the broken download's part stays";
+      EXPECT_FALSE(InGame("after-cut.dat"));
+      EXPECT_FALSE(InGame("refused.dat"));
+      continue;
+    }
+    EXPECT_EQ(GaugeShape(lines), GaugeShape(*one_at_a_time));
+    EXPECT_EQ(reasons, *its_reasons);
+    EXPECT_TRUE(GameFiles() == *its_files) << "the game folder differs";
+  }
+}
+
+TEST_F(UpdateRun, WorkAheadStaysWithinItsBoundAndAFailedDownloadLeavesNoneOfIt) {
+  Lines queued;
+  for (int i = 0; i < 10; ++i) {
+    queued.push_back(Offer("f" + std::to_string(i) + ".dat",
+                           testing::MixedBytes(20000, static_cast<unsigned>(i))));
+  }
+  server_->CutAfter("/f7.dat.bz2", 500);
+  PublishManifest(Manifest(2, queued, {}));
+  // Two jobs work at most four files ahead of the one being committed. While the view holds the
+  // first file, the others are worked on up to that bound, and not past it.
+  std::size_t most = 0;
+  const auto hold_the_first = [&](const std::string& line) {
+    if (line != "ShowStatus Извлекаю f0.dat") return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (FilesBeingWorkedOn().size() < 5 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    std::this_thread::sleep_for(milliseconds(200));  // time to go too far, if it would
+    most = FilesBeingWorkedOn().size();
+  };
+  Lines reasons;
+  Run({.jobs = 2, .after_each = hold_the_first}, &reasons);
+  EXPECT_EQ(most, 5u);
+  ASSERT_EQ(reasons.size(), 1u);
+  EXPECT_TRUE(Mentions({reasons[0]}, "f7.dat")) << reasons[0];
+  for (int i = 0; i < 7; ++i) EXPECT_TRUE(InGame("f" + std::to_string(i) + ".dat")) << i;
+  EXPECT_FALSE(InGame("f7.dat"));
+  EXPECT_FALSE(InGame("f8.dat"));
+  EXPECT_EQ(FilesBeingWorkedOn(), std::set<std::string>{Path("game").string() + "/f7.dat"});
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -24,13 +24,13 @@
 
 #include "codec/md5.h"
 #include "manifest/manifest_reader.h"
-#include "run/files_thread.h"
+#include "run/run_downloads.h"
+#include "run/scan_step.h"
 #include "transfer/download_pace.h"
 #include "worker/plain_main_loop.h"
+#include "worker/worker_thread.h"
 
 namespace {
-
-using tolvane::GFilesThread;
 
 class SilentView : public tolvane::UpdateView {
  public:
@@ -44,13 +44,11 @@ class SilentView : public tolvane::UpdateView {
   void ReportFailure(const std::string&) override {}
 };
 
-class BenchWorker : public GFilesThread {
+class BenchWorker : public tolvane::WorkerThread, public tolvane::RunContext {
  public:
   using Job = std::function<void(BenchWorker&)>;
   BenchWorker(tolvane::MainThread& main_thread, tolvane::UpdateView& view, Job job)
-      : GFilesThread(main_thread, view), job_(std::move(job)) {}
-  using GFilesThread::CheckFileList;
-  using GFilesThread::SetFileProgress;
+      : RunContext(main_thread, view), job_(std::move(job)) {}
 
  protected:
   void Execute() override { job_(*this); }
@@ -107,8 +105,8 @@ int main(int argc, char** argv) {
     bool ok = true;
     RunOnWorker([&](BenchWorker& worker) {
       try {
-        if (argc == 5) worker.Jobs = std::atoi(argv[4]);
-        worker.ExtractBz2File(argv[2], argv[3]);
+        if (argc == 5) worker.options.jobs = std::atoi(argv[4]);
+        tolvane::ExtractBz2File(worker, argv[2], argv[3]);
       } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         ok = false;
@@ -118,16 +116,18 @@ int main(int argc, char** argv) {
   } else if (command == "fetch" && (argc == 4 || argc == 5)) {
     if (argc == 5) tolvane::DownloadPace::Shared().SetBytesPerSecond(std::atoll(argv[4]) * 1024);
     bool ok = false;
-    RunOnWorker([&](BenchWorker& worker) { ok = worker.FetchToFile(argv[2], argv[3]); });
+    RunOnWorker(
+        [&](BenchWorker& worker) { ok = tolvane::FetchToFile(worker, argv[2], argv[3]).stored; });
     if (!ok) return 1;
   } else if (command == "scan") {
     const std::filesystem::path manifest = std::filesystem::absolute(argv[2]);
     std::size_t queued = 0;
     RunOnWorker([&](BenchWorker& worker) {
-      worker.BaseDir = manifest.parent_path().string() + "/";
+      worker.state.base_dir = manifest.parent_path().string() + "/";
       tolvane::ManifestReader list(manifest.string());
-      worker.CheckFileList(list.ReadFiles("files_critical"));
-      queued = worker.Queue.size();
+      std::vector<tolvane::manifest::FileEntry> queue;
+      CheckFileList(worker, list.ReadFiles("files_critical"), queue);
+      queued = queue.size();
     });
     std::printf("queued: %zu\nbytes_read: %lld\n", queued, ReadBytes());
   } else if (command == "roundtrip") {

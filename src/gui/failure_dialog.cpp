@@ -6,6 +6,7 @@
 
 #include "gui/message_box.h"
 #include "gui/window_units.h"
+#include "launcher/launcher_texts.h"
 
 namespace tolvane {
 namespace {
@@ -39,7 +40,8 @@ wxString Wrapped(wxDC& dc, const wxString& text, int width) {
 }  // namespace
 
 FailureDialog::FailureDialog(wxWindow* main_window, std::string log_folder)
-    : SkinnedDialog(main_window, "FailureReasons", Utf8("Почему обновление не удалось"), kSize),
+    : SkinnedDialog(main_window, "FailureReasons", Utf8(launcher_texts::kFailureDialogHeading),
+                    kSize),
       log_folder_(std::move(log_folder)),
       drag_(*this) {
   SetFont(SkinFont(12));
@@ -47,8 +49,8 @@ FailureDialog::FailureDialog(wxWindow* main_window, std::string log_folder)
   const wxRect close(260, 256, 80, 25);
   open_log_.Supported = false;
   close_.Supported = false;
-  buttons_.Add(open_log_, open_log, FlatButton(Utf8("Папка журнала")));
-  buttons_.Add(close_, close, FlatButton(Utf8("Закрыть")));
+  buttons_.Add(open_log_, open_log, FlatButton(Utf8(launcher_texts::kOpenLogFolderButton)));
+  buttons_.Add(close_, close, FlatButton(Utf8(launcher_texts::kCloseDialogButton)));
   open_log_.Visible = !log_folder_.empty();
   open_log_.OnClick = [this] { OpenLogFolder(); };
   close_.OnClick = [this] { Hide(); };
@@ -80,7 +82,7 @@ void FailureDialog::OpenLogFolder() {
   // nothing to open, which the player is told.
   if (!wxFileName::DirExists(wxString(log_folder_)) ||
       !wxLaunchDefaultApplication(wxString(log_folder_))) {
-    ShowPlainMessage(this, Utf8("Не удалось открыть папку журнала: ") + wxString(log_folder_));
+    ShowPlainMessage(this, Utf8(launcher_texts::kLogFolderNotOpened) + wxString(log_folder_));
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "gui/message_box.h"
 #include "gui/window_units.h"
+#include "launcher/launcher_texts.h"
 #include "launcher/startup.h"
 #include "platform/desktop.h"
 #include "settings/download_settings.h"
@@ -33,17 +34,23 @@ struct ButtonPlace {
 };
 // In the order of MainButton: a later one lies over an earlier one.
 const std::array<ButtonPlace, kMainButtonCount> kButtons = {{
-    {MainButton::kPlay, {686, 485, 96, 99}, "ИГРАТЬ", ButtonLook::kPlay},
-    {MainButton::kCheck, {575, 506, 101, 27}, "Проверить", ButtonLook::kWide},
-    {MainButton::kQuit, {575, 535, 101, 27}, "Отмена", ButtonLook::kWide},
-    {MainButton::kClose, {768, 15, 20, 20}, "×", ButtonLook::kCross},
-    {MainButton::kOptions, {715, 18, 52, 15}, "Опции", ButtonLook::kLink},
-    {MainButton::kUpdateUpdater, {555, 18, 150, 15}, "Обновить апдейтер", ButtonLook::kLink},
-    {MainButton::kFullPatch, {10, 18, 150, 15}, "Скачать полный патч", ButtonLook::kLink},
-    {MainButton::kCancelPatch, {575, 535, 101, 27}, "Отмена", ButtonLook::kWide},
+    {MainButton::kPlay, {686, 485, 96, 99}, launcher_texts::kPlayButton, ButtonLook::kPlay},
+    {MainButton::kCheck, {575, 506, 101, 27}, launcher_texts::kCheckButton, ButtonLook::kWide},
+    {MainButton::kQuit, {575, 535, 101, 27}, launcher_texts::kQuitButton, ButtonLook::kWide},
+    {MainButton::kClose, {768, 15, 20, 20}, launcher_texts::kCloseButton, ButtonLook::kCross},
+    {MainButton::kOptions, {715, 18, 52, 15}, launcher_texts::kOptionsLink, ButtonLook::kLink},
+    {MainButton::kUpdateUpdater,
+     {555, 18, 150, 15},
+     launcher_texts::kUpdateUpdaterLink,
+     ButtonLook::kLink},
+    {MainButton::kFullPatch, {10, 18, 150, 15}, launcher_texts::kFullPatchLink, ButtonLook::kLink},
+    {MainButton::kCancelPatch,
+     {575, 535, 101, 27},
+     launcher_texts::kCancelPatchButton,
+     ButtonLook::kWide},
 }};
 
-// Beside the status line, where "Обновление не удалось!" ends.
+// Beside the status line, where texts::kUpdateFailed ends.
 const wxRect kReasonsLink(414, 510, 84, 16);
 
 const wxSize kSkinSize(800, 599);
@@ -145,12 +152,13 @@ void MainWindow::CreateControls() {
     });
   };
   state_.Button(MainButton::kCancelPatch).OnClick = [this] { patch_.CancelDownload(); };
-  buttons_.Add(state_.ReasonsLink(), kReasonsLink,
-               SkinnedButton(wxString::FromUTF8("Подробнее…"), ButtonLook::kLink));
+  buttons_.Add(
+      state_.ReasonsLink(), kReasonsLink,
+      SkinnedButton(wxString::FromUTF8(launcher_texts::kFailureDetailsLink), ButtonLook::kLink));
   state_.ReasonsLink().OnClick = [this] {
     if (ShowFailureReasons) ShowFailureReasons(state_.FailureReasons());
   };
-  // Enter plays while "ИГРАТЬ" is there; Tab goes round the buttons in reading order.
+  // Enter plays while the play button is there; Tab goes round the buttons in reading order.
   for (const MainButton button :
        {MainButton::kFullPatch, MainButton::kUpdateUpdater, MainButton::kOptions,
         MainButton::kClose, MainButton::kPlay, MainButton::kCheck, MainButton::kQuit,
@@ -192,7 +200,7 @@ void MainWindow::StartUp() {
     return;
   }
   if (!loaded) {
-    ShowPlainMessage(this, "ERROR: _settings.ini Not Found !");
+    ShowPlainMessage(this, launcher_texts::kSettingsNotFound);
     started_up_ = false;
     return;
   }
@@ -203,8 +211,7 @@ void MainWindow::StartUp() {
 void MainWindow::CheckUpdaterVersion() {
   const std::string remote = FetchUpdaterVersion(kUpdaterVersionUrl);
   if (UpdaterIsCurrent(remote, LocalVersionText(ReadVersionLines()))) return;
-  ShowPlainMessage(this, wxString::FromUTF8("Обнаружено обновление. Нажмите \"ОК\", чтобы начать "
-                                            "загрузку новой версии апдейтера."));
+  ShowPlainMessage(this, wxString::FromUTF8(launcher_texts::kUpdaterUpdateFound));
   StartUpdaterUpdate(state_.Settings(), remote);
   started_up_ = false;
 }
@@ -217,8 +224,10 @@ void MainWindow::OnPaint(wxPaintEvent&) {
   DrawGauge(dc, {127, 546, 430, 5}, state_.TotalGauge(), wxColour(142, 65, 73));
   const wxColour caption(133, 157, 179);
   // The captions end just before their gauges.
-  DrawLabel(dc, {20, 526, 103, 13}, wxString::FromUTF8("Загружаю файл:"), caption, wxALIGN_RIGHT);
-  DrawLabel(dc, {20, 540, 103, 13}, wxString::FromUTF8("Общий прогресс:"), caption, wxALIGN_RIGHT);
+  DrawLabel(dc, {20, 526, 103, 13}, wxString::FromUTF8(launcher_texts::kFileGaugeCaption), caption,
+            wxALIGN_RIGHT);
+  DrawLabel(dc, {20, 540, 103, 13}, wxString::FromUTF8(launcher_texts::kTotalGaugeCaption), caption,
+            wxALIGN_RIGHT);
   const wxColour status_colour(94, 127, 143);
   if (state_.ReasonsLink().Visible) {
     // The status ends where its link begins, whatever its length.
@@ -235,13 +244,13 @@ void MainWindow::OnPaint(wxPaintEvent&) {
     dc.DrawRectangle(news);
     dc.SetFont(SkinFont(17).Bold());
     dc.SetTextForeground(wxColour(228, 220, 207));
-    dc.DrawLabel(wxString::FromUTF8("Новости сейчас недоступны"),
+    dc.DrawLabel(wxString::FromUTF8(launcher_texts::kNewsUnavailable),
                  {news.x, news.y + 190, news.width, 24}, wxALIGN_CENTRE_HORIZONTAL);
     DrawLabel(dc, {news.x + 40, news.y + 222, news.width - 80, 14},
-              wxString::FromUTF8("Обновление и игра работают как обычно."), wxColour(133, 157, 179),
+              wxString::FromUTF8(launcher_texts::kNewsUnavailableHint), wxColour(133, 157, 179),
               wxALIGN_CENTRE_HORIZONTAL);
     DrawLabel(dc, {news.x + 40, news.y + 240, news.width - 80, 14},
-              wxString::FromUTF8("Адрес новостей: " + *failure), wxColour(94, 127, 143),
+              wxString::FromUTF8(launcher_texts::NewsAddress(*failure)), wxColour(94, 127, 143),
               wxALIGN_CENTRE_HORIZONTAL);
   }
   if (state_.NewsPanelVisible()) {
@@ -354,8 +363,7 @@ void MainWindow::OnNewsLoaded(wxWebViewEvent& event) {
 // A link the player's browser could not be started for says so, with the link to copy.
 void MainWindow::OpenInBrowser(const std::string& url) {
   if (platform::OpenInBrowser(url)) return;
-  const std::string text =
-      "Не удалось открыть ссылку в браузере (не найден xdg-open или браузер по умолчанию): " + url;
+  const std::string text = launcher_texts::BrowserNotStarted(url);
   LogWindowFailure(text);
   ShowPlainMessage(this, wxString::FromUTF8(text));
 }
@@ -380,9 +388,10 @@ void MainWindow::OnCheckClicked() { state_.StartUpdateWorker(true); }
 void MainWindow::OnUpdateUpdaterClicked() {
   const std::string remote = FetchUpdaterVersion(kUpdaterVersionUrl);
   if (!UpdaterIsCurrent(remote, LocalVersionText(ReadVersionLines()))) return;
-  const wxString question =
-      wxString::FromUTF8("Нажмите \"Да\", чтобы принудительно скачать последнюю версию апдейтера.");
-  if (wxMessageBox(question, "Confirm", wxYES_NO | wxICON_QUESTION, this) != wxYES) return;
+  const wxString question = wxString::FromUTF8(launcher_texts::kForceUpdaterUpdateQuestion);
+  const int answer =
+      wxMessageBox(question, launcher_texts::kConfirmCaption, wxYES_NO | wxICON_QUESTION, this);
+  if (answer != wxYES) return;
   StartUpdaterUpdate(state_.Settings(), remote);
   Close();
 }

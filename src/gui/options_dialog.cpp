@@ -6,9 +6,11 @@
 #include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "gui/message_box.h"
 #include "gui/window_units.h"
+#include "launcher/launcher_texts.h"
 
 namespace tolvane {
 namespace {
@@ -27,27 +29,29 @@ wxRect RectOf(const Place& place) { return {place.x, place.y, place.width, place
 }  // namespace
 
 OptionsDialog::OptionsDialog(wxWindow* main_window, SettingsTable& settings)
-    : SkinnedDialog(main_window, "Form1", Utf8("Опции")),
+    : SkinnedDialog(main_window, "Form1", Utf8(launcher_texts::kOptionsHeading)),
       settings_(settings),
       resolution_list_(form_.Add(OptionControl::List(
           {"640x480", "800x600", "1024x768", "1280x960", "1280x1024"}, {100, 108, 93, 21}))),
       color_depth_list_(form_.Add(OptionControl::List({"32 Bit", "16 Bit"}, {100, 132, 93, 21}))),
       refresh_rate_list_(form_.Add(
           OptionControl::List({"60 hz", "75 hz", "85 hz", "100 hz"}, {100, 156, 93, 21}))),
-      low_details_box_(form_.Add(OptionControl::Check("Низкие детали", {100, 182, 108, 17}))),
-      full_screen_box_(form_.Add(OptionControl::Check("Полный экран", {100, 200, 108, 17}))),
-      loot_list_(form_.Add(OptionControl::List(
-          {"Нашедшему", "Случайно", "Случайно+спойл", "По очереди", "По очереди+спойл"},
-          {66, 221, 127, 21}))),
-      backup_box_(
-          form_.Add(OptionControl::Check("Создать бэкап перед апдейтом", {12, 58, 198, 17}))),
+      low_details_box_(
+          form_.Add(OptionControl::Check(launcher_texts::kLowDetailsBox, {100, 182, 108, 17}))),
+      full_screen_box_(
+          form_.Add(OptionControl::Check(launcher_texts::kFullScreenBox, {100, 200, 108, 17}))),
+      loot_list_(
+          form_.Add(OptionControl::List(std::vector<std::string>(launcher_texts::kLootItems.begin(),
+                                                                 launcher_texts::kLootItems.end()),
+                                        {66, 221, 127, 21}))),
+      backup_box_(form_.Add(OptionControl::Check(launcher_texts::kBackupBox, {12, 58, 198, 17}))),
       drag_(*this) {
   const wxRect apply(48, 256, 59, 25);
   const wxRect cancel(114, 256, 59, 25);
   apply_button_.Supported = false;
   cancel_button_.Supported = false;
-  buttons_.Add(apply_button_, apply, FlatButton(Utf8("Применить")));
-  buttons_.Add(cancel_button_, cancel, FlatButton(Utf8("Отмена")));
+  buttons_.Add(apply_button_, apply, FlatButton(Utf8(launcher_texts::kApplyButton)));
+  buttons_.Add(cancel_button_, cancel, FlatButton(Utf8(launcher_texts::kCancelButton)));
   apply_button_.OnClick = [this] { OnApplyClicked(); };
   cancel_button_.OnClick = [this] { OnCancelClicked(); };
 
@@ -116,14 +120,16 @@ void OptionsDialog::OnPaint(wxPaintEvent&) {
   DrawPicture(dc, skin_, {0, 0});
   dc.SetTextForeground(kText);
   dc.SetFont(SkinFont(kSkinTextPixels).Bold());
-  dc.DrawLabel(Utf8("Опции апдейтера"), wxRect(0, 42, size_.x, 14), wxALIGN_CENTRE_HORIZONTAL);
-  dc.DrawLabel(Utf8("Настроки игры"), wxRect(0, 88, size_.x, 14), wxALIGN_CENTRE_HORIZONTAL);
+  dc.DrawLabel(Utf8(launcher_texts::kUpdaterOptionsHeading), wxRect(0, 42, size_.x, 14),
+               wxALIGN_CENTRE_HORIZONTAL);
+  dc.DrawLabel(Utf8(launcher_texts::kGameOptionsHeading), wxRect(0, 88, size_.x, 14),
+               wxALIGN_CENTRE_HORIZONTAL);
   // Each list's caption ends just before it on its row, whatever the font's width.
   const std::pair<const char*, const OptionControl*> captions[] = {
-      {"Разрешение :", &resolution_list_},
-      {"Цветность :", &color_depth_list_},
-      {"Частота :", &refresh_rate_list_},
-      {"Лут:", &loot_list_}};
+      {launcher_texts::kResolutionCaption, &resolution_list_},
+      {launcher_texts::kColorDepthCaption, &color_depth_list_},
+      {launcher_texts::kRefreshRateCaption, &refresh_rate_list_},
+      {launcher_texts::kLootCaption, &loot_list_}};
   for (const auto& [text, list] : captions) {
     const Place& place = list->place();
     DrawFitted(dc, Utf8(text), wxRect(8, place.y, place.x - 12, place.height),

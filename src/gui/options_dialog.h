@@ -1,6 +1,6 @@
 #pragma once
 // The game options dialog, skinned and movable. Its controls are read from the game's
-// option file once, when it is made; "Применить" writes them back, "Отмена" only closes.
+// option file once, when it is made; the apply button writes them back, cancel only closes.
 // Main thread only.
 
 #include "gui/skinned_dialog.h"

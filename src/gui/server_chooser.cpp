@@ -5,12 +5,14 @@
 #include "gui/message_box.h"
 #include "gui/window_units.h"
 #include "launcher/client_launch.h"
+#include "launcher/launcher_texts.h"
 
 namespace tolvane {
 
 ServerChooser::ServerChooser(wxWindow* main_window, const SettingsTable& settings,
                              std::function<void()> close_main_window)
-    : SkinnedDialog(main_window, "Form2", wxString::FromUTF8("Список серверов")),
+    : SkinnedDialog(main_window, "Form2",
+                    wxString::FromUTF8(launcher_texts::kServerChooserHeading)),
       settings_(settings),
       close_main_window_(std::move(close_main_window)) {
   const wxRect first(20, 90, 180, 60);
@@ -19,7 +21,8 @@ ServerChooser::ServerChooser(wxWindow* main_window, const SettingsTable& setting
   buttons_.Add(first_server_button_, first, SkinnedButton("Interlude", ButtonLook::kWide));
   buttons_.Add(second_server_button_, second, SkinnedButton("Vastel", ButtonLook::kWide));
   cancel_button_.Supported = false;
-  buttons_.Add(cancel_button_, cancel, FlatButton(wxString::FromUTF8("Отмена")));
+  buttons_.Add(cancel_button_, cancel,
+               FlatButton(wxString::FromUTF8(launcher_texts::kCancelButton)));
   first_server_button_.OnClick = [this] { Launch(siRunCustom); };
   second_server_button_.OnClick = [this] { Launch(siRunCustom2); };
   cancel_button_.OnClick = [this] { OnCancelClicked(); };
@@ -29,7 +32,7 @@ ServerChooser::ServerChooser(wxWindow* main_window, const SettingsTable& setting
     Bind(type, [this](wxMouseEvent& event) { buttons_.HandleMouse(event); });
   }
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancelClicked(); });
-  // The servers and "Отмена" are reached with Tab; Escape is "Отмена".
+  // The servers and the cancel button are reached with Tab; Escape is the cancel button.
   for (ImageButton* button : {&first_server_button_, &second_server_button_, &cancel_button_})
     keys_.Add(*button);
   keys_.Cancel = &cancel_button_;
@@ -44,7 +47,7 @@ void ServerChooser::Launch(int setting) {
   try {
     LaunchClient(settings_, setting);
   } catch (const std::exception& error) {
-    // The chooser stays open, so that the other server or "Отмена" can be picked.
+    // The chooser stays open, so that the other server or cancel can be picked.
     ShowErrorBox(this, error.what());
     return;
   }
@@ -64,7 +67,7 @@ void ServerChooser::OnPaint(wxPaintEvent&) {
   DrawPicture(dc, skin_, {0, 0});
   dc.SetFont(SkinFont(kSkinTextPixels).Bold());
   dc.SetTextForeground(wxColour(202, 202, 202));
-  dc.DrawLabel(wxString::FromUTF8("Выберите сервер:"), wxRect(0, 55, size_.x, 14),
+  dc.DrawLabel(wxString::FromUTF8(launcher_texts::kChooseServer), wxRect(0, 55, size_.x, 14),
                wxALIGN_CENTRE_HORIZONTAL | wxALIGN_TOP);
   buttons_.Paint(dc);
   buttons_.PaintFocus(dc, keys_.Focused());

@@ -1,7 +1,7 @@
 #pragma once
 // The server chooser, a small skinned window with one button per game server. Picking one
-// starts that server's client in its own folder and closes the main window; "Отмена" brings the
-// main window back. Main thread only.
+// starts that server's client in its own folder and closes the main window; the cancel button
+// brings the main window back. Main thread only.
 
 #include <functional>
 

@@ -1,5 +1,6 @@
 #include "launcher/full_patch.h"
 
+#include "launcher/launcher_texts.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "run/run_log.h"
@@ -55,7 +56,7 @@ bool FullPatch::Download() {
   state_.Changed();
 
   TransferMeter meter(bar.maximum);
-  DownloadLogBlock log("полный клиент", url);
+  DownloadLogBlock log(launcher_texts::kFullClientLogName, url);
   const auto show = [this, &meter](std::int64_t position, bool renew_text) {
     MainWindowState::ProgressBar& shown = state_.PatchBar();
     shown.position = position;
@@ -79,8 +80,7 @@ bool FullPatch::Download() {
             log.Retry(failed, why);
             // While it waits, the bar says why it does not move.
             const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
-            state_.PatchBar().text =
-                "Нет связи с сервером, повтор через " + std::to_string(seconds) + " с";
+            state_.PatchBar().text = launcher_texts::PatchRetryWait(seconds);
             state_.Changed();
           }};
   std::string why;
@@ -91,15 +91,15 @@ bool FullPatch::Download() {
     const bool kept = platform::FileExists(ResumeRecordPath(kPatchTarget));
     if (!kept) platform::RemoveFile(kPatchTarget);
     log.End(RunLog(),
-            kept ? "прервана: окно закрыто, скачанное сохранено" : "прервана: окно закрыто");
+            kept ? launcher_texts::kLogWindowClosedKept : launcher_texts::kLogWindowClosed);
     return true;
   }
   if (!fetched) {
     state_.ReportFailure(why);
     state_.ReasonsLink().Visible = true;
   }
-  log.End(RunLog(), cancel_download_ ? "прервана игроком"
-                    : fetched        ? "скачана"
+  log.End(RunLog(), cancel_download_ ? launcher_texts::kLogCancelledByPlayer
+                    : fetched        ? launcher_texts::kLogDownloaded
                                      : Cp1251ToUtf8(why));
   bool close = false;
   if (fetched && !cancel_download_ && !state_.TrustedKeys.empty()) {
@@ -107,24 +107,24 @@ bool FullPatch::Download() {
     if (const std::string why = PatchSignatureProblem(url, state_.TrustedKeys, kPatchTarget);
         !why.empty()) {
       platform::RemoveFile(kPatchTarget);
-      window_.message(Utf8ToCp1251("Патч не прошёл проверку подписи и удалён: ") + why);
+      window_.message(Utf8ToCp1251(launcher_texts::kPatchSignatureRejected) + why);
       SetDownloadLayout(false);
       return false;
     }
   }
   if (fetched && !cancel_download_) {
-    window_.message(
-        Utf8ToCp1251("Патч успешно скачался! Нажмите \"ОК\", чтобы начать распаковку."));
+    window_.message(Utf8ToCp1251(launcher_texts::kPatchDownloaded));
     const SettingsTable& settings = state_.Settings();
     RunProgram(settings[siBaseDir] + LocalName(settings[siPatchBat]));
     close = true;
   } else {
-    window_.message(Utf8ToCp1251("Патч не скачался."));
+    window_.message(Utf8ToCp1251(launcher_texts::kPatchNotDownloaded));
   }
   if (cancel_download_) {
     const bool removed = platform::RemoveFile(kPatchTarget);
     platform::RemoveFile(ResumeRecordPath(kPatchTarget));
-    window_.message(Utf8ToCp1251(removed ? "Закачка прервана, патч удален!" : "Закачка прервана."));
+    window_.message(Utf8ToCp1251(removed ? launcher_texts::kPatchCancelledRemoved
+                                         : launcher_texts::kPatchCancelled));
   }
   SetDownloadLayout(false);
   return close;

@@ -1,6 +1,6 @@
 #pragma once
 // The game's own options in system\option.ini and the updater's backup switch, as the options
-// dialog shows them: read once when the dialog is made, written back on "Применить".
+// dialog shows them: read once when the dialog is made, written back when it applies them.
 // Main thread only.
 
 #include <string>
@@ -28,8 +28,8 @@ std::string GameOptionsPath();
 // new values, the later ones stay as they were.
 void LoadGameOptions(GameOptions& options, const SettingsTable& settings);
 
-// "Применить": when the option file exists, writes the controls into it in order and the backup
-// switch into the table and `_settings.ini`; nothing at all when it does not. Throws
+// The dialog's apply: when the option file exists, writes the controls into it in order and the
+// backup switch into the table and `_settings.ini`; nothing at all when it does not. Throws
 // EIniFileException "Unable to write to %s" at the first refused write.
 void ApplyGameOptions(const GameOptions& options, SettingsTable& settings);
 

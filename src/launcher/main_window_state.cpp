@@ -2,7 +2,7 @@
 
 #include "hosts/hosts_rights.h"
 #include "platform/files.h"
-#include "run/files_thread.h"
+#include "run/update_run.h"
 #include "settings/download_settings.h"
 #include "util/cp1251.h"
 #include "util/integer.h"
@@ -42,17 +42,11 @@ void MainWindowState::StartUpdateWorker(bool full_check) {
   status_.clear();
   failure_reasons_.clear();
   Changed();
-  auto worker = std::make_shared<GFilesThread>(main_thread_, *this);
-  worker->UpdatesUrl = settings_[siUpdatesUrl];
-  worker->UpdatesMirrors = UpdatesMirrorsSetting(settings_[siBaseDir]);
-  worker->FullCheck = full_check;
-  worker->CreateBackup = StrToInt(settings_[siCreateBackup]);
-  worker->AtRevision = StrToInt(settings_[siAtRevision]);
-  worker->HostsFolder = HostsFolder;
-  worker->Log = RunLog();
-  worker->TrustedKeys = TrustedKeys;
-  worker->HostsHelper = HostsHelperBesideProgram();
-  worker->HostsCommand = HostsCommandFor(platform::CurrentDirectory(), HostsFolder.value_or(""));
+  auto worker = std::make_shared<UpdateRun>(
+      main_thread_, *this,
+      RunOptionsFrom(
+          settings_,
+          {.full_check = full_check, .hosts_folder = HostsFolder, .trusted_keys = TrustedKeys}));
   if (OnWorkerEnded) worker->OnEnded(OnWorkerEnded);
   worker_ = worker;
   worker->Start();

@@ -22,16 +22,16 @@
 namespace tolvane {
 
 // The main window's image buttons, in the order the window makes them: a later one lies over an
-// earlier one.
+// earlier one. Their captions are in launcher_texts.
 enum class MainButton {
-  kPlay,           // "ИГРАТЬ": the server chooser
-  kCheck,          // "Проверить": an update run with the full check
-  kQuit,           // "Отмена" under "Проверить": closes the launcher
-  kClose,          // the cross
-  kOptions,        // "Опции"
-  kUpdateUpdater,  // "Обновить апдейтер"
-  kFullPatch,      // "Скачать полный патч"
-  kCancelPatch,    // "Отмена" in kQuit's place while the full patch downloads
+  kPlay,           // kPlayButton: the server chooser
+  kCheck,          // kCheckButton: an update run with the full check
+  kQuit,           // kQuitButton, under kCheck: closes the launcher
+  kClose,          // kCloseButton, the cross
+  kOptions,        // kOptionsLink: the options dialog
+  kUpdateUpdater,  // kUpdateUpdaterLink: the updater's update, forced while it is current
+  kFullPatch,      // kFullPatchLink: the full client archive
+  kCancelPatch,    // kCancelPatchButton, in kQuit's place while the full patch downloads
 };
 inline constexpr std::size_t kMainButtonCount =
     static_cast<std::size_t>(MainButton::kCancelPatch) + 1;

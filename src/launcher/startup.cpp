@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "launcher/launcher_texts.h"
 #include "platform/http.h"
 #include "texts/failure_reasons.h"
 #include "util/cp1251.h"
@@ -40,7 +41,7 @@ std::vector<std::string> ReadVersionLines() {
 }
 
 std::string VersionLabel(const std::vector<std::string>& lines) {
-  return Utf8ToCp1251("Версия: ") + FieldAt(lines, 0);
+  return Utf8ToCp1251(launcher_texts::kVersionPrefix) + FieldAt(lines, 0);
 }
 
 std::string LocalVersionText(const std::vector<std::string>& lines) {
@@ -67,7 +68,7 @@ std::string FetchUpdaterVersion(const std::string& url) {
     if (n < 0) throw Exception(reasons::UpdaterVersionNotFetched(url, 0, response->Failure()));
     // A version file is one short line; an answer without end must not hold the start-up.
     if (body.size() + static_cast<std::size_t>(n) > kMaxVersionFile) {
-      throw Exception(reasons::TooLong(Utf8ToCp1251("файла версии апдейтера"), url,
+      throw Exception(reasons::TooLong(Utf8ToCp1251(launcher_texts::kUpdaterVersionFileWhat), url,
                                        static_cast<std::int64_t>(kMaxVersionFile)));
     }
     body.append(buffer.data(), static_cast<std::size_t>(n));

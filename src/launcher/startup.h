@@ -15,8 +15,8 @@ namespace tolvane {
 // EFOpenError "Cannot open file "%s". %s" when it cannot be read.
 std::vector<std::string> ReadVersionLines();
 
-// "Версия: " and the first line (Windows-1251); EListError "List index out of bounds (0)" for a
-// file without lines.
+// launcher_texts::kVersionPrefix and the first line (Windows-1251); EListError "List index out of
+// bounds (0)" for a file without lines.
 std::string VersionLabel(const std::vector<std::string>& lines);
 
 // The lines joined again, each followed by CR LF.

@@ -6,6 +6,8 @@
 
 #include "codec/md5.h"
 #include "platform/self_replace.h"
+#include "run/hosts_step.h"
+#include "run/self_step.h"
 #include "run/update_script.h"
 #include "support/bzip2_data.h"
 #include "support/digest.h"
@@ -32,8 +34,8 @@ class HostsFile : public testing::Sandbox {
     testing::RecordingView view;
     const std::string error =
         testing::ErrorText(testing::RunOnWorker(view, [&](testing::ScriptedWorker& worker) {
-          worker.HostsFolder = Path("etc").string();
-          worker.PatchHostsFile(entries);
+          worker.options.hosts_folder = Path("etc").string();
+          PatchHostsFile(worker, entries);
         }));
     if (shown) *shown = view.lines;
     return error;
@@ -86,9 +88,9 @@ class SelfReplacement : public testing::ServedSandbox {
     testing::RecordingView view;
     const std::string error =
         testing::ErrorText(testing::RunOnWorker(view, [&](testing::ScriptedWorker& worker) {
-          worker.BaseDir = Path("game").string() + "/";
-          worker.UpdatesUrl = server_->Url("/");
-          worker.CheckSelf(entry);
+          worker.state.base_dir = Path("game").string() + "/";
+          worker.options.updates_url = server_->Url("/");
+          CheckSelf(worker, entry);
         }));
     if (shown) *shown = view.lines;
     return error;

@@ -20,6 +20,7 @@
 #include "publish/publisher.h"
 #include "publish/serve.h"
 #include "publish/signing.h"
+#include "run/run_downloads.h"
 #include "support/bzip2_data.h"
 #include "support/digest.h"
 #include "support/sandbox.h"
@@ -171,7 +172,7 @@ TEST_F(Publisher, ServeHandsTheTreeToTheLaunchersDownload) {
     bool fetched = false;
     testing::RecordingView view;
     testing::RunOnWorker(view, [&](testing::ScriptedWorker& worker) {
-      fetched = worker.FetchToFile(base + path, Path("got.bz2").string());
+      fetched = FetchToFile(worker, base + path, Path("got.bz2").string()).stored;
     });
     EXPECT_TRUE(fetched) << path;
   }
@@ -179,7 +180,7 @@ TEST_F(Publisher, ServeHandsTheTreeToTheLaunchersDownload) {
   bool outside = true;
   testing::RecordingView view;
   testing::RunOnWorker(view, [&](testing::ScriptedWorker& worker) {
-    outside = worker.FetchToFile(base + "../client/empty.txt", Path("escape").string());
+    outside = FetchToFile(worker, base + "../client/empty.txt", Path("escape").string()).stored;
   });
   EXPECT_TRUE(outside);
   EXPECT_EQ(ReadFile("escape"), "Not found\n");  // never a file outside the tree

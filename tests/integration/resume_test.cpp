@@ -13,6 +13,7 @@
 
 #include "platform/http.h"
 #include "publish/publisher.h"
+#include "run/update_run.h"
 #include "support/bzip2_data.h"
 #include "support/cutting_proxy.h"
 #include "support/nginx_server.h"
@@ -154,9 +155,9 @@ TEST_F(Resume, AnUpdateOverALineThatDropsEveryMiBCompletes) {
   fs::current_path(Path("game"));
   testing::RecordingView view;
   const std::exception_ptr error = testing::RunOnWorker(view, [&](testing::ScriptedWorker& worker) {
-    worker.UpdatesUrl = line.Url("/");
-    worker.HostsFolder = Path("etc").string();
-    worker.GFilesThread::Execute();
+    worker.options.updates_url = line.Url("/");
+    worker.options.hosts_folder = Path("etc").string();
+    RunUpdate(worker);
   });
   fs::current_path(Root());
   EXPECT_EQ(testing::ErrorText(error), "");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "launcher/startup.h"
+#include "run/run_downloads.h"
 #include "support/bzip2_data.h"
 #include "support/served_sandbox.h"
 #include "support/silent_listener.h"
@@ -47,7 +48,7 @@ class Transfers : public testing::ServedSandbox {
     RecordingView view;
     Fetched fetched;
     fetched.error = ErrorText(RunOnWorker(view, [&](ScriptedWorker& worker) {
-      fetched.result = worker.FetchToFile(url, Path(local).string());
+      fetched.result = FetchToFile(worker, url, Path(local).string()).stored;
     }));
     fetched.lines = view.lines;
     return fetched;

@@ -29,7 +29,7 @@ run_case src/core/run/run.cpp '"util/base.h"' pass
 run_case src/core/run/run.cpp '"launcher/startup.h"' fail
 run_case src/core/codec/md5.cpp '"platform/files.h"' pass
 run_case src/core/codec/md5.cpp '"codec/md5.h"' pass
-run_case src/core/codec/md5.cpp '"run/files_thread.h"' fail
+run_case src/core/codec/md5.cpp '"run/update_run.h"' fail
 run_case src/core/transfer/transfers.cpp '"trust/minisign.h"' fail
 run_case src/core/trust/minisign.cpp '"transfer/transfers.h"' pass
 run_case src/core/platform/files.h '"util/stream.h"' fail
@@ -41,7 +41,7 @@ run_case src/launcher/startup.cpp '"gui/main_window.h"' fail
 run_case src/launcher/startup.cpp '<wx/app.h>' fail
 run_case src/gui/main_window.cpp '<wx/frame.h>' pass
 run_case src/gui/main_window.cpp '"launcher/startup.h"' pass
-run_case tools/sync/main.cpp '"run/files_thread.h"' pass
+run_case tools/sync/main.cpp '"run/update_run.h"' pass
 run_case tools/sync/main.cpp '"launcher/startup.h"' fail
 run_case tools/sync/main.cpp '<wx/app.h>' fail
 run_case tests/unit/a_test.cpp '"launcher/gauge.h"' pass

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "run/run_log.h"
+#include "run/update_run.h"
 #include "support/bzip2_data.h"
 #include "support/digest.h"
 #include "support/recording_view.h"
@@ -127,17 +128,18 @@ Lines UpdateRun::Run(const Start& start, Lines* reasons) {
   RecordingView view;
   view.after_each = start.after_each;
   const std::string error = ErrorText(RunOnWorker(view, [&](ScriptedWorker& worker) {
-    worker.UpdatesUrl = start.url.empty() ? server_->Url("") : start.url;
-    worker.FullCheck = start.full_check;
-    worker.AtRevision = start.at_revision;
-    worker.CreateBackup = start.backup;
-    worker.HostsFolder = Path("etc").string();
-    if (!start.log_folder.empty()) worker.Log = RunLog(Path(start.log_folder).string());
-    if (!start.keys.empty()) worker.TrustedKeys = *minisign::ParsePublicKeyList(start.keys);
-    worker.DiskReserve = start.disk_reserve;
-    worker.Jobs = start.jobs;
-    worker.UpdatesMirrors = start.mirrors;
-    worker.GFilesThread::Execute();
+    worker.options.updates_url = start.url.empty() ? server_->Url("") : start.url;
+    worker.options.full_check = start.full_check;
+    worker.options.at_revision = start.at_revision;
+    worker.options.create_backup = start.backup == 1;
+    worker.options.hosts_folder = Path("etc").string();
+    if (!start.log_folder.empty()) worker.options.log = RunLog(Path(start.log_folder).string());
+    if (!start.keys.empty())
+      worker.options.trusted_keys = *minisign::ParsePublicKeyList(start.keys);
+    worker.options.disk_reserve = start.disk_reserve;
+    worker.options.jobs = start.jobs;
+    worker.options.mirrors = start.mirrors;
+    RunUpdate(worker);
   }));
   EXPECT_EQ(error, "") << "a run ends like a run, whatever happened in it";
   if (reasons) *reasons = view.reasons;

@@ -6,25 +6,20 @@
 #include <functional>
 #include <memory>
 
-#include "run/files_thread.h"
+#include "run/run_context.h"
 #include "support/recording_view.h"
 #include "worker/plain_main_loop.h"
+#include "worker/worker_thread.h"
 
 namespace tolvane::testing {
 
-class ScriptedWorker : public GFilesThread {
+// A worker whose run is a test's script over a run's context: the steps of the run take it as
+// theirs.
+class ScriptedWorker : public WorkerThread, public RunContext {
  public:
   using Script = std::function<void(ScriptedWorker&)>;
   ScriptedWorker(MainThread& main_thread, UpdateView& view, Script script)
-      : GFilesThread(main_thread, view), script_(std::move(script)) {}
-
-  using GFilesThread::LockButtons;
-  using GFilesThread::SetFileProgress;
-  using GFilesThread::SetGaugeMax;
-  using GFilesThread::SetTotalProgress;
-  using GFilesThread::ShowStatus;
-  using GFilesThread::StoreRevision;
-  using GFilesThread::UnlockButtons;
+      : RunContext(main_thread, view), script_(std::move(script)) {}
 
  protected:
   void Execute() override { script_(*this); }

@@ -7,6 +7,7 @@
 
 #include "codec/bzip2_stream.h"
 #include "platform/files.h"
+#include "run/run_downloads.h"
 #include "support/bzip2_data.h"
 #include "support/sandbox.h"
 #include "support/worker_harness.h"
@@ -26,8 +27,8 @@ class Extraction : public testing::Sandbox {
   std::string Extract(const std::string& name, std::uint64_t disk_reserve = 0,
                       std::int64_t max_output = -1) {
     return ErrorText(RunOnWorker(view_, [&](ScriptedWorker& worker) {
-      worker.DiskReserve = disk_reserve;
-      worker.ExtractBz2File(Path(name + ".bz2").string(), Path(name).string(), max_output);
+      worker.options.disk_reserve = disk_reserve;
+      ExtractBz2File(worker, Path(name + ".bz2").string(), Path(name).string(), max_output);
     }));
   }
   bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }

@@ -24,20 +24,20 @@ TEST(Notifications, RunOnTheMainThreadInTheOrderSentWithTheFieldsOfTheMoment) {
   RecordingView view;
   RunOnWorker(view, [](ScriptedWorker& worker) {
     worker.LockButtons();
-    worker.StatusText = Utf8ToCp1251("Проверяю файлы...");
+    worker.state.status_text = Utf8ToCp1251("Проверяю файлы...");
     worker.ShowStatus();
     worker.ShowStatus();  // sent again without a change: shown again
-    worker.GaugeSelector = 1;
-    worker.ProgressValue = 7;
+    worker.state.gauge_selector = 1;
+    worker.state.progress_value = 7;
     worker.SetGaugeMax();
-    worker.GaugeSelector = 2;
+    worker.state.gauge_selector = 2;
     worker.SetGaugeMax();
-    worker.ProgressValue = 3;
+    worker.state.progress_value = 3;
     worker.SetTotalProgress();
     worker.SetFileProgress();
-    worker.AtRevision = 12;
+    worker.state.at_revision = 12;
     worker.StoreRevision();
-    worker.StatusText = "";
+    worker.state.status_text = "";
     worker.ShowStatus();
     worker.UnlockButtons();
   });
@@ -72,7 +72,7 @@ TEST(Notifications, AnErrorOnTheMainThreadIsRaisedAtTheSendingStep) {
   };
   std::string caught;
   const std::exception_ptr escaped = RunOnWorker(view, [&](ScriptedWorker& worker) {
-    worker.ProgressValue = -1;
+    worker.state.progress_value = -1;
     try {
       worker.SetGaugeMax();
     } catch (const Exception& error) {

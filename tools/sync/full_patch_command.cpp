@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "run/run_log.h"
+#include "sync/sync_texts.h"
 #include "transfer/transfer_meter.h"
 #include "transfer/transfers.h"
 #include "trust/patch_signature.h"
@@ -30,7 +31,7 @@ class PatchProgress {
     done_ = kept;
     if (kept > 0) {
       End();
-      std::fprintf(out_, "Продолжаю с %s\n", SizeText(kept).c_str());
+      std::fprintf(out_, "%s\n", sync_texts::ResumingFrom(SizeText(kept)).c_str());
     }
     Show(true);
   }
@@ -80,11 +81,13 @@ int Fail(DownloadLogBlock& log, const std::string& reason) {
 int RunFullPatch(const SettingsTable& settings, const std::vector<minisign::PublicKey>& keys,
                  std::FILE* out, bool interactive) {
   const std::string url = settings[siPatchUrl];
-  DownloadLogBlock log("полный клиент", url);
-  if (url.empty()) return Fail(log, Utf8ToCp1251("В _settings.ini не задан PatchUrl."));
+  DownloadLogBlock log(sync_texts::kFullClientLogName, url);
+  if (url.empty()) return Fail(log, Utf8ToCp1251(sync_texts::kPatchUrlMissing));
   const std::int64_t total = GetUrlSize(url);
-  std::fprintf(out, "Скачиваю полный клиент %s%s\n", WithoutCredentials(url).c_str(),
-               total > 0 ? (" (" + SizeText(total) + ")").c_str() : "");
+  std::fprintf(out, "%s\n",
+               sync_texts::DownloadingFullClient(WithoutCredentials(url),
+                                                 total > 0 ? SizeText(total) : std::string())
+                   .c_str());
   PatchProgress progress(out, interactive, total);
   const bool never_cancelled = false;  // Ctrl-C ends the process; what came stays to be taken up
   std::string why;
@@ -97,9 +100,11 @@ int RunFullPatch(const SettingsTable& settings, const std::vector<minisign::Publ
            [&](const std::string& failed, const std::string& reason,
                std::chrono::milliseconds wait) {
              progress.End();
-             std::fprintf(stderr, "повтор через %s: %s: %s\n",
-                          DurationText(std::chrono::ceil<std::chrono::seconds>(wait)).c_str(),
-                          WithoutCredentials(failed).c_str(), Cp1251ToUtf8(reason).c_str());
+             std::fprintf(
+                 stderr, "%s\n",
+                 sync_texts::RetryingIn(DurationText(std::chrono::ceil<std::chrono::seconds>(wait)),
+                                        WithoutCredentials(failed), Cp1251ToUtf8(reason))
+                     .c_str());
              log.Retry(failed, reason);
            }},
       never_cancelled, &why);
@@ -109,13 +114,13 @@ int RunFullPatch(const SettingsTable& settings, const std::vector<minisign::Publ
     if (const std::string problem = PatchSignatureProblem(url, keys, kPatchTarget);
         !problem.empty()) {
       platform::RemoveFile(kPatchTarget);
-      return Fail(log, Utf8ToCp1251("Патч не прошёл проверку подписи и удалён: ") + problem);
+      return Fail(log, Utf8ToCp1251(sync_texts::kPatchSignatureRejected) + problem);
     }
   }
-  std::fprintf(out, "Патч успешно скачался!\n");
-  log.End(RunLog(), "скачана");
+  std::fprintf(out, "%s\n", sync_texts::kPatchDownloaded);
+  log.End(RunLog(), sync_texts::kLogDownloaded);
   if (settings[siPatchBat].empty()) return 0;
-  std::fprintf(out, "Запускаю %s\n", Cp1251ToUtf8(settings[siPatchBat]).c_str());
+  std::fprintf(out, "%s\n", sync_texts::StartingScript(Cp1251ToUtf8(settings[siPatchBat])).c_str());
   std::fflush(out);
   RunProgram(settings[siBaseDir] + LocalName(settings[siPatchBat]));
   return 0;

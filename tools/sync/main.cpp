@@ -10,7 +10,7 @@
 #include "hosts/hosts_rights.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
-#include "run/files_thread.h"
+#include "run/update_run.h"
 #include "settings/download_settings.h"
 #include "settings/settings_table.h"
 #include "sync/full_patch_command.h"
@@ -130,21 +130,15 @@ int main(int argc, char** argv) {
                                    });
   std::weak_ptr<tolvane::WorkerThread> running;
   try {
-    auto worker = std::make_shared<tolvane::GFilesThread>(loop, view);
-    worker->UpdatesUrl = settings[tolvane::siUpdatesUrl];
-    worker->UpdatesMirrors = tolvane::UpdatesMirrorsSetting(settings[tolvane::siBaseDir]);
-    worker->FullCheck = full_check;
-    worker->HostsFolder = hosts_folder;
-    worker->Log = tolvane::RunLog();
-    worker->SelfByScript = false;  // the launcher is a file like any other here
-    worker->HostsOnly = hosts_only;
-    worker->TrustedKeys = trusted_keys;
-    worker->Jobs = jobs;
-    worker->HostsHelper = tolvane::HostsHelperBesideProgram();
-    worker->HostsCommand =
-        tolvane::HostsCommandFor(tolvane::platform::CurrentDirectory(), hosts_folder.value_or(""));
-    worker->CreateBackup = tolvane::StrToInt(settings[tolvane::siCreateBackup]);
-    worker->AtRevision = tolvane::StrToInt(settings[tolvane::siAtRevision]);
+    // The launcher is a file like any other here: nothing is started or ended.
+    auto worker = std::make_shared<tolvane::UpdateRun>(
+        loop, view,
+        tolvane::RunOptionsFrom(settings, {.full_check = full_check,
+                                           .self_by_script = false,
+                                           .hosts_only = hosts_only,
+                                           .hosts_folder = hosts_folder,
+                                           .jobs = jobs,
+                                           .trusted_keys = trusted_keys}));
     worker->OnEnded([&loop] { loop.Quit(); });
     running = worker;
     worker->Start();

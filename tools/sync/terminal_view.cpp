@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sync/sync_texts.h"
 #include "texts/status_texts.h"
 #include "util/cp1251.h"
 
@@ -84,8 +85,9 @@ void TerminalView::QueueReady(std::int32_t files, std::int64_t bytes) {
   // Above the bars, which are drawn again below it.
   if (drawn_) std::fputs("\033[2F\033[K", out_);
   drawn_ = false;
-  std::fprintf(out_, "В очереди файлов: %d, к скачиванию: %s\n", static_cast<int>(files),
-               Bytes(static_cast<double>(bytes)).c_str());
+  std::fprintf(
+      out_, "%s\n",
+      sync_texts::QueueReady(static_cast<int>(files), Bytes(static_cast<double>(bytes))).c_str());
   queue_.emplace(bytes);
   queue_->Note(0, Clock::now());
   Redraw(true);
@@ -99,7 +101,7 @@ void TerminalView::QueueProgress(std::int64_t downloaded) {
   queue_->Note(committed_, now);
   if (!interactive_ && now - last_queue_line_ >= kPlainQueueLineEvery) {
     last_queue_line_ = now;
-    std::fprintf(out_, "Всего: %s\n", queue_->Text().c_str());
+    std::fprintf(out_, "%s\n", sync_texts::QueueTotal(queue_->Text()).c_str());
   }
   Redraw(false);
 }
@@ -114,8 +116,8 @@ void TerminalView::UnlockButtons() {
 }
 
 std::string TerminalView::FileLine() const {
-  std::string line = "Файл   " + Bar(file_.value, file_.maximum) + "  " + Bytes(file_.value) +
-                     " / " + Bytes(file_.maximum);
+  std::string line = sync_texts::kFileBarLabel + Bar(file_.value, file_.maximum) + "  " +
+                     Bytes(file_.value) + " / " + Bytes(file_.maximum);
   if (bytes_per_second_ > 0 && file_.value < file_.maximum) {
     const int left = static_cast<int>(std::ceil((file_.maximum - file_.value) / bytes_per_second_));
     char speed[64];
@@ -127,7 +129,7 @@ std::string TerminalView::FileLine() const {
 }
 
 std::string TerminalView::TotalLine() const {
-  std::string line = "Всего  " + Bar(total_.value, total_.maximum) + "  " +
+  std::string line = sync_texts::kTotalBarLabel + Bar(total_.value, total_.maximum) + "  " +
                      std::to_string(total_.value) + " / " + std::to_string(total_.maximum);
   if (queue_) line += "  " + queue_->Text();
   return line;

@@ -30,8 +30,8 @@ class TerminalView : public UpdateView {
   void LockButtons() override {}
   void UnlockButtons() override;
   void ReportFailure(const std::string& reason) override { reasons_.push_back(reason); }
-  // One line above the bars: "В очереди файлов: N, к скачиванию: X МБ"; from then on the total
-  // bar tells the queue's bytes, speed and time left.
+  // One line above the bars (sync_texts::QueueReady: the files and bytes to fetch); from then on
+  // the total bar tells the queue's bytes, speed and time left.
   void QueueReady(std::int32_t files, std::int64_t bytes) override;
   void QueueProgress(std::int64_t downloaded) override;
 

@@ -17,6 +17,7 @@
 #include "hosts/hosts_file.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
+#include "run/run_downloads.h"
 #include "run/update_script.h"
 #include "support/bzip2_data.h"
 #include "support/minisign_signer.h"
@@ -106,7 +107,7 @@ TEST_F(PosixPlatform, ADownloadThatCannotBeWrittenRemovesItsPartialFile) {
   testing::RecordingView view;
   const std::string error =
       testing::ErrorText(testing::RunOnWorker(view, [&](testing::ScriptedWorker& worker) {
-        worker.FetchToFile(server.Url("/big.bin"), Path("big.bin.bz2").string());
+        FetchToFile(worker, server.Url("/big.bin"), Path("big.bin.bz2").string()).stored;
       }));
   ::setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, old_handler);

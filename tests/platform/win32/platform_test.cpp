@@ -13,6 +13,7 @@
 
 #include "platform/desktop.h"
 #include "platform/hosts.h"
+#include "run/hosts_step.h"
 #include "run/update_script.h"
 #include "support/sandbox.h"
 #include "support/stand_in_script.h"
@@ -107,7 +108,7 @@ class SystemHostsFile : public testing::Sandbox {
   Lines Patch(const Lines& entries) {
     testing::RecordingView view;
     const auto error = testing::RunOnWorker(
-        view, [&](testing::ScriptedWorker& worker) { worker.PatchHostsFile(entries); });
+        view, [&](testing::ScriptedWorker& worker) { PatchHostsFile(worker, entries); });
     EXPECT_EQ(testing::ErrorText(error), "");
     return view.lines;
   }

@@ -1,10 +1,8 @@
-// The worker's check of the manifest's signature: with trusted keys, the downloaded manifest is
-// used only when its minisign signature, published beside it, verifies over its bytes.
+#include "run/signature_step.h"
 
 #include <chrono>
 
 #include "platform/files.h"
-#include "run/files_thread.h"
 #include "texts/failure_reasons.h"
 #include "transfer/transfers.h"
 #include "trust/minisign.h"
@@ -27,7 +25,7 @@ std::string ReadBounded(const std::string& path) {
 
 }  // namespace
 
-void GFilesThread::VerifyManifest(const std::string& manifest_url, const std::string& local) {
+void VerifyManifest(RunContext& run, const std::string& manifest_url, const std::string& local) {
   const std::string signature_url = manifest_url + ".minisig";
   const SmallFile fetched = FetchSmallFile(signature_url, minisign::kMaxSignatureFile);
   // Whatever refuses the manifest takes its download away with it.
@@ -46,7 +44,7 @@ void GFilesThread::VerifyManifest(const std::string& manifest_url, const std::st
   const std::optional<minisign::Signature> signature = minisign::ParseSignature(fetched.body, &why);
   if (!signature) refuse(reasons::SignatureUnusable(signature_url, why));
 
-  switch (minisign::Verify(*signature, TrustedKeys, ReadBounded(local))) {
+  switch (minisign::Verify(*signature, run.options.trusted_keys, ReadBounded(local))) {
     case minisign::Verdict::kValid:
       break;
     case minisign::Verdict::kUnknownKey:
@@ -57,7 +55,7 @@ void GFilesThread::VerifyManifest(const std::string& manifest_url, const std::st
       refuse(reasons::SignatureMismatch());
       break;
   }
-  signed_manifest_ = true;
+  run.state.signed_manifest = true;
   if (const std::optional<std::int64_t> expires = minisign::ExpiryOf(signature->trusted_comment)) {
     const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
                                  std::chrono::system_clock::now().time_since_epoch())

@@ -1,12 +1,11 @@
-// The worker's self step: a changed updater executable is fetched, checked and handed to the
-// replacement script, which ends this process and starts the new copy.
+#include "run/self_step.h"
 
 #include "codec/md5.h"
 #include "manifest/entries.h"
 #include "platform/file_handle.h"
 #include "platform/files.h"
 #include "platform/self_replace.h"
-#include "run/files_thread.h"
+#include "run/run_downloads.h"
 #include "run/update_script.h"
 #include "texts/failure_reasons.h"
 #include "texts/status_texts.h"
@@ -28,59 +27,61 @@ bool IsPlainFileName(const std::string& name) {
   return true;
 }
 
-void GFilesThread::CheckSelf(const std::string& entry) {
+namespace {
+
+// The checked copy takes the old one's place in one step and stays startable.
+void InstallNewSelf(RunContext& run, const std::string& name, const std::string& new_copy,
+                    const std::string& updater) {
+  if (!platform::MarkExecutable(new_copy) || !platform::RenameOnto(new_copy, updater)) {
+    const int error = platform::LastErrorCode();
+    platform::RemoveFile(new_copy);
+    run.ShowStatus(texts::kUpdateFailed);
+    run.ReportFailure(reasons::FileFailed(Utf8ToCp1251("заменить файл"), name, error));
+  }
+}
+
+}  // namespace
+
+void CheckSelf(RunContext& run, const std::string& entry) {
   if (entry.empty()) return;
   const std::optional<manifest::FileEntry> self = manifest::ParseFileLine(entry);
   if (!self) throw EListError(2);  // the path is the line's third field from its end
   const std::string& name = self->path;
   const std::string& digest = self->digest;
   if (!IsPlainFileName(name)) return;
-  const std::string updater = BaseDir + LocalName(name);
+  const std::string updater = run.state.base_dir + LocalName(name);
   if (DigestToHex(FileMD5(updater)) == digest) return;
-  const std::string url = UpdatesUrl + PercentEncode(name) + ".bz2";
+  const std::string url = run.options.updates_url + PercentEncode(name) + ".bz2";
   const std::optional<std::int64_t> size = self->download_size;
-  if (!FetchToFile(url, updater + ".bz2", size.value_or(-1))) {
-    ReportFailure(last_fetch_too_long_ ? reasons::TooLong(name, url, *size)
-                                       : reasons::FileNotFetched(name, url, last_fetch_failure_));
+  const FetchOutcome fetched = FetchToFile(run, url, updater + ".bz2", size.value_or(-1));
+  if (!fetched.stored) {
+    run.ReportFailure(fetched.too_long ? reasons::TooLong(name, url, *size)
+                                       : reasons::FileNotFetched(name, url, fetched.failure));
     return;
   }
 
   const std::string new_copy = updater + ".New";
   try {
-    ExtractBz2File(updater + ".bz2", new_copy);
+    ExtractBz2File(run, updater + ".bz2", new_copy);
     const std::string actual = DigestToHex(FileMD5(new_copy));
     if (actual != digest) {
       platform::RemoveFile(new_copy);
-      StatusText = texts::kUpdateFailed;
-      ShowStatus();
-      ReportFailure(reasons::DigestMismatch(name, actual, digest));
+      run.ShowStatus(texts::kUpdateFailed);
+      run.ReportFailure(reasons::DigestMismatch(name, actual, digest));
       return;
     }
-    if (!SelfByScript) {
-      InstallNewSelf(name, new_copy, updater);
+    if (!run.options.self_by_script) {
+      InstallNewSelf(run, name, new_copy, updater);
       return;
     }
     WriteUpdateScript(LocalName(name));
-    RunProgram(BaseDir + platform::kUpdateScriptName);
+    RunProgram(run.state.base_dir + platform::kUpdateScriptName);
   } catch (const std::exception& error) {
-    StatusText = texts::kUpdateFailed;
-    ShowStatus();
+    run.ShowStatus(texts::kUpdateFailed);
     if (platform::FileExists(new_copy)) platform::RemoveFile(new_copy);
     const auto* limit = dynamic_cast<const EExtractionLimit*>(&error);
-    ReportFailure(limit != nullptr ? reasons::DiskReserveReached(name, limit->limit)
-                                   : reasons::SelfNotUpdated(error.what()));
-  }
-}
-
-// The checked copy takes the old one's place in one step and stays startable.
-void GFilesThread::InstallNewSelf(const std::string& name, const std::string& new_copy,
-                                  const std::string& updater) {
-  if (!platform::MarkExecutable(new_copy) || !platform::RenameOnto(new_copy, updater)) {
-    const int error = platform::LastErrorCode();
-    platform::RemoveFile(new_copy);
-    StatusText = texts::kUpdateFailed;
-    ShowStatus();
-    ReportFailure(reasons::FileFailed(Utf8ToCp1251("заменить файл"), name, error));
+    run.ReportFailure(limit != nullptr ? reasons::DiskReserveReached(name, limit->limit)
+                                       : reasons::SelfNotUpdated(error.what()));
   }
 }
 

@@ -1,0 +1,119 @@
+#include "run/install_step.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "platform/files.h"
+#include "platform/path.h"
+#include "run/install_pipeline.h"
+#include "run/run_downloads.h"
+#include "texts/failure_reasons.h"
+#include "texts/status_texts.h"
+#include "util/cp1251.h"
+#include "util/local_path.h"
+#include "util/misc.h"
+
+namespace tolvane {
+namespace {
+
+const std::string kSeparator(1, platform::kPathSeparator);
+
+// The checked content takes the target's place, after the target is backed up. False, with the
+// reason sent, when it could not.
+bool InstallFile(RunContext& run, const QueuedFile& file) {
+  if (run.options.create_backup) {
+    const std::string backup = run.state.base_dir + "backup" + kSeparator + LocalName(file.path);
+    if (!platform::DirectoryExists(FolderOf(backup))) platform::CreateDirectories(FolderOf(backup));
+    platform::CopyFileOnto(file.target, backup);  // nothing to back up for a new file
+  }
+  if (!platform::RenameOnto(file.Fresh(), file.target)) {
+    const int error = platform::LastErrorCode();
+    platform::RemoveFile(file.Fresh());
+    run.ReportFailure(reasons::FileFailed(Utf8ToCp1251("заменить файл"), file.path, error));
+    return false;
+  }
+  return true;
+}
+
+QueuedFile Describe(const RunContext& run, const manifest::FileEntry& entry) {
+  const std::string url =
+      run.options.updates_url + PercentEncode(ReplaceAll(entry.path, "\\", "/")) + ".bz2";
+  return {.path = entry.path,
+          .digest = entry.digest,
+          .size = *entry.download_size,
+          .target = run.state.base_dir + LocalName(entry.path),
+          .url = url,
+          .mirrors = MirrorsOf(run.options, url)};
+}
+
+// One queued line, whose download, extraction and check the pipeline did: what that work told is
+// passed on to the view, then the line is backed up and installed. False when its download failed,
+// which ends the queue; any other failure fails this line only.
+bool CommitLine(RunContext& run, InstallPipeline& pipeline, std::size_t index,
+                std::int64_t& queue_downloaded) {
+  bool installed = false;
+  try {
+    const FileWork& work = pipeline.Take(
+        index, [&run](const std::vector<LineJournal::Entry>& batch) { run.PassOn(batch); });
+    run.results.bytes += work.downloaded;
+    queue_downloaded += work.downloaded;
+    run.results.retries.insert(run.results.retries.end(), work.retries.begin(), work.retries.end());
+    switch (work.prepared.outcome) {
+      case PreparedFile::Outcome::kNotFetched:
+        run.state.status_text = texts::kUpdateFailed;
+        run.ReportFailure(work.prepared.reason);
+        return false;
+      case PreparedFile::Outcome::kFailed:
+        run.ReportFailure(work.prepared.reason);
+        break;
+      case PreparedFile::Outcome::kReady:
+        installed = InstallFile(run, work.file);
+        break;
+    }
+  } catch (const std::exception& error) {
+    // Any failure of this one file, the window's included, fails the line; the others go on.
+    run.ReportFailure(reasons::Unexpected(error.what()));
+  }
+  pipeline.Done();
+  if (installed) {
+    ++run.results.installed;
+  } else {
+    run.state.status_text = texts::kUpdateFailed;
+  }
+  run.state.progress_value = static_cast<std::int32_t>(index) + 1;
+  run.state.gauge_selector = RunState::kTotalGauge;
+  run.SetTotalProgress();
+  run.QueueProgress(queue_downloaded);
+  return true;
+}
+
+}  // namespace
+
+void DownloadQueue(RunContext& run, const std::vector<manifest::FileEntry>& queue) {
+  if (queue.empty()) {
+    run.state.status_text = run.results.failed > 0 ? texts::kUpdateFailed : std::string();
+    return;
+  }
+  std::int64_t bytes = 0;  // the scan queued only lines whose size reads
+  for (const manifest::FileEntry& entry : queue) bytes += *entry.download_size;
+  const auto files = static_cast<std::int32_t>(queue.size());
+  run.QueueReady(files, bytes);
+  run.state.progress_value = static_cast<std::int32_t>(queue.size()) - 1;
+  run.state.gauge_selector = RunState::kTotalGauge;
+  run.SetGaugeMax();
+  const unsigned workers = run.options.jobs > 0 ? static_cast<unsigned>(run.options.jobs)
+                                                : std::max(1u, std::thread::hardware_concurrency());
+  InstallPipeline pipeline(queue.size(),
+                           [&run, &queue](std::size_t i) { return Describe(run, queue[i]); },
+                           {.workers = workers,
+                            .decoder_jobs = static_cast<int>(workers),
+                            .disk_reserve = run.options.disk_reserve});
+  std::int64_t queue_downloaded = 0;  // by the queued lines committed so far
+  for (std::size_t i = 0; i < queue.size() && CommitLine(run, pipeline, i, queue_downloaded); ++i) {
+  }
+  run.state.progress_value = 0;
+  run.SetTotalProgress();
+  run.state.status_text = run.results.failed > 0 ? texts::kUpdateFailed : texts::kAllUpdated;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,85 @@
+#include "run/run_context.h"
+
+namespace tolvane {
+
+// The main thread reads the state only inside these calls, while the worker waits for them.
+void RunContext::ShowStatus() {
+  main_thread_.RunOnMainThread([this] { view_.ShowStatus(state.status_text); });
+}
+
+void RunContext::ShowStatus(std::string text) {
+  state.status_text = std::move(text);
+  ShowStatus();
+}
+
+void RunContext::SetGaugeMax() {
+  main_thread_.RunOnMainThread(
+      [this] { view_.SetGaugeMax(state.gauge_selector, state.progress_value); });
+}
+
+void RunContext::SetFileProgress() {
+  main_thread_.RunOnMainThread([this] { view_.SetFileProgress(state.progress_value); });
+}
+
+void RunContext::SetTotalProgress() {
+  main_thread_.RunOnMainThread([this] { view_.SetTotalProgress(state.progress_value); });
+}
+
+void RunContext::StoreRevision() {
+  main_thread_.RunOnMainThread([this] { view_.StoreRevision(state.at_revision); });
+}
+
+void RunContext::LockButtons() {
+  main_thread_.RunOnMainThread([this] { view_.LockButtons(); });
+}
+
+void RunContext::UnlockButtons() {
+  main_thread_.RunOnMainThread([this] { view_.UnlockButtons(); });
+}
+
+void RunContext::ReportFailure(const std::string& reason) {
+  ++results.failed;
+  results.failure_reasons.push_back(reason);
+  main_thread_.RunOnMainThread([this, &reason] { view_.ReportFailure(reason); });
+}
+
+void RunContext::PassFileProgress(const std::vector<std::int32_t>& values) {
+  main_thread_.RunOnMainThread([this, &values] {
+    for (const std::int32_t value : values) {
+      state.progress_value = value;
+      view_.SetFileProgress(state.progress_value);
+    }
+  });
+}
+
+void RunContext::PassOn(const std::vector<LineJournal::Entry>& batch) {
+  main_thread_.RunOnMainThread([this, &batch] {
+    for (const LineJournal::Entry& entry : batch) {
+      switch (entry.kind) {
+        case LineJournal::Kind::kStatus:
+          state.status_text = entry.text;
+          view_.ShowStatus(state.status_text);
+          break;
+        case LineJournal::Kind::kGaugeMax:
+          state.gauge_selector = RunState::kFileGauge;
+          state.progress_value = entry.value;
+          view_.SetGaugeMax(state.gauge_selector, state.progress_value);
+          break;
+        case LineJournal::Kind::kProgress:
+          state.progress_value = entry.value;
+          view_.SetFileProgress(state.progress_value);
+          break;
+      }
+    }
+  });
+}
+
+void RunContext::QueueReady(std::int32_t files, std::int64_t bytes) {
+  main_thread_.RunOnMainThread([this, files, bytes] { view_.QueueReady(files, bytes); });
+}
+
+void RunContext::QueueProgress(std::int64_t downloaded) {
+  main_thread_.RunOnMainThread([this, downloaded] { view_.QueueProgress(downloaded); });
+}
+
+}  // namespace tolvane

@@ -1,0 +1,81 @@
+#pragma once
+// What every step of an update run shares: its start values, its state as the view last saw it,
+// what it has done so far, and the notifications to the view. Runs on the worker thread; every
+// notification blocks until the main thread has carried it out on the `UpdateView`, and an
+// exception raised there is raised again at the sending step.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "run/line_journal.h"
+#include "run/run_options.h"
+#include "run/update_view.h"
+#include "worker/main_thread.h"
+
+namespace tolvane {
+
+// The values the notifications carry; each is sent as it stands when the notification is.
+struct RunState {
+  // Gauge numbers carried by `gauge_selector`.
+  static constexpr std::int32_t kFileGauge = 0;
+  static constexpr std::int32_t kTotalGauge = 1;
+
+  std::string base_dir;  // the game folder, its separator included
+  std::string status_text;
+  std::int32_t progress_value = 0;
+  std::int32_t gauge_selector = kFileGauge;
+  std::int32_t at_revision = 0;  // the folder's revision, moved on when a manifest is in place
+  bool signed_manifest = false;  // the manifest's signature was checked
+};
+
+// What the run did, for its log and its front end.
+struct RunResults {
+  // Files looked at, queued, installed and failed, and the bytes downloaded.
+  std::int32_t checked = 0;
+  std::int32_t queued = 0;
+  std::int32_t installed = 0;
+  std::int32_t failed = 0;
+  std::int64_t bytes = 0;
+  std::int32_t manifest_revision = 0;
+  // The reasons of the failures in order (Windows-1251).
+  std::vector<std::string> failure_reasons;
+  // The downloads tried again, each with the URL (without credentials) and why the try before
+  // failed.
+  std::vector<std::string> retries;
+};
+
+class RunContext {
+ public:
+  RunContext(MainThread& main_thread, UpdateView& view, RunOptions start = {})
+      : options(std::move(start)), main_thread_(main_thread), view_(view) {}
+
+  RunOptions options;
+  RunState state;
+  RunResults results;
+
+  void ShowStatus();
+  // Sets the status text and shows it.
+  void ShowStatus(std::string text);
+  void SetGaugeMax();
+  void SetFileProgress();
+  void SetTotalProgress();
+  void StoreRevision();
+  void LockButtons();
+  void UnlockButtons();
+  // Counts a failure, keeps its reason and sends it to the view.
+  void ReportFailure(const std::string& reason);
+  // SetFileProgress for each value in turn, in one hand-off.
+  void PassFileProgress(const std::vector<std::int32_t>& values);
+  // A line's journal, in one hand-off: the view carries the entries out one after the other as if
+  // each were sent on its own, and the state ends as it would.
+  void PassOn(const std::vector<LineJournal::Entry>& batch);
+  void QueueReady(std::int32_t files, std::int64_t bytes);
+  void QueueProgress(std::int64_t downloaded);
+
+ private:
+  MainThread& main_thread_;
+  UpdateView& view_;
+};
+
+}  // namespace tolvane

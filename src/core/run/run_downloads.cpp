@@ -1,0 +1,81 @@
+#include "run/run_downloads.h"
+
+#include <optional>
+#include <thread>
+
+#include "codec/extraction.h"
+#include "run/gauge_scale.h"
+#include "run/gauge_steps.h"
+#include "run/run_log.h"
+#include "transfer/transfers.h"
+
+namespace tolvane {
+
+FetchOutcome FetchToFile(RunContext& run, const std::string& url, const std::string& local_path,
+                         std::int64_t limit) {
+  std::int32_t received = 0;
+  GaugeSteps steps(
+      [&run](const std::vector<std::int32_t>& values) { run.PassFileProgress(values); });
+  const FetchResult result = FetchFileWithRetries(
+      {.url = url,
+       .local_path = local_path,
+       .limit = limit,
+       .mirrors = MirrorsOf(run.options, url)},
+      {.after_chunk =
+           [&run, &received, &steps](std::int32_t count) {
+             received += count;
+             run.results.bytes += count;
+             steps.Add(received);
+           }},
+      [&run, &received, &steps](const std::string& failed, const std::string& why,
+                                std::chrono::milliseconds wait) {
+        run.results.retries.push_back(WithoutCredentials(failed) + ": " + why);
+        received = 0;
+        steps.Add(received);
+        steps.Flush();
+        std::this_thread::sleep_for(wait);
+      });
+  steps.Flush();
+  run.state.progress_value = 0;
+  run.SetFileProgress();
+  return {.stored = result.end == FetchResult::End::kComplete,
+          .too_long = result.end == FetchResult::End::kTooLong,
+          .status = result.status,
+          .failure = result.failure,
+          .url = result.url};
+}
+
+std::vector<std::string> MirrorsOf(const RunOptions& options, const std::string& url) {
+  std::vector<std::string> mirrors;
+  const std::string& base_url = options.updates_url;
+  if (base_url.empty() || url.compare(0, base_url.size(), base_url) != 0) return mirrors;
+  for (std::string base : options.mirrors) {
+    if (base.empty()) continue;
+    if (base.back() != '/') base += '/';
+    mirrors.push_back(base + url.substr(base_url.size()));
+  }
+  return mirrors;
+}
+
+void ExtractBz2File(RunContext& run, const std::string& compressed_path,
+                    const std::string& target_path, std::int64_t max_output) {
+  std::optional<GaugeScale> scale;
+  ExtractFile(compressed_path, target_path,
+              {.disk_reserve = run.options.disk_reserve,
+               .max_output = max_output,
+               .jobs = run.options.jobs},
+              {.gauge_max =
+                   [&run, &scale](std::int64_t maximum) {
+                     scale.emplace(maximum);
+                     run.state.progress_value = (*scale)(maximum);
+                     run.state.gauge_selector = RunState::kFileGauge;
+                     run.SetGaugeMax();
+                   },
+               .progress =
+                   [&run, &scale](std::int64_t value) {
+                     run.state.progress_value = scale ? (*scale)(value) : 0;
+                     run.SetFileProgress();
+                   }});
+}
+
+}  // namespace tolvane

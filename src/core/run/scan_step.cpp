@@ -1,0 +1,80 @@
+#include "run/scan_step.h"
+
+#include <optional>
+
+#include "codec/digest_prefetch.h"
+#include "platform/files.h"
+#include "texts/failure_reasons.h"
+#include "texts/status_texts.h"
+#include "transfer/resume_record.h"
+#include "util/cp1251.h"
+#include "util/local_path.h"
+
+namespace tolvane {
+namespace {
+
+// The download of a file that is in place is left from a run that was stopped, unless the
+// manifest lists it as a file of the game.
+void RemoveStaleDownload(const std::string& local_path, const std::string& path,
+                         const ListedFiles& listed) {
+  const std::string download = local_path + std::string(kDownloadSuffix);
+  if (platform::FileExists(download) && !listed.Contains(path + std::string(kDownloadSuffix))) {
+    platform::RemoveFile(download);
+  }
+  platform::RemoveFile(ResumeRecordPath(download));
+}
+
+}  // namespace
+
+void CheckFileList(RunContext& run, const std::vector<manifest::FileLine>& lines,
+                   std::vector<manifest::FileEntry>& queue, const ListedFiles* listed_files) {
+  if (lines.empty()) return;
+  ListedFiles own;
+  if (!listed_files) own.Add(lines);
+  const ListedFiles& listed = listed_files ? *listed_files : own;
+  run.ShowStatus(texts::kCheckingFiles);
+  run.state.gauge_selector = RunState::kTotalGauge;
+  run.state.progress_value = static_cast<std::int32_t>(lines.size()) - 1;
+  run.SetGaugeMax();
+
+  // The files are hashed ahead on every core; the lines are still reported one by one, in order.
+  std::vector<std::string> local_paths;
+  for (const manifest::FileLine& line : lines) {
+    const bool usable = line.entry && !LeavesGameFolder(line.entry->path);
+    local_paths.push_back(usable ? run.state.base_dir + LocalName(line.entry->path)
+                                 : std::string());
+    // A run that was killed may have left its extracted file beside the target.
+    if (usable) platform::RemoveFile(local_paths.back() + std::string(kFreshSuffix));
+  }
+  DigestPrefetcher digests(local_paths);
+
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    run.state.progress_value = static_cast<std::int32_t>(i);
+    run.SetTotalProgress();
+    // A broken line fails on its own; the others are still checked.
+    if (!lines[i].entry) {
+      run.ReportFailure(reasons::BadLine(lines[i].text, Utf8ToCp1251("в ней меньше трёх полей")));
+      continue;
+    }
+    const manifest::FileEntry& entry = *lines[i].entry;
+    if (LeavesGameFolder(entry.path)) continue;
+    run.ShowStatus(texts::kChecking + entry.path);
+    ++run.results.checked;
+    const std::optional<std::string> digest = digests.Get(i);
+    if (digest && *digest == entry.digest) {
+      RemoveStaleDownload(local_paths[i], entry.path, listed);
+    } else {
+      if (!entry.download_size) {
+        run.ReportFailure(reasons::BadLine(lines[i].text, Utf8ToCp1251("размер файла не число")));
+        continue;
+      }
+      queue.push_back(entry);
+      ++run.results.queued;
+    }
+  }
+  run.state.progress_value = 0;
+  run.SetTotalProgress();
+  run.ShowStatus(std::string());
+}
+
+}  // namespace tolvane

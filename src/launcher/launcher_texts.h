@@ -1,0 +1,95 @@
+#pragma once
+// What the launcher's windows and run log say to the player, in UTF-8, converted at the edges.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace tolvane::launcher_texts {
+
+// The main window's buttons and links, one per MainButton.
+inline constexpr const char* kPlayButton = "ИГРАТЬ";
+inline constexpr const char* kCheckButton = "Проверить";
+inline constexpr const char* kQuitButton = "Отмена";
+inline constexpr const char* kCloseButton = "×";
+inline constexpr const char* kOptionsLink = "Опции";
+inline constexpr const char* kUpdateUpdaterLink = "Обновить апдейтер";
+inline constexpr const char* kFullPatchLink = "Скачать полный патч";
+inline constexpr const char* kCancelPatchButton = "Отмена";
+// Beside the failed run's status, opening the reasons.
+inline constexpr const char* kFailureDetailsLink = "Подробнее…";
+
+// The captions before the main window's two gauges.
+inline constexpr const char* kFileGaugeCaption = "Загружаю файл:";
+inline constexpr const char* kTotalGaugeCaption = "Общий прогресс:";
+
+// Drawn in place of the news page that could not be shown.
+inline constexpr const char* kNewsUnavailable = "Новости сейчас недоступны";
+inline constexpr const char* kNewsUnavailableHint = "Обновление и игра работают как обычно.";
+std::string NewsAddress(const std::string& url);
+
+// `url` as the player can copy it, when no browser could be started for a link.
+std::string BrowserNotStarted(const std::string& url);
+
+inline constexpr const char* kSettingsNotFound = "ERROR: _settings.ini Not Found !";
+
+// The updater's own update: announced at start-up, or asked for when it is already current.
+inline constexpr const char* kUpdaterUpdateFound =
+    "Обнаружено обновление. Нажмите \"ОК\", чтобы начать загрузку новой версии апдейтера.";
+inline constexpr const char* kForceUpdaterUpdateQuestion =
+    "Нажмите \"Да\", чтобы принудительно скачать последнюю версию апдейтера.";
+inline constexpr const char* kConfirmCaption = "Confirm";
+
+// Followed by the first line of version.txt.
+inline constexpr const char* kVersionPrefix = "Версия: ";
+// What was too long, in the reason of a version file without end.
+inline constexpr const char* kUpdaterVersionFileWhat = "файла версии апдейтера";
+
+// The full client download: the bar while it waits to try again, and the messages at its end.
+std::string PatchRetryWait(std::int64_t seconds);
+// Followed by why the signature did not verify (Windows-1251).
+inline constexpr const char* kPatchSignatureRejected = "Патч не прошёл проверку подписи и удалён: ";
+inline constexpr const char* kPatchDownloaded =
+    "Патч успешно скачался! Нажмите \"ОК\", чтобы начать распаковку.";
+inline constexpr const char* kPatchNotDownloaded = "Патч не скачался.";
+inline constexpr const char* kPatchCancelledRemoved = "Закачка прервана, патч удален!";
+inline constexpr const char* kPatchCancelled = "Закачка прервана.";
+
+// The full client download's block in the run log: what it fetched and how it ended.
+inline constexpr const char* kFullClientLogName = "полный клиент";
+inline constexpr const char* kLogDownloaded = "скачана";
+inline constexpr const char* kLogCancelledByPlayer = "прервана игроком";
+inline constexpr const char* kLogWindowClosed = "прервана: окно закрыто";
+inline constexpr const char* kLogWindowClosedKept = "прервана: окно закрыто, скачанное сохранено";
+
+// The dialogs' shared button, which closes without doing anything.
+inline constexpr const char* kCancelButton = "Отмена";
+
+// The server chooser.
+inline constexpr const char* kServerChooserHeading = "Список серверов";
+inline constexpr const char* kChooseServer = "Выберите сервер:";
+
+// The options dialog: its heading, the two parts' headings, the controls and the list captions.
+// The loot list's items are in the order of the game's PartyLooting values.
+inline constexpr const char* kOptionsHeading = "Опции";
+inline constexpr const char* kUpdaterOptionsHeading = "Опции апдейтера";
+inline constexpr const char* kGameOptionsHeading = "Настроки игры";
+inline constexpr const char* kBackupBox = "Создать бэкап перед апдейтом";
+inline constexpr const char* kLowDetailsBox = "Низкие детали";
+inline constexpr const char* kFullScreenBox = "Полный экран";
+inline constexpr std::array<const char*, 5> kLootItems = {"Нашедшему", "Случайно", "Случайно+спойл",
+                                                          "По очереди", "По очереди+спойл"};
+inline constexpr const char* kResolutionCaption = "Разрешение :";
+inline constexpr const char* kColorDepthCaption = "Цветность :";
+inline constexpr const char* kRefreshRateCaption = "Частота :";
+inline constexpr const char* kLootCaption = "Лут:";
+inline constexpr const char* kApplyButton = "Применить";
+
+// The failed run's reasons.
+inline constexpr const char* kFailureDialogHeading = "Почему обновление не удалось";
+inline constexpr const char* kOpenLogFolderButton = "Папка журнала";
+inline constexpr const char* kCloseDialogButton = "Закрыть";
+// Followed by the folder that could not be opened.
+inline constexpr const char* kLogFolderNotOpened = "Не удалось открыть папку журнала: ";
+
+}  // namespace tolvane::launcher_texts

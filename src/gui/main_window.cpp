@@ -81,8 +81,9 @@ MainWindow::MainWindow()
     : wxFrame(nullptr, wxID_ANY, "FormMain", wxDefaultPosition, kSkinSize,
               wxFRAME_SHAPED | wxBORDER_NONE),
       state_(main_thread_),
-      patch_(state_, {[] { wxTheApp->Yield(true); },
-                      [this](const std::string& text) { ShowPlainMessage(this, Shown(text)); }}),
+      patch_(state_, main_thread_,
+             {.message = [this](const std::string& text) { ShowPlainMessage(this, Shown(text)); },
+              .close = [this] { Close(); }}),
       buttons_(*this, skin_),
       drag_(*this),
       startup_timer_(this) {
@@ -147,9 +148,7 @@ void MainWindow::CreateControls() {
     Guarded([this] { OnUpdateUpdaterClicked(); });
   };
   state_.Button(MainButton::kFullPatch).OnClick = [this] {
-    Guarded([this] {
-      if (patch_.Download()) Close();
-    });
+    Guarded([this] { patch_.Download(); });
   };
   state_.Button(MainButton::kCancelPatch).OnClick = [this] { patch_.CancelDownload(); };
   buttons_.Add(
@@ -412,9 +411,9 @@ void MainWindow::OnClose(wxCloseEvent& event) {
     return;
   }
   startup_timer_.Stop();
-  // Closing the window ends the program; a run still under way ends with the process at once,
-  // and a later run takes up its work.
-  if (state_.WorkerRunning()) std::_Exit(0);
+  // Closing the window ends the program; a run or a download still under way ends with the
+  // process at once, and a later start takes up its work.
+  if (state_.WorkerRunning() || patch_.Running()) std::_Exit(0);
   event.Skip();  // the frame is destroyed, and with it the settings table
 }
 

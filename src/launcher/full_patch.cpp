@@ -1,5 +1,7 @@
 #include "launcher/full_patch.h"
 
+#include <vector>
+
 #include "launcher/launcher_texts.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -20,7 +22,80 @@ std::string FileName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The transfer and the signature check, on a thread of their own; what they tell reaches the view
+// on the main thread, progress a batch of chunks at a time.
+class PatchWorker : public WorkerThread {
+ public:
+  struct Job {
+    std::string url;
+    std::string agent;
+    std::vector<minisign::PublicKey> trusted_keys;
+    const std::atomic<bool>& cancel;
+  };
+
+  PatchWorker(MainThread& main_thread, PatchDownloadView& view, Job job)
+      : main_thread_(main_thread), view_(view), job_(std::move(job)) {}
+
+ protected:
+  void Execute() override {
+    PatchDownloadEnd end;
+    try {
+      end.fetched =
+          FetchPatchFile(job_.url, kPatchTarget, job_.agent, Hooks(), job_.cancel, &end.why);
+      // With trusted keys, the archive goes to the patch script only when its signature verifies.
+      if (end.fetched && !job_.cancel && !job_.trusted_keys.empty()) {
+        end.signature_problem = PatchSignatureProblem(job_.url, job_.trusted_keys, kPatchTarget);
+      }
+    } catch (const std::exception& error) {
+      end.fetched = false;
+      end.why = error.what();
+    }
+    PassProgress();
+    main_thread_.RunOnMainThread([this, &end] { view_.Finished(end); });
+  }
+
+ private:
+  // A live bar still moves 50 times a second.
+  static constexpr std::chrono::milliseconds kTick{20};
+
+  PatchDownloadHooks Hooks() {
+    return {
+        .step_by =
+            [this](std::int32_t step) {
+              position_ += step;
+              if (std::chrono::steady_clock::now() - last_pass_ >= kTick) PassProgress();
+            },
+        .begun =
+            [this](std::int64_t kept) {
+              position_ = passed_ = kept;
+              main_thread_.RunOnMainThread([this, kept] { view_.Begun(kept); });
+            },
+        .retrying =
+            [this](const std::string& url, const std::string& why, std::chrono::milliseconds wait) {
+              PassProgress();
+              main_thread_.RunOnMainThread(
+                  [this, &url, &why, wait] { view_.Retrying(url, why, wait); });
+            }};
+  }
+
+  void PassProgress() {
+    last_pass_ = std::chrono::steady_clock::now();
+    if (position_ == passed_) return;
+    passed_ = position_;
+    main_thread_.RunOnMainThread([this, position = position_] { view_.Received(position); });
+  }
+
+  MainThread& main_thread_;
+  PatchDownloadView& view_;
+  const Job job_;
+  std::int64_t position_ = 0;  // bytes in the file
+  std::int64_t passed_ = 0;    // the position the view was last told
+  std::chrono::steady_clock::time_point last_pass_ = std::chrono::steady_clock::now();
+};
+
 }  // namespace
+
+FullPatch::~FullPatch() { WorkerThread::AwaitGone(worker_); }
 
 void FullPatch::SetDownloadLayout(bool downloading) {
   state_.Button(MainButton::kPlay).Enabled = !downloading;
@@ -39,80 +114,111 @@ void FullPatch::WindowClosing() {
 bool FullPatch::Download() {
   if (running_) return false;
   running_ = true;
-  cancel_download_ = false;
-  // The download counts as over however the handler ends, an error included.
-  struct Over {
-    bool& running;
-    ~Over() { running = false; }
-  } over{running_};
+  try {
+    Start();
+  } catch (...) {
+    running_ = false;
+    throw;
+  }
+  return true;
+}
 
-  const std::string url = state_.Settings()[siPatchUrl];
+void FullPatch::Start() {
+  cancel_download_ = false;
+  window_closing_ = false;
+  url_ = state_.Settings()[siPatchUrl];
   SetDownloadLayout(true);
   MainWindowState::ProgressBar& bar = state_.PatchBar();
   bar.position = 0;
-  bar.maximum = GetUrlSize(url);
+  bar.maximum = GetUrlSize(url_);
   bar.text.clear();
   state_.ClearFailureReasons();
   state_.Changed();
 
-  TransferMeter meter(bar.maximum);
-  DownloadLogBlock log(launcher_texts::kFullClientLogName, url);
-  const auto show = [this, &meter](std::int64_t position, bool renew_text) {
-    MainWindowState::ProgressBar& shown = state_.PatchBar();
-    shown.position = position;
-    const auto now = TransferMeter::Clock::now();
-    meter.Note(position, now);
-    // The line changes at most a few times a second: it is read, not watched.
-    if (renew_text || now - last_text_ >= kTextEvery || position == shown.maximum) {
-      shown.text = meter.Text();
-      last_text_ = now;
-    }
-    state_.Changed();
-  };
-  PatchDownloadHooks hooks{
-      .process_messages = window_.process_messages,
-      .step_by = [&](std::int32_t step) { show(state_.PatchBar().position + step, false); },
-      // Each try renews the line at once: it may have said why the download waited.
-      .begun = [&](std::int64_t kept) { show(kept, true); },
-      .retrying =
-          [this, &log](const std::string& failed, const std::string& why,
-                       std::chrono::milliseconds wait) {
-            log.Retry(failed, why);
-            // While it waits, the bar says why it does not move.
-            const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
-            state_.PatchBar().text = launcher_texts::PatchRetryWait(seconds);
-            state_.Changed();
-          }};
-  std::string why;
-  const bool fetched = FetchPatchFile(url, kPatchTarget, FileName(platform::OwnExecutablePath()),
-                                      hooks, cancel_download_, &why);
+  meter_.emplace(bar.maximum);
+  log_.emplace(launcher_texts::kFullClientLogName, url_);
+  PatchDownloadView& view = *this;
+  auto worker = std::make_shared<PatchWorker>(
+      main_thread_, view,
+      PatchWorker::Job{.url = url_,
+                       .agent = FileName(platform::OwnExecutablePath()),
+                       .trusted_keys = state_.TrustedKeys,
+                       .cancel = cancel_download_});
+  worker_ = worker;
+  worker->Start();
+}
+
+void FullPatch::Show(std::int64_t position, bool renew_text) {
+  MainWindowState::ProgressBar& shown = state_.PatchBar();
+  shown.position = position;
+  const auto now = TransferMeter::Clock::now();
+  meter_->Note(position, now);
+  // The line changes at most a few times a second: it is read, not watched.
+  if (renew_text || now - last_text_ >= kTextEvery || position == shown.maximum) {
+    shown.text = meter_->Text();
+    last_text_ = now;
+  }
+  state_.Changed();
+}
+
+// Each try renews the line at once: it may have said why the download waited.
+void FullPatch::Begun(std::int64_t kept) {
+  Show(kept, true);
+  window_.progressed();
+}
+
+void FullPatch::Received(std::int64_t position) {
+  Show(position, false);
+  window_.progressed();
+}
+
+void FullPatch::Retrying(const std::string& url, const std::string& why,
+                         std::chrono::milliseconds wait) {
+  log_->Retry(url, why);
+  // While it waits, the bar says why it does not move.
+  const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
+  state_.PatchBar().text = launcher_texts::PatchRetryWait(seconds);
+  state_.Changed();
+}
+
+void FullPatch::Finished(const PatchDownloadEnd& end) {
+  bool close = window_closing_;
   if (window_closing_) {
     // Kept when it has its record: the next start takes the download up where it stopped.
     const bool kept = platform::FileExists(ResumeRecordPath(kPatchTarget));
     if (!kept) platform::RemoveFile(kPatchTarget);
-    log.End(RunLog(),
-            kept ? launcher_texts::kLogWindowClosedKept : launcher_texts::kLogWindowClosed);
-    return true;
-  }
-  if (!fetched) {
-    state_.ReportFailure(why);
-    state_.ReasonsLink().Visible = true;
-  }
-  log.End(RunLog(), cancel_download_ ? launcher_texts::kLogCancelledByPlayer
-                    : fetched        ? launcher_texts::kLogDownloaded
-                                     : Cp1251ToUtf8(why));
-  bool close = false;
-  if (fetched && !cancel_download_ && !state_.TrustedKeys.empty()) {
-    // With trusted keys, the archive goes to the patch script only when its signature verifies.
-    if (const std::string why = PatchSignatureProblem(url, state_.TrustedKeys, kPatchTarget);
-        !why.empty()) {
-      platform::RemoveFile(kPatchTarget);
-      window_.message(Utf8ToCp1251(launcher_texts::kPatchSignatureRejected) + why);
+    log_->End(RunLog(),
+              kept ? launcher_texts::kLogWindowClosedKept : launcher_texts::kLogWindowClosed);
+  } else {
+    try {
+      close = Conclude(end);
+    } catch (const std::exception& error) {
+      // The script could not be started: the player reads why, and the window stays.
       SetDownloadLayout(false);
-      return false;
+      window_.message(error.what());
     }
   }
-  if (fetched && !cancel_download_) {
+  running_ = false;
+  window_.ended();
+  if (close) window_.close();
+}
+
+bool FullPatch::Conclude(const PatchDownloadEnd& end) {
+  if (!end.fetched) {
+    state_.ReportFailure(end.why);
+    state_.ReasonsLink().Visible = true;
+  }
+  log_->End(RunLog(), cancel_download_ ? launcher_texts::kLogCancelledByPlayer
+                      : end.fetched    ? launcher_texts::kLogDownloaded
+                                       : Cp1251ToUtf8(end.why));
+  if (!end.signature_problem.empty()) {
+    platform::RemoveFile(kPatchTarget);
+    window_.message(Utf8ToCp1251(launcher_texts::kPatchSignatureRejected) + end.signature_problem);
+    SetDownloadLayout(false);
+    return false;
+  }
+  bool close = false;
+  if (end.fetched && !cancel_download_) {
     window_.message(Utf8ToCp1251(launcher_texts::kPatchDownloaded));
     const SettingsTable& settings = state_.Settings();
     RunProgram(settings[siBaseDir] + LocalName(settings[siPatchBat]));

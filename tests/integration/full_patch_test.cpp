@@ -45,11 +45,15 @@ class FullPatchDownload : public testing::ServedSandbox {
   // The download's part of a new start of the launcher.
   void NewWindow() {
     patch_ = std::make_unique<FullPatch>(
-        *state_, FullPatch::Window{
-                     [this] {
-                       if (during_) during_();
-                     },
-                     [this](const std::string& text) { messages_.push_back(Cp1251ToUtf8(text)); }});
+        *state_, loop_,
+        FullPatch::Window{
+            .message = [this](const std::string& text) { messages_.push_back(Cp1251ToUtf8(text)); },
+            .close = [this] { closed_ = true; },
+            .progressed =
+                [this] {
+                  if (during_) during_();
+                },
+            .ended = [this] { loop_.Quit(); }});
   }
   void TearDown() override {
     fs::current_path(Root());
@@ -59,7 +63,14 @@ class FullPatchDownload : public testing::ServedSandbox {
   }
   bool Download(const std::string& path) {
     state_->Settings().Set(siPatchUrl, server_->Url(path));
-    return patch_->Download();
+    return RunDownload();
+  }
+  // Starts the download and runs the main loop until it has ended; true when the window was asked
+  // to close.
+  bool RunDownload() {
+    closed_ = false;
+    if (patch_->Download()) loop_.Run();
+    return closed_;
   }
   void ExpectIdleLayout() const {
     EXPECT_TRUE(state_->Button(MainButton::kPlay).Enabled);
@@ -76,6 +87,7 @@ class FullPatchDownload : public testing::ServedSandbox {
   std::unique_ptr<FullPatch> patch_;
   std::function<void()> during_;
   Lines messages_;
+  bool closed_ = false;
   const testing::StandInScript script_ = testing::FolderMarkScript("patch", "unpacked.txt");
 };
 
@@ -126,7 +138,7 @@ TEST_F(FullPatchDownload, FailuresAndCancelsSayWhatHappenedAndRestoreTheLayout) 
     };
     if (c.path.empty()) {
       state_->Settings().Set(siPatchUrl, "http://127.0.0.1:1/full.rar");
-      EXPECT_FALSE(patch_->Download()) << c.name;
+      EXPECT_FALSE(RunDownload()) << c.name;
     } else {
       EXPECT_FALSE(Download(c.path)) << c.name;
     }

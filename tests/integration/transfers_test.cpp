@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -188,35 +189,32 @@ TEST_F(Transfers, GetUrlSizeReadsTheContentLength) {
   EXPECT_EQ(request.pragma, "no-cache");
 }
 
-TEST_F(Transfers, FetchPatchFileKeepsTheWindowGoingAndStopsOnCancel) {
+TEST_F(Transfers, FetchPatchFileTellsEveryChunkAndStopsOnCancel) {
   server_->Endless("/endless.rar");
   const std::string patch = Path("full_patch.rar").string();
-  bool cancel = false;
-  int cancel_at_pump = 0;  // 0: the player never cancels
+  std::atomic<bool> cancel{false};
+  std::size_t cancel_at_step = 0;  // 0: the player never cancels
   std::vector<std::int32_t> steps;
-  int pumped = 0;
-  const PatchDownloadHooks hooks{[&] {
-                                   if (++pumped == cancel_at_pump) cancel = true;  // the click
-                                 },
-                                 [&](std::int32_t step) { steps.push_back(step); }};
+  const PatchDownloadHooks hooks{.step_by = [&](std::int32_t step) {
+    steps.push_back(step);
+    if (steps.size() == cancel_at_step) cancel = true;  // the click, from the window's thread
+  }};
   const auto stepped = [&] { return std::accumulate(steps.begin(), steps.end(), 0); };
 
   EXPECT_TRUE(FetchPatchFile(server_->Url("/file.bin"), patch, "tolvane-updater", hooks, cancel));
   EXPECT_TRUE(ReadFile("full_patch.rar") == content_);
   EXPECT_EQ(stepped(), static_cast<int>(content_.size()));
-  EXPECT_EQ(pumped, static_cast<int>(steps.size()));
   EXPECT_EQ(server_->Requests().back().agent, "tolvane-updater");
 
   steps.clear();
-  pumped = 0;
-  cancel_at_pump = 5;
+  cancel_at_step = 5;
   EXPECT_TRUE(
       FetchPatchFile(server_->Url("/endless.rar"), patch, "tolvane-updater", hooks, cancel));
   EXPECT_EQ(steps.size(), 5u);  // the chunk in progress ends, then the loop stops
   EXPECT_EQ(std::filesystem::file_size(patch), static_cast<std::uintmax_t>(stepped()));
 
   cancel = false;
-  cancel_at_pump = 0;
+  cancel_at_step = 0;
   std::filesystem::remove(patch);
   EXPECT_FALSE(FetchPatchFile(ClosedPortUrl(), patch, "tolvane-updater", hooks, cancel));
   EXPECT_FALSE(Exists("full_patch.rar"));

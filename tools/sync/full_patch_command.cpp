@@ -1,5 +1,6 @@
 #include "sync/full_patch_command.h"
 
+#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -89,12 +90,11 @@ int RunFullPatch(const SettingsTable& settings, const std::vector<minisign::Publ
                                                  total > 0 ? SizeText(total) : std::string())
                    .c_str());
   PatchProgress progress(out, interactive, total);
-  const bool never_cancelled = false;  // Ctrl-C ends the process; what came stays to be taken up
+  const std::atomic<bool> never_cancelled{false};  // Ctrl-C ends the process; what came stays
   std::string why;
   const bool fetched = FetchPatchFile(
       url, kPatchTarget, "tolvane-sync",
-      {.process_messages = [] {},
-       .step_by = [&](std::int32_t bytes) { progress.Step(bytes); },
+      {.step_by = [&](std::int32_t bytes) { progress.Step(bytes); },
        .begun = [&](std::int64_t kept) { progress.Begun(kept); },
        .retrying =
            [&](const std::string& failed, const std::string& reason,

@@ -284,7 +284,8 @@ struct PatchCancelled {};
 }  // namespace
 
 bool FetchPatchFile(const std::string& url, const std::string& local_path, const std::string& agent,
-                    const PatchDownloadHooks& hooks, const bool& cancel, std::string* why) {
+                    const PatchDownloadHooks& hooks, const std::atomic<bool>& cancel,
+                    std::string* why) {
   FetchResult result;
   try {
     result = FetchFileWithRetries(
@@ -292,16 +293,14 @@ bool FetchPatchFile(const std::string& url, const std::string& local_path, const
         {.begun = hooks.begun,
          .after_chunk =
              [&](std::int32_t count) {
-               hooks.process_messages();
                hooks.step_by(count);
                if (cancel) throw PatchCancelled{};
              }},
         [&](const std::string& failed, const std::string& why, std::chrono::milliseconds wait) {
           hooks.retrying(failed, why, wait);
-          // The window stays responsive while it waits, and a cancel ends the wait.
+          // A cancel ends the wait too.
           constexpr std::chrono::milliseconds kSlice{50};
           for (auto left = wait; left.count() > 0 && !cancel; left -= kSlice) {
-            hooks.process_messages();
             std::this_thread::sleep_for(std::min(left, kSlice));
           }
           if (cancel) throw PatchCancelled{};

@@ -1,8 +1,9 @@
 #pragma once
 // The transfers: a file of the update (FetchFile, on the worker or the install's download thread),
-// the full patch download and the size query (main thread), and small files. Downloads that may be
+// the full patch download (on its worker), the size query, and small files. Downloads that may be
 // large resume where a cut left them, with a range request checked by If-Range.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -71,13 +72,10 @@ using BeforeRetry = std::function<void(const std::string& url, const std::string
 FetchResult FetchFileWithRetries(const FetchRequest& request, const FetchHooks& hooks,
                                  const BeforeRetry& before_retry);
 
-// What the caller of FetchPatchFile lends it: after every chunk, `process_messages` lets the window
-// handle pending events (a click on the cancel button among them), then `step_by` advances the
-// progress bar by the chunk's size; `begun(kept)` sets it to the bytes a resumed download keeps;
-// `retrying(url, why, wait)` is told of each try that is repeated after `wait`. The waits between
-// tries keep processing messages.
+// What FetchPatchFile tells as it goes, on its own thread: `step_by` after every chunk with the
+// chunk's size; `begun(kept)` when an answer begins, with the bytes a resumed download keeps;
+// `retrying(url, why, wait)` before each try that is repeated after `wait`.
 struct PatchDownloadHooks {
-  std::function<void()> process_messages;
   std::function<void(std::int32_t)> step_by;
   std::function<void(std::int64_t kept)> begun = [](std::int64_t) {};
   BeforeRetry retrying = [](const std::string&, const std::string&, std::chrono::milliseconds) {};
@@ -85,13 +83,13 @@ struct PatchDownloadHooks {
 
 // Downloads `url` into `local_path` with `agent` as User-Agent, taking up a partial file that a
 // cut or an earlier start left with its record, and trying again after failures that may pass;
-// stops after the chunk in progress once `cancel` is set. True when the body was stored or the
-// download was cancelled; false when the URL could not be opened (no file is made), the transfer
-// broke (the file keeps what came, to be taken up next time) or the server answered with an
-// error status; then `why`, when given, says why (Windows-1251). Throws when the local file cannot
-// be created or written.
+// stops after the chunk in progress, or a wait between tries, once `cancel` is set (from any
+// thread). True when the body was stored or the download was cancelled; false when the URL could
+// not be opened (no file is made), the transfer broke (the file keeps what came, to be taken up
+// next time) or the server answered with an error status; then `why`, when given, says why
+// (Windows-1251). Throws when the local file cannot be created or written.
 bool FetchPatchFile(const std::string& url, const std::string& local_path, const std::string& agent,
-                    const PatchDownloadHooks& hooks, const bool& cancel,
+                    const PatchDownloadHooks& hooks, const std::atomic<bool>& cancel,
                     std::string* why = nullptr);
 
 // A small file (a signature, a version file) read whole into memory, bounded by `cap`.

@@ -12,6 +12,9 @@ void PlainMainLoop::Run() {
     if (quit_.load(std::memory_order_acquire)) {
       // The loop may be destroyed once Run() returns, so Quit() must be done with it first.
       while (!quit_sent_.load(std::memory_order_acquire)) std::this_thread::yield();
+      // A later Run() waits for a Quit() of its own.
+      quit_.store(false, std::memory_order_relaxed);
+      quit_sent_.store(false, std::memory_order_relaxed);
       return;
     }
     hand_off_.AwaitRequest(seen);

@@ -15,7 +15,7 @@ class PlainMainLoop : public MainThread {
   // Any thread except the main thread.
   void RunOnMainThread(const std::function<void()>& call) override { hand_off_.Send(call, {}); }
 
-  // Main thread: runs sent calls, in order, until Quit().
+  // Main thread: runs sent calls, in order, until Quit(); then it may run again.
   void Run();
   // Any thread; Run() returns after the call it may be running.
   void Quit();

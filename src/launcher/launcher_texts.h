@@ -40,6 +40,10 @@ inline constexpr const char* kForceUpdaterUpdateQuestion =
     "Нажмите \"Да\", чтобы принудительно скачать последнюю версию апдейтера.";
 inline constexpr const char* kConfirmCaption = "Confirm";
 
+// What the main window shows before start-up has read the settings and the version file.
+inline constexpr const char* kStartingStatus = "... Загрузка ...";
+inline constexpr const char* kVersionUnknown = "Версия";
+
 // Followed by the first line of version.txt.
 inline constexpr const char* kVersionPrefix = "Версия: ";
 // What was too long, in the reason of a version file without end.

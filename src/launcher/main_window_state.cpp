@@ -1,17 +1,14 @@
 #include "launcher/main_window_state.h"
 
-#include "hosts/hosts_rights.h"
-#include "platform/files.h"
+#include "launcher/launcher_texts.h"
 #include "run/update_run.h"
-#include "settings/download_settings.h"
 #include "util/cp1251.h"
-#include "util/integer.h"
 
 namespace tolvane {
 
 MainWindowState::MainWindowState(MainThread& main_thread) : main_thread_(main_thread) {
-  status_ = Utf8ToCp1251("... Загрузка ...");
-  version_ = Utf8ToCp1251("Версия");
+  status_ = Utf8ToCp1251(launcher_texts::kStartingStatus);
+  version_ = Utf8ToCp1251(launcher_texts::kVersionUnknown);
   Button(MainButton::kCancelPatch).Visible = false;
   reasons_link_.Visible = false;
 }

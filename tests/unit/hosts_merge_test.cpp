@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "util/cp1251.h"
+
 namespace tolvane {
 namespace {
 
@@ -125,6 +127,9 @@ TEST(MergeHostsEntries, ABadEntryChangesNothingAndSaysWhichOneItWas) {
       ADD_FAILURE() << "taken: " << entry;
     } catch (const EHostsEntryError& error) {
       EXPECT_NE(std::string(error.what()).find(entry), std::string::npos) << error.what();
+      // The whole reason is Windows-1251, quotes around the entry included.
+      EXPECT_NE(Cp1251ToUtf8(error.what()).find("запись «" + entry + "» "), std::string::npos)
+          << Cp1251ToUtf8(error.what());
     }
   }
 }

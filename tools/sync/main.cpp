@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "hosts/hosts_rights.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
 #include "run/update_run.h"
 #include "settings/download_settings.h"
 #include "settings/settings_table.h"
 #include "sync/full_patch_command.h"
+#include "sync/sync_texts.h"
 #include "sync/terminal_view.h"
 #include "texts/status_texts.h"
 #include "transfer/download_pace.h"
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
   }
 
   tolvane::SettingsTable settings;
-  if (!tolvane::LoadSettings(settings)) return Fail("ERROR: _settings.ini Not Found !");
+  if (!tolvane::LoadSettings(settings)) return Fail(tolvane::sync_texts::kSettingsNotFound);
   tolvane::DownloadPace::Shared().SetBytesPerSecond(
       limit_rate.value_or(tolvane::LimitRateSetting(settings[tolvane::siBaseDir])) * 1024);
 

@@ -13,6 +13,7 @@ std::string ResumingFrom(const std::string& size);
 std::string RetryingIn(const std::string& wait, const std::string& url, const std::string& reason);
 inline constexpr const char* kPatchDownloaded = "Патч успешно скачался!";
 std::string StartingScript(const std::string& script);
+inline constexpr const char* kSettingsNotFound = "ERROR: _settings.ini Not Found !";
 inline constexpr const char* kPatchUrlMissing = "В _settings.ini не задан PatchUrl.";
 // Followed by why the signature did not verify (Windows-1251).
 inline constexpr const char* kPatchSignatureRejected = "Патч не прошёл проверку подписи и удалён: ";

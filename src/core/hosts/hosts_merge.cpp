@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "manifest/entries.h"
-#include "util/cp1251.h"
+#include "texts/failure_reasons.h"
 #include "util/misc.h"
 
 namespace tolvane {
@@ -119,15 +119,12 @@ bool IsHostName(std::string_view text) {
 
 HostMapping ParseHostsEntry(const std::string& entry) {
   const std::optional<manifest::HostEntry> line = manifest::ParseHostLine(entry);
-  const auto refuse = [&entry](const char* why) {
-    return EHostsEntryError(
-        Utf8ToCp1251("Раздел hosts списка обновлений негоден: запись «") + entry + "» " +
-        Utf8ToCp1251(why) +
-        Utf8ToCp1251(". Файл hosts не изменён; сообщите администратору сервера."));
+  const auto refuse = [&entry](const std::string& why) {
+    return EHostsEntryError(reasons::BadHostsEntry(entry, why));
   };
-  if (!line) throw refuse("не из адреса и имени");
-  if (!IsHostAddress(line->address)) throw refuse("содержит не IP-адрес");
-  if (!IsHostName(line->host)) throw refuse("содержит недопустимое имя сервера");
+  if (!line) throw refuse(reasons::kNotAddressAndName);
+  if (!IsHostAddress(line->address)) throw refuse(reasons::kNotAnIpAddress);
+  if (!IsHostName(line->host)) throw refuse(reasons::kBadServerName);
   return {line->address, line->host};
 }
 

@@ -3,7 +3,7 @@
 #include "platform/files.h"
 #include "platform/path.h"
 #include "platform/process.h"
-#include "util/cp1251.h"
+#include "texts/failure_reasons.h"
 #include "util/local_path.h"
 
 namespace tolvane {
@@ -36,9 +36,7 @@ std::string HostsCommandFor(const std::string& game_folder, const std::string& h
       Quoted(BesideProgram("tolvane-sync")) + " --hosts-only --dir " + Quoted(game_folder);
   if (!hosts_folder.empty()) command += " --hosts-dir " + Quoted(hosts_folder);
   command = LocalNameToCp1251(command);
-  return kWindowsSpelling
-             ? command + Utf8ToCp1251(" (в командной строке, запущенной от имени администратора)")
-             : "sudo " + command;
+  return kWindowsSpelling ? reasons::InAdministratorsPrompt(command) : "sudo " + command;
 }
 
 }  // namespace tolvane

@@ -8,7 +8,6 @@
 #include "platform/hosts.h"
 #include "texts/failure_reasons.h"
 #include "texts/status_texts.h"
-#include "util/cp1251.h"
 
 namespace tolvane {
 namespace {
@@ -29,11 +28,10 @@ bool MapHostsWithRights(RunContext& run, const std::vector<std::string>& entries
     return true;
   }
   why = helper.outcome == platform::ElevatedRun::Outcome::kRefused
-            ? Utf8ToCp1251("права администратора не даны: ") + helper.detail
+            ? reasons::RightsRefused(helper.detail)
         : helper.outcome == platform::ElevatedRun::Outcome::kUnavailable
-            ? Utf8ToCp1251("права администратора здесь не запросить: ") + helper.detail
-            : Utf8ToCp1251("помощник tolvane-hosts завершился с кодом ") +
-                  std::to_string(helper.exit_code);
+            ? reasons::RightsUnavailable(helper.detail)
+            : reasons::HostsHelperFailed(helper.exit_code);
   return false;
 }
 

@@ -9,7 +9,6 @@
 #include "run/run_downloads.h"
 #include "texts/failure_reasons.h"
 #include "texts/status_texts.h"
-#include "util/cp1251.h"
 #include "util/local_path.h"
 #include "util/misc.h"
 
@@ -29,7 +28,7 @@ bool InstallFile(RunContext& run, const QueuedFile& file) {
   if (!platform::RenameOnto(file.Fresh(), file.target)) {
     const int error = platform::LastErrorCode();
     platform::RemoveFile(file.Fresh());
-    run.ReportFailure(reasons::FileFailed(Utf8ToCp1251("заменить файл"), file.path, error));
+    run.ReportFailure(reasons::FileFailed(reasons::kReplaceFile, file.path, error));
     return false;
   }
   return true;

@@ -6,13 +6,11 @@
 #include "run/signature_step.h"
 #include "texts/failure_reasons.h"
 #include "texts/status_texts.h"
-#include "util/cp1251.h"
 #include "util/stream.h"
 
 namespace tolvane {
 namespace {
 
-const std::string kWriteFile = Utf8ToCp1251("записать файл");
 // The compressed manifest of a real client is a few MiB; a download far past that is no manifest.
 constexpr std::int64_t kMaxManifestDownload = 64 << 20;
 // Nor does one expand past this: a client of a million files lists them in well under 100 MiB.
@@ -26,14 +24,13 @@ bool FetchManifest(RunContext& run, const std::string& manifest_path) {
   try {
     fetched = FetchToFile(run, manifest_url, manifest_path + ".bz2", kMaxManifestDownload);
   } catch (const EStreamError& error) {
-    throw ERunFailure(reasons::StreamFailed(kWriteFile, "files.lst.bz2", error));
+    throw ERunFailure(reasons::StreamFailed(reasons::kWriteFile, "files.lst.bz2", error));
   }
   if (!fetched.stored) {
     run.state.status_text = texts::kUpdateFailed;
     platform::RemoveFile(manifest_path);
     run.ReportFailure(fetched.too_long
-                          ? reasons::TooLong(Utf8ToCp1251("списка обновлений"), manifest_url,
-                                             kMaxManifestDownload)
+                          ? reasons::ManifestTooLong(manifest_url, kMaxManifestDownload)
                           : reasons::ManifestNotFetched(manifest_url, fetched.failure));
     return false;
   }

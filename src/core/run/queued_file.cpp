@@ -15,14 +15,11 @@
 #include "texts/status_texts.h"
 #include "transfer/resume_record.h"
 #include "transfer/transfers.h"
-#include "util/cp1251.h"
 #include "util/local_path.h"
 #include "util/stream.h"
 
 namespace tolvane {
 namespace {
-
-const std::string kWriteFile = Utf8ToCp1251("записать файл");
 
 // True when a file stands where a folder of `folder` (or the folder itself) should be.
 bool FileInTheWay(std::string folder) {
@@ -41,8 +38,8 @@ void MakeFolderOf(const QueuedFile& file) {
   const int error = platform::LastErrorCode();
   // Systems name a file in the way differently (Windows: a path not found); say it plainly.
   throw ERunFailure(FileInTheWay(folder)
-                        ? reasons::InTheWay(Utf8ToCp1251("создать папку для"), file.path, false)
-                        : reasons::FileFailed(Utf8ToCp1251("создать папку для"), file.path, error));
+                        ? reasons::InTheWay(reasons::kMakeFolderFor, file.path, false)
+                        : reasons::FileFailed(reasons::kMakeFolderFor, file.path, error));
 }
 
 // Waits before a download is tried again, unless the work is stopped meanwhile.
@@ -90,8 +87,8 @@ FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& 
         });
   } catch (const EStreamError& error) {
     throw ERunFailure(platform::DirectoryExists(file.Download())
-                          ? reasons::InTheWay(kWriteFile, file.path + ".bz2", true)
-                          : reasons::StreamFailed(kWriteFile, file.path + ".bz2", error));
+                          ? reasons::InTheWay(reasons::kWriteFile, file.path + ".bz2", true)
+                          : reasons::StreamFailed(reasons::kWriteFile, file.path + ".bz2", error));
   }
   work.journal.Progress(0);
   work.http_status = result.status;
@@ -121,7 +118,7 @@ std::string ExtractionFailure(const FileWork& work, const std::exception& error)
   const bool unreadable = dynamic_cast<const EFOpenError*>(&error) != nullptr ||
                           dynamic_cast<const EReadError*>(&error) != nullptr;
   if (stream_error && !unreadable && stream_error->SystemError() != 0) {
-    return reasons::StreamFailed(kWriteFile, file.path, error);
+    return reasons::StreamFailed(reasons::kWriteFile, file.path, error);
   }
   return reasons::NotExtracted(file.path, file.url, work.http_status, error.what());
 }
@@ -160,9 +157,7 @@ bool DownloadStep(FileWork& work, const std::function<void(std::int64_t)>& wrote
 }
 
 bool RefetchWhole(FileWork& work, const std::function<void(std::int64_t)>& wrote) {
-  work.retries.push_back(
-      WithoutCredentials(work.file.url) +
-      Utf8ToCp1251(": докачанный файл не прошёл проверку, он скачивается заново целиком"));
+  work.retries.push_back(reasons::RefetchingWhole(WithoutCredentials(work.file.url)));
   RemovePartialDownload(work.file.Download());
   work.resumed = false;
   work.bad_content = false;

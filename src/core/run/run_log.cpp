@@ -8,6 +8,7 @@
 
 #include "platform/desktop.h"
 #include "platform/path.h"
+#include "texts/log_texts.h"
 #include "util/cp1251.h"
 
 namespace tolvane {
@@ -61,15 +62,14 @@ std::string LogTimestamp() {
 }
 
 DownloadLogBlock::DownloadLogBlock(const std::string& what, const std::string& url)
-    : text_("== " + LogTimestamp() + " загрузка: " + what + ", " + WithoutCredentials(url) + "\n") {
-}
+    : text_(texts::DownloadLogStart(LogTimestamp(), what, WithoutCredentials(url))) {}
 
 void DownloadLogBlock::Retry(const std::string& url, const std::string& why) {
-  text_ += "   повтор: " + WithoutCredentials(url) + ": " + Cp1251ToUtf8(why) + "\n";
+  text_ += texts::LogRetryLine(WithoutCredentials(url) + ": " + Cp1251ToUtf8(why));
 }
 
 void DownloadLogBlock::End(const RunLog& log, const std::string& how) {
-  log.Append(text_ + "   итог: " + how + "\n");
+  log.Append(text_ + texts::LogOutcomeLine(how));
 }
 
 }  // namespace tolvane

@@ -7,7 +7,6 @@
 #include "texts/failure_reasons.h"
 #include "texts/status_texts.h"
 #include "transfer/resume_record.h"
-#include "util/cp1251.h"
 #include "util/local_path.h"
 
 namespace tolvane {
@@ -53,7 +52,7 @@ void CheckFileList(RunContext& run, const std::vector<manifest::FileLine>& lines
     run.SetTotalProgress();
     // A broken line fails on its own; the others are still checked.
     if (!lines[i].entry) {
-      run.ReportFailure(reasons::BadLine(lines[i].text, Utf8ToCp1251("в ней меньше трёх полей")));
+      run.ReportFailure(reasons::BadLine(lines[i].text, reasons::kTooFewFields));
       continue;
     }
     const manifest::FileEntry& entry = *lines[i].entry;
@@ -65,7 +64,7 @@ void CheckFileList(RunContext& run, const std::vector<manifest::FileLine>& lines
       RemoveStaleDownload(local_paths[i], entry.path, listed);
     } else {
       if (!entry.download_size) {
-        run.ReportFailure(reasons::BadLine(lines[i].text, Utf8ToCp1251("размер файла не число")));
+        run.ReportFailure(reasons::BadLine(lines[i].text, reasons::kSizeNotANumber));
         continue;
       }
       queue.push_back(entry);

@@ -9,7 +9,6 @@
 #include "run/update_script.h"
 #include "texts/failure_reasons.h"
 #include "texts/status_texts.h"
-#include "util/cp1251.h"
 #include "util/integer.h"
 #include "util/local_path.h"
 #include "util/misc.h"
@@ -36,7 +35,7 @@ void InstallNewSelf(RunContext& run, const std::string& name, const std::string&
     const int error = platform::LastErrorCode();
     platform::RemoveFile(new_copy);
     run.ShowStatus(texts::kUpdateFailed);
-    run.ReportFailure(reasons::FileFailed(Utf8ToCp1251("заменить файл"), name, error));
+    run.ReportFailure(reasons::FileFailed(reasons::kReplaceFile, name, error));
   }
 }
 

@@ -4,7 +4,6 @@
 #include "run/update_run.h"
 
 #include <chrono>
-#include <cstdio>
 
 #include "manifest/game_paths.h"
 #include "manifest/manifest.h"
@@ -18,6 +17,7 @@
 #include "run/scan_step.h"
 #include "run/self_step.h"
 #include "texts/failure_reasons.h"
+#include "texts/log_texts.h"
 #include "texts/status_texts.h"
 #include "util/cp1251.h"
 #include "util/delete_folder.h"
@@ -60,8 +60,8 @@ void UpdateFiles(RunContext& run, ManifestReader& manifest) {
     if (run.options.create_backup) {
       DeleteFolder(run.state.base_dir + "backup");
       if (!platform::CreateDirectories(run.state.base_dir + "backup")) {
-        throw ERunFailure(reasons::FileFailed(Utf8ToCp1251("создать папку резервных копий"),
-                                              "backup", platform::LastErrorCode()));
+        throw ERunFailure(
+            reasons::FileFailed(reasons::kMakeBackupFolder, "backup", platform::LastErrorCode()));
       }
     }
     CheckFileList(run, normal, queue, &listed);
@@ -118,33 +118,22 @@ void RunAndReport(RunContext& run) {
 }
 
 std::string LogStart(const RunContext& run) {
-  const char* yes_no[] = {"нет", "да"};
-  return "== " + LogTimestamp() + " обновление папки " +
-         Cp1251ToUtf8(LocalNameToCp1251(run.state.base_dir)) + "\n   сервер " +
-         WithoutCredentials(run.options.updates_url) +
-         ", полная проверка: " + yes_no[run.options.full_check ? 1 : 0] +
-         ", ревизия игрока: " + std::to_string(run.state.at_revision) +
-         ", резервные копии: " + yes_no[run.options.create_backup ? 1 : 0] + "\n";
+  return texts::RunLogStart(LogTimestamp(), Cp1251ToUtf8(LocalNameToCp1251(run.state.base_dir)),
+                            WithoutCredentials(run.options.updates_url), run.options.full_check,
+                            run.state.at_revision, run.options.create_backup);
 }
 
 std::string LogEnd(const RunContext& run, double seconds) {
-  char took[32];
-  std::snprintf(took, sizeof took, "%.1f", seconds);
-  std::string text = "   ревизия списка: " + std::to_string(run.results.manifest_revision) +
-                     "; проверено файлов: " + std::to_string(run.results.checked) +
-                     ", в очереди: " + std::to_string(run.results.queued) +
-                     ", установлено: " + std::to_string(run.results.installed) +
-                     ", не удалось: " + std::to_string(run.results.failed) + "; скачано " +
-                     std::to_string(run.results.bytes) + " байт за " + took + " с\n";
-  for (const std::string& retry : run.results.retries)
-    text += "   повтор: " + Cp1251ToUtf8(retry) + "\n";
-  for (const std::string& reason : run.results.failure_reasons) {
-    text += "   причина: " + Cp1251ToUtf8(reason) + "\n";
+  const RunResults& results = run.results;
+  std::string text = texts::RunLogTotals(results.manifest_revision, results.checked, results.queued,
+                                         results.installed, results.failed, results.bytes, seconds);
+  for (const std::string& retry : results.retries) text += texts::LogRetryLine(Cp1251ToUtf8(retry));
+  for (const std::string& reason : results.failure_reasons) {
+    text += texts::LogReasonLine(Cp1251ToUtf8(reason));
   }
-  return text + "   итог: " +
-         (run.state.status_text.empty() ? "нечего обновлять"
-                                        : Cp1251ToUtf8(run.state.status_text)) +
-         "\n";
+  return text + texts::LogOutcomeLine(run.state.status_text.empty()
+                                          ? std::string(texts::kNothingToUpdate)
+                                          : Cp1251ToUtf8(run.state.status_text));
 }
 
 }  // namespace

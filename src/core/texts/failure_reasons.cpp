@@ -250,6 +250,57 @@ std::string TooLong(const std::string& what, const std::string& url, std::int64_
          Cp(" байт, чем может быть: загрузка прервана, файл не изменён.");
 }
 
+std::string ManifestTooLong(const std::string& url, std::int64_t limit) {
+  return TooLong(Cp("списка обновлений"), url, limit);
+}
+
+std::string BadHostsEntry(const std::string& entry, const std::string& why) {
+  return Cp("Раздел hosts списка обновлений негоден: запись ") + Quoted(entry) + " " + why +
+         Cp(". Файл hosts не изменён; сообщите администратору сервера.");
+}
+
+std::string InAdministratorsPrompt(const std::string& command) {
+  return command + Cp(" (в командной строке, запущенной от имени администратора)");
+}
+
+std::string RightsRefused(const std::string& detail) {
+  return Cp("права администратора не даны: ") + detail;
+}
+
+std::string RightsUnavailable(const std::string& detail) {
+  return Cp("права администратора здесь не запросить: ") + detail;
+}
+
+std::string HostsHelperFailed(int exit_code) {
+  return Cp("помощник tolvane-hosts завершился с кодом ") + std::to_string(exit_code);
+}
+
+std::string TryingMirror(const std::string& why, const std::string& mirror) {
+  return why + Cp("; следующий сервер: ") + mirror;
+}
+
+std::string AnswerTooLong() { return Cp("ответ длиннее, чем может быть"); }
+
+std::string RefetchingWhole(const std::string& url) {
+  return url + Cp(": докачанный файл не прошёл проверку, он скачивается заново целиком");
+}
+
+std::string PatchSignatureNotFetched(const std::string& signature_url) {
+  return Cp("не удалось скачать подпись ") + signature_url;
+}
+
+std::string PatchSignatureUnusable(const std::string& why) {
+  return Cp("подпись испорчена (") + why + ")";
+}
+
+std::string PatchSignedByUnknownKey(const std::string& key_id) {
+  return Cp("подписан неизвестным ключом ") + key_id;
+}
+
+std::string PatchSignatureMismatch() {
+  return Cp("подпись не подходит к скачанному файлу (он изменён или подменён)");
+}
+
 std::string Unexpected(const std::string& what) { return Cp("Обновление прервано: ") + what + "."; }
 
 }  // namespace tolvane::reasons

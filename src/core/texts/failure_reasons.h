@@ -6,6 +6,7 @@
 
 #include "platform/file_handle.h"
 #include "platform/http.h"
+#include "util/cp1251.h"
 #include "util/errors.h"
 
 namespace tolvane {
@@ -17,6 +18,21 @@ class ERunFailure : public Exception {
 };
 
 namespace reasons {
+
+// The actions passed to FileFailed, StreamFailed and InTheWay as what failed.
+inline const std::string kWriteFile = Utf8ToCp1251("записать файл");
+inline const std::string kReplaceFile = Utf8ToCp1251("заменить файл");
+inline const std::string kMakeFolderFor = Utf8ToCp1251("создать папку для");
+inline const std::string kMakeBackupFolder = Utf8ToCp1251("создать папку резервных копий");
+
+// Why a manifest line is broken, passed to BadLine.
+inline const std::string kTooFewFields = Utf8ToCp1251("в ней меньше трёх полей");
+inline const std::string kSizeNotANumber = Utf8ToCp1251("размер файла не число");
+
+// Why a hosts entry is refused, passed to BadHostsEntry.
+inline const std::string kNotAddressAndName = Utf8ToCp1251("не из адреса и имени");
+inline const std::string kNotAnIpAddress = Utf8ToCp1251("содержит не IP-адрес");
+inline const std::string kBadServerName = Utf8ToCp1251("содержит недопустимое имя сервера");
 
 // "сервер недоступен (Could not connect ...)" and the like.
 std::string HttpFailureText(const platform::HttpFailure& failure);
@@ -72,6 +88,32 @@ std::string UpdaterVersionNotFetched(const std::string& url, int http_status,
                                      const platform::HttpFailure& failure);
 // A body longer than it may be: `what` is the file's path or a name for it.
 std::string TooLong(const std::string& what, const std::string& url, std::int64_t limit);
+// TooLong for the manifest itself.
+std::string ManifestTooLong(const std::string& url, std::int64_t limit);
+
+// An entry of the manifest's hosts section that may not reach the hosts file; `why` is one of the
+// constants above.
+std::string BadHostsEntry(const std::string& entry, const std::string& why);
+// `command` as it is to be typed on Windows, where nothing like sudo goes before it.
+std::string InAdministratorsPrompt(const std::string& command);
+// Why the hosts helper did not map the names: the rights were refused, or cannot be asked for
+// here (`detail`: the system's words), or it ran and failed.
+std::string RightsRefused(const std::string& detail);
+std::string RightsUnavailable(const std::string& detail);
+std::string HostsHelperFailed(int exit_code);
+
+// Why a download was tried again, for the log: `why` the try failed, and `mirror` comes next.
+std::string TryingMirror(const std::string& why, const std::string& mirror);
+// A body that came longer than its size, before any reason is built on it.
+std::string AnswerTooLong();
+// A resumed file from `url` failed its check and is downloaded again from its start.
+std::string RefetchingWhole(const std::string& url);
+
+// Why the full client archive's signature was refused, read after the front end's own words.
+std::string PatchSignatureNotFetched(const std::string& signature_url);
+std::string PatchSignatureUnusable(const std::string& why);
+std::string PatchSignedByUnknownKey(const std::string& key_id);
+std::string PatchSignatureMismatch();
 
 }  // namespace reasons
 }  // namespace tolvane

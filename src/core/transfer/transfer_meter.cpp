@@ -1,7 +1,6 @@
 #include "transfer/transfer_meter.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace tolvane {
 namespace {
@@ -11,17 +10,6 @@ namespace {
 constexpr std::chrono::seconds kSpeedWindow{5};
 constexpr std::chrono::milliseconds kShortestMeasure{1000};
 constexpr std::chrono::milliseconds kSampleStep{100};
-
-// A number with a decimal comma, as Russian writes it.
-std::string Decimal(double value, int digits) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.*f", digits, value);
-  std::string result = text;
-  for (char& c : result) {
-    if (c == '.') c = ',';
-  }
-  return result;
-}
 
 }  // namespace
 
@@ -53,37 +41,8 @@ std::optional<std::chrono::seconds> TransferMeter::Left() const {
 }
 
 std::string TransferMeter::Text() const {
-  std::string text = SizeText(done_);
-  if (total_ > 0) text += " из " + SizeText(total_);
-  if (const double speed = BytesPerSecond(); speed > 0) {
-    text += ", " + SizeText(static_cast<std::int64_t>(speed)) + "/с";
-  }
-  if (const auto left = Left(); left && done_ < total_) {
-    text += ", осталось " + DurationText(*left);
-  }
-  return text;
-}
-
-std::string SizeText(std::int64_t bytes) {
-  const double value = static_cast<double>(bytes);
-  if (bytes >= (std::int64_t{1} << 30)) return Decimal(value / (1 << 30), 2) + " ГБ";
-  if (bytes >= (std::int64_t{1} << 20)) return Decimal(value / (1 << 20), 1) + " МБ";
-  return Decimal(value / 1024, 0) + " КБ";
-}
-
-std::string DurationText(std::chrono::seconds duration) {
-  const std::int64_t total = duration.count();
-  char text[48];
-  if (total >= 3600) {
-    std::snprintf(text, sizeof text, "%lld ч %02lld мин", static_cast<long long>(total / 3600),
-                  static_cast<long long>(total % 3600 / 60));
-  } else if (total >= 60) {
-    std::snprintf(text, sizeof text, "%lld мин %02lld с", static_cast<long long>(total / 60),
-                  static_cast<long long>(total % 60));
-  } else {
-    std::snprintf(text, sizeof text, "%lld с", static_cast<long long>(total));
-  }
-  return text;
+  // A finished transfer has no time left to tell, whatever the speed says.
+  return TransferLine(done_, total_, BytesPerSecond(), done_ < total_ ? Left() : std::nullopt);
 }
 
 }  // namespace tolvane

@@ -10,6 +10,9 @@
 #include <string>
 #include <utility>
 
+// The sizes and durations that the meter's readers print beside its line come with it.
+#include "texts/quantities.h"
+
 namespace tolvane {
 
 class TransferMeter {
@@ -40,10 +43,5 @@ class TransferMeter {
   std::int64_t done_ = 0;
   std::deque<std::pair<Clock::time_point, std::int64_t>> samples_;  // oldest first
 };
-
-// A size as a player reads it: "850 КБ", "12,4 МБ", "3,00 ГБ" (UTF-8).
-std::string SizeText(std::int64_t bytes);
-// A duration as a player reads it: "12 с", "2 мин 05 с", "1 ч 04 мин" (UTF-8).
-std::string DurationText(std::chrono::seconds duration);
 
 }  // namespace tolvane

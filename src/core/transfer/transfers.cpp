@@ -12,7 +12,6 @@
 #include "texts/failure_reasons.h"
 #include "transfer/download_pace.h"
 #include "transfer/resume_record.h"
-#include "util/cp1251.h"
 #include "util/integer.h"
 #include "util/stream.h"
 
@@ -233,7 +232,7 @@ std::string FailureText(const FetchResult& result) {
     return "HTTP " + std::to_string(result.status);
   }
   if (result.end == FetchResult::End::kTooLong) {
-    return Utf8ToCp1251("ответ длиннее, чем может быть");
+    return reasons::AnswerTooLong();
   }
   return reasons::HttpFailureText(result.failure);
 }
@@ -267,8 +266,7 @@ FetchResult FetchFileWithRetries(const FetchRequest& request, const FetchHooks& 
   FetchResult result = FetchWithRetries(request, hooks, before_retry);
   for (const std::string& mirror : request.mirrors) {
     if (Succeeded(result)) break;
-    before_retry(result.url, FailureText(result) + Utf8ToCp1251("; следующий сервер: ") + mirror,
-                 {});
+    before_retry(result.url, reasons::TryingMirror(FailureText(result), mirror), {});
     FetchRequest on_mirror = request;
     on_mirror.url = mirror;
     result = FetchWithRetries(on_mirror, hooks, before_retry);

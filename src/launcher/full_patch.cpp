@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "run/run_log.h"
+#include "texts/failure_reasons.h"
 #include "transfer/resume_record.h"
 #include "transfer/transfer_meter.h"
 #include "transfer/transfers.h"
@@ -48,7 +49,7 @@ class PatchWorker : public WorkerThread {
       }
     } catch (const std::exception& error) {
       end.fetched = false;
-      end.why = error.what();
+      end.why = reasons::Unexpected(error.what());
     }
     PassProgress();
     main_thread_.RunOnMainThread([this, &end] { view_.Finished(end); });
@@ -204,16 +205,18 @@ void FullPatch::Finished(const PatchDownloadEnd& end) {
 }
 
 bool FullPatch::Conclude(const PatchDownloadEnd& end) {
+  const std::string why = end.fetched ? std::string() : ReasonText(end.why);
   if (!end.fetched) {
-    state_.ReportFailure(end.why);
+    state_.ReportFailure(why);
     state_.ReasonsLink().Visible = true;
   }
   log_->End(RunLog(), cancel_download_ ? launcher_texts::kLogCancelledByPlayer
                       : end.fetched    ? launcher_texts::kLogDownloaded
-                                       : Cp1251ToUtf8(end.why));
-  if (!end.signature_problem.empty()) {
+                                       : Cp1251ToUtf8(why));
+  if (end.signature_problem) {
     platform::RemoveFile(kPatchTarget);
-    window_.message(Utf8ToCp1251(launcher_texts::kPatchSignatureRejected) + end.signature_problem);
+    window_.message(Utf8ToCp1251(launcher_texts::kPatchSignatureRejected) +
+                    ReasonText(*end.signature_problem));
     SetDownloadLayout(false);
     return false;
   }

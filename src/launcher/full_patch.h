@@ -15,6 +15,7 @@
 
 #include "launcher/main_window_state.h"
 #include "run/run_log.h"
+#include "texts/reason.h"
 #include "transfer/transfer_meter.h"
 #include "worker/main_thread.h"
 #include "worker/worker_thread.h"
@@ -23,9 +24,9 @@ namespace tolvane {
 
 // How a full patch download ended.
 struct PatchDownloadEnd {
-  bool fetched = false;           // the archive was stored, or the download was cancelled
-  std::string why;                // why it was not (Windows-1251)
-  std::string signature_problem;  // why a stored archive's signature was refused (Windows-1251)
+  bool fetched = false;                     // the archive was stored, or the download was cancelled
+  Reason why;                               // why it was not
+  std::optional<Reason> signature_problem;  // why a stored archive's signature was refused
 };
 
 // What the download's worker tells, each call on the main thread while the worker waits.

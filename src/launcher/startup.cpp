@@ -58,18 +58,21 @@ std::string FetchUpdaterVersion(const std::string& url) {
   platform::HttpFailure failure;
   const auto response = platform::HttpResponse::Open(
       {.url = url, .agent = "TolvaneUpdater", .timeouts = kVersionCheckTimeouts}, &failure);
-  if (!response) throw Exception(reasons::UpdaterVersionNotFetched(url, 0, failure));
+  if (!response) throw Exception(ReasonText(reasons::UpdaterVersionNotFetched(url, 0, failure)));
   if (response->Status() < 200 || response->Status() >= 300) {
-    throw Exception(reasons::UpdaterVersionNotFetched(url, response->Status(), {}));
+    throw Exception(ReasonText(reasons::UpdaterVersionNotFetched(url, response->Status(), {})));
   }
   std::string body;
   std::array<char, 4096> buffer;
   for (std::int64_t n; (n = response->Read(buffer.data(), buffer.size())) != 0;) {
-    if (n < 0) throw Exception(reasons::UpdaterVersionNotFetched(url, 0, response->Failure()));
+    if (n < 0) {
+      throw Exception(ReasonText(reasons::UpdaterVersionNotFetched(url, 0, response->Failure())));
+    }
     // A version file is one short line; an answer without end must not hold the start-up.
     if (body.size() + static_cast<std::size_t>(n) > kMaxVersionFile) {
-      throw Exception(reasons::TooLong(Utf8ToCp1251(launcher_texts::kUpdaterVersionFileWhat), url,
-                                       static_cast<std::int64_t>(kMaxVersionFile)));
+      throw Exception(
+          ReasonText(reasons::TooLong(Utf8ToCp1251(launcher_texts::kUpdaterVersionFileWhat), url,
+                                      static_cast<std::int64_t>(kMaxVersionFile))));
     }
     body.append(buffer.data(), static_cast<std::size_t>(n));
   }

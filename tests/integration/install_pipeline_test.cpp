@@ -87,7 +87,7 @@ TEST_F(InstallPipelineTest, FilesAreTakenInOrderWithWhatTheirWorkToldAndAFailedP
     const FileWork& work = pipeline.Take(
         i, [&](const Batch& batch) { told.insert(told.end(), batch.begin(), batch.end()); });
     ASSERT_EQ(work.prepared.outcome, PreparedFile::Outcome::kReady)
-        << Cp1251ToUtf8(work.prepared.reason);
+        << Cp1251ToUtf8(ReasonText(work.prepared.reason));
     EXPECT_EQ(ReadFile("game/" + file.path + ".tolvane-new"), contents_[i]);
     EXPECT_EQ(work.downloaded.load(), file.size);
     ASSERT_GE(told.size(), 6u);

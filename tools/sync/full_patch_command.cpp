@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "platform/files.h"
@@ -91,7 +92,7 @@ int RunFullPatch(const SettingsTable& settings, const std::vector<minisign::Publ
                    .c_str());
   PatchProgress progress(out, interactive, total);
   const std::atomic<bool> never_cancelled{false};  // Ctrl-C ends the process; what came stays
-  std::string why;
+  Reason why;
   const bool fetched = FetchPatchFile(
       url, kPatchTarget, "tolvane-sync",
       {.step_by = [&](std::int32_t bytes) { progress.Step(bytes); },
@@ -109,12 +110,11 @@ int RunFullPatch(const SettingsTable& settings, const std::vector<minisign::Publ
            }},
       never_cancelled, &why);
   progress.End();
-  if (!fetched) return Fail(log, why);
+  if (!fetched) return Fail(log, ReasonText(why));
   if (!keys.empty()) {
-    if (const std::string problem = PatchSignatureProblem(url, keys, kPatchTarget);
-        !problem.empty()) {
+    if (const std::optional<Reason> problem = PatchSignatureProblem(url, keys, kPatchTarget)) {
       platform::RemoveFile(kPatchTarget);
-      return Fail(log, Utf8ToCp1251(sync_texts::kPatchSignatureRejected) + problem);
+      return Fail(log, Utf8ToCp1251(sync_texts::kPatchSignatureRejected) + ReasonText(*problem));
     }
   }
   std::fprintf(out, "%s\n", sync_texts::kPatchDownloaded);

@@ -119,12 +119,12 @@ bool IsHostName(std::string_view text) {
 
 HostMapping ParseHostsEntry(const std::string& entry) {
   const std::optional<manifest::HostEntry> line = manifest::ParseHostLine(entry);
-  const auto refuse = [&entry](const std::string& why) {
+  const auto refuse = [&entry](HostsEntryFault why) {
     return EHostsEntryError(reasons::BadHostsEntry(entry, why));
   };
-  if (!line) throw refuse(reasons::kNotAddressAndName);
-  if (!IsHostAddress(line->address)) throw refuse(reasons::kNotAnIpAddress);
-  if (!IsHostName(line->host)) throw refuse(reasons::kBadServerName);
+  if (!line) throw refuse(HostsEntryFault::kNotAddressAndName);
+  if (!IsHostAddress(line->address)) throw refuse(HostsEntryFault::kNotAnIpAddress);
+  if (!IsHostName(line->host)) throw refuse(HostsEntryFault::kBadServerName);
   return {line->address, line->host};
 }
 

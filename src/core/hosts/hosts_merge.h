@@ -7,14 +7,15 @@
 #include <string_view>
 #include <vector>
 
-#include "util/errors.h"
+#include "texts/reason.h"
 
 namespace tolvane {
 
-// An entry that may not reach the hosts file; its text is the reason (Windows-1251).
-class EHostsEntryError : public Exception {
+// An entry that may not reach the hosts file, with its reason: a run meets it as the failure that
+// ends it.
+class EHostsEntryError : public ERunFailure {
  public:
-  using Exception::Exception;
+  using ERunFailure::ERunFailure;
 };
 
 // An IPv4 address in dotted decimal, or an IPv6 address in its text forms.

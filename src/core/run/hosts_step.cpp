@@ -12,11 +12,17 @@
 namespace tolvane {
 namespace {
 
-// The hosts step through the elevated helper; true when it mapped the names, else `why` says why
-// not.
-bool MapHostsWithRights(RunContext& run, const std::vector<std::string>& entries,
-                        std::string& why) {
-  if (run.options.hosts_helper.empty() || run.options.hosts_folder) return false;
+// What came of asking the elevated helper to map the names.
+struct RightsAnswer {
+  RightsOutcome outcome = RightsOutcome::kNotAsked;
+  std::string detail;  // the system's words when the helper did not run
+  int exit_code = 0;   // the helper's, when it ran
+};
+
+// The hosts step through the elevated helper; nothing when it mapped the names.
+std::optional<RightsAnswer> MapHostsWithRights(RunContext& run,
+                                               const std::vector<std::string>& entries) {
+  if (run.options.hosts_helper.empty() || run.options.hosts_folder) return RightsAnswer{};
   std::vector<std::string> arguments;
   for (const std::string& entry : entries) {
     const HostMapping mapping = ParseHostsEntry(entry);
@@ -25,14 +31,28 @@ bool MapHostsWithRights(RunContext& run, const std::vector<std::string>& entries
   const platform::ElevatedRun helper = platform::RunElevated(run.options.hosts_helper, arguments);
   if (helper.outcome == platform::ElevatedRun::Outcome::kRan && helper.exit_code == 0) {
     run.ShowStatus(texts::kHostsChanged);
-    return true;
+    return std::nullopt;
   }
-  why = helper.outcome == platform::ElevatedRun::Outcome::kRefused
-            ? reasons::RightsRefused(helper.detail)
-        : helper.outcome == platform::ElevatedRun::Outcome::kUnavailable
-            ? reasons::RightsUnavailable(helper.detail)
-            : reasons::HostsHelperFailed(helper.exit_code);
-  return false;
+  switch (helper.outcome) {
+    case platform::ElevatedRun::Outcome::kRefused:
+      return RightsAnswer{RightsOutcome::kRefused, helper.detail};
+    case platform::ElevatedRun::Outcome::kUnavailable:
+      return RightsAnswer{RightsOutcome::kUnavailable, helper.detail};
+    case platform::ElevatedRun::Outcome::kRan:
+      break;
+  }
+  return RightsAnswer{RightsOutcome::kHelperFailed, {}, helper.exit_code};
+}
+
+// The hosts file could not be written (`error_code`, `what`): the helper is asked, and when it
+// cannot map the names either, the run fails with why.
+void MapOrReport(RunContext& run, const std::vector<std::string>& entries, int error_code,
+                 const std::string& what) {
+  const std::optional<RightsAnswer> answer = MapHostsWithRights(run, entries);
+  if (!answer) return;
+  run.ReportFailure(reasons::HostsNotMapped(HostsFilePath(run.options), error_code, what,
+                                            answer->outcome, answer->detail, answer->exit_code,
+                                            run.options.hosts_command));
 }
 
 }  // namespace
@@ -57,13 +77,12 @@ void PatchHostsFile(RunContext& run, const std::vector<std::string>& entries) {
 void ApplyHosts(RunContext& run, const std::vector<std::string>& entries) {
   try {
     PatchHostsFile(run, entries);
-  } catch (const EHostsEntryError& error) {
-    throw ERunFailure(error.what());  // a hosts section that is not usable ends the run
+  } catch (const EHostsEntryError&) {
+    throw;  // a hosts section that is not usable ends the run
+  } catch (const EInOutError& error) {
+    MapOrReport(run, entries, error.ErrorCode(), error.what());
   } catch (const std::exception& error) {
-    std::string why;
-    if (MapHostsWithRights(run, entries, why)) return;
-    run.ReportFailure(
-        reasons::HostsNotMapped(HostsFilePath(run.options), error, why, run.options.hosts_command));
+    MapOrReport(run, entries, 0, error.what());
   }
 }
 

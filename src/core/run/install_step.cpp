@@ -28,7 +28,7 @@ bool InstallFile(RunContext& run, const QueuedFile& file) {
   if (!platform::RenameOnto(file.Fresh(), file.target)) {
     const int error = platform::LastErrorCode();
     platform::RemoveFile(file.Fresh());
-    run.ReportFailure(reasons::FileFailed(reasons::kReplaceFile, file.path, error));
+    run.ReportFailure(reasons::FileFailed(FileAction::kReplace, file.path, error));
     return false;
   }
   return true;

@@ -24,7 +24,8 @@ bool FetchManifest(RunContext& run, const std::string& manifest_path) {
   try {
     fetched = FetchToFile(run, manifest_url, manifest_path + ".bz2", kMaxManifestDownload);
   } catch (const EStreamError& error) {
-    throw ERunFailure(reasons::StreamFailed(reasons::kWriteFile, "files.lst.bz2", error));
+    throw ERunFailure(reasons::StreamFailed(FileAction::kWrite, "files.lst.bz2",
+                                            error.SystemError(), error.what()));
   }
   if (!fetched.stored) {
     run.state.status_text = texts::kUpdateFailed;

@@ -38,8 +38,8 @@ void MakeFolderOf(const QueuedFile& file) {
   const int error = platform::LastErrorCode();
   // Systems name a file in the way differently (Windows: a path not found); say it plainly.
   throw ERunFailure(FileInTheWay(folder)
-                        ? reasons::InTheWay(reasons::kMakeFolderFor, file.path, false)
-                        : reasons::FileFailed(reasons::kMakeFolderFor, file.path, error));
+                        ? reasons::InTheWay(FileAction::kMakeFolderFor, file.path, false)
+                        : reasons::FileFailed(FileAction::kMakeFolderFor, file.path, error));
 }
 
 // Waits before a download is tried again, unless the work is stopped meanwhile.
@@ -87,8 +87,9 @@ FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& 
         });
   } catch (const EStreamError& error) {
     throw ERunFailure(platform::DirectoryExists(file.Download())
-                          ? reasons::InTheWay(reasons::kWriteFile, file.path + ".bz2", true)
-                          : reasons::StreamFailed(reasons::kWriteFile, file.path + ".bz2", error));
+                          ? reasons::InTheWay(FileAction::kWrite, file.path + ".bz2", true)
+                          : reasons::StreamFailed(FileAction::kWrite, file.path + ".bz2",
+                                                  error.SystemError(), error.what()));
   }
   work.journal.Progress(0);
   work.http_status = result.status;
@@ -108,27 +109,13 @@ FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& 
   return result.end;
 }
 
-// Why an extraction failed, as the player reads it.
-std::string ExtractionFailure(const FileWork& work, const std::exception& error) {
-  const QueuedFile& file = work.file;
-  if (const auto* limit = dynamic_cast<const EExtractionLimit*>(&error)) {
-    return reasons::DiskReserveReached(file.path, limit->limit);
-  }
-  const auto* stream_error = dynamic_cast<const EStreamError*>(&error);
-  const bool unreadable = dynamic_cast<const EFOpenError*>(&error) != nullptr ||
-                          dynamic_cast<const EReadError*>(&error) != nullptr;
-  if (stream_error && !unreadable && stream_error->SystemError() != 0) {
-    return reasons::StreamFailed(reasons::kWriteFile, file.path, error);
-  }
-  return reasons::NotExtracted(file.path, file.url, work.http_status, error.what());
-}
-
-// True when an extraction failed on what was downloaded (it does not decode), not on the local
-// disk (full, refused, its reserve reached, a file in the way).
-bool DownloadAtFault(const std::exception& error) {
-  if (dynamic_cast<const EExtractionLimit*>(&error) != nullptr) return false;
-  const auto* stream_error = dynamic_cast<const EStreamError*>(&error);
-  return stream_error == nullptr || stream_error->SystemError() == 0;
+// An extraction that failed: its fresh file goes, and the line fails with `why`.
+// `download_at_fault`: what was downloaded does not decode, rather than the local disk refused
+// (full, no rights, its reserve reached, a file in the way).
+void ExtractionFailed(FileWork& work, Reason why, bool download_at_fault) {
+  platform::RemoveFile(work.file.Fresh());
+  work.prepared = {PreparedFile::Outcome::kFailed, std::move(why)};
+  work.bad_content = download_at_fault;
 }
 
 }  // namespace
@@ -149,7 +136,7 @@ bool DownloadStep(FileWork& work, const std::function<void(std::int64_t)>& wrote
     MakeFolderOf(work.file);
     return Fetch(work, wrote) == FetchResult::End::kComplete;
   } catch (const ERunFailure& error) {
-    work.prepared = {PreparedFile::Outcome::kFailed, error.what()};
+    work.prepared = {PreparedFile::Outcome::kFailed, error.reason};
   } catch (const std::exception& error) {
     work.prepared = {PreparedFile::Outcome::kFailed, reasons::Unexpected(error.what())};
   }
@@ -198,10 +185,23 @@ void ExtractionStep(FileWork& work, std::uint64_t disk_reserve, int jobs,
                        wrote(bytes);
                      }},
                 &digest);
+  } catch (const EExtractionLimit& limit) {
+    ExtractionFailed(work, reasons::DiskReserveReached(file.path, limit.limit), false);
+    return;
+  } catch (const EStreamError& error) {
+    // A system's code on a file that was made or written: the local disk refused.
+    const bool local_disk = error.SystemError() != 0;
+    ExtractionFailed(
+        work,
+        local_disk && !error.WhileReading()
+            ? reasons::StreamFailed(FileAction::kWrite, file.path, error.SystemError(),
+                                    error.what())
+            : reasons::NotExtracted(file.path, file.url, work.http_status, error.what()),
+        !local_disk);
+    return;
   } catch (const std::exception& error) {
-    platform::RemoveFile(file.Fresh());
-    work.prepared = {PreparedFile::Outcome::kFailed, ExtractionFailure(work, error)};
-    work.bad_content = DownloadAtFault(error);
+    ExtractionFailed(
+        work, reasons::NotExtracted(file.path, file.url, work.http_status, error.what()), true);
     return;
   }
   const std::string actual = DigestToHex(digest);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "run/line_journal.h"
+#include "texts/reason.h"
 
 namespace tolvane {
 
@@ -27,11 +28,11 @@ struct QueuedFile {
 
 // How a file's work ended: kReady, its checked content is in Fresh(); kFailed, the file failed
 // and the others go on; kNotFetched, its download failed, which ends the downloads (its partial
-// .bz2 stays). `reason` says why it failed (Windows-1251).
+// .bz2 stays). `reason` says why it failed.
 struct PreparedFile {
   enum class Outcome { kReady, kFailed, kNotFetched };
   Outcome outcome = Outcome::kFailed;
-  std::string reason;
+  Reason reason;
 };
 
 // Thrown through a step when its work is to end unfinished; no failure of the file.

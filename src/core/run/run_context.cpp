@@ -37,10 +37,11 @@ void RunContext::UnlockButtons() {
   main_thread_.RunOnMainThread([this] { view_.UnlockButtons(); });
 }
 
-void RunContext::ReportFailure(const std::string& reason) {
+void RunContext::ReportFailure(const Reason& reason) {
   ++results.failed;
   results.failure_reasons.push_back(reason);
-  main_thread_.RunOnMainThread([this, &reason] { view_.ReportFailure(reason); });
+  const std::string text = ReasonText(reason);
+  main_thread_.RunOnMainThread([this, &text] { view_.ReportFailure(text); });
 }
 
 void RunContext::PassFileProgress(const std::vector<std::int32_t>& values) {

@@ -11,6 +11,7 @@
 #include "run/line_journal.h"
 #include "run/run_options.h"
 #include "run/update_view.h"
+#include "texts/reason.h"
 #include "worker/main_thread.h"
 
 namespace tolvane {
@@ -38,8 +39,8 @@ struct RunResults {
   std::int32_t failed = 0;
   std::int64_t bytes = 0;
   std::int32_t manifest_revision = 0;
-  // The reasons of the failures in order (Windows-1251).
-  std::vector<std::string> failure_reasons;
+  // The reasons of the failures in order.
+  std::vector<Reason> failure_reasons;
   // The downloads tried again, each with the URL (without credentials) and why the try before
   // failed.
   std::vector<std::string> retries;
@@ -63,8 +64,8 @@ class RunContext {
   void StoreRevision();
   void LockButtons();
   void UnlockButtons();
-  // Counts a failure, keeps its reason and sends it to the view.
-  void ReportFailure(const std::string& reason);
+  // Counts a failure, keeps its reason and sends its sentence to the view.
+  void ReportFailure(const Reason& reason);
   // SetFileProgress for each value in turn, in one hand-off.
   void PassFileProgress(const std::vector<std::int32_t>& values);
   // A line's journal, in one hand-off: the view carries the entries out one after the other as if

@@ -52,7 +52,7 @@ void CheckFileList(RunContext& run, const std::vector<manifest::FileLine>& lines
     run.SetTotalProgress();
     // A broken line fails on its own; the others are still checked.
     if (!lines[i].entry) {
-      run.ReportFailure(reasons::BadLine(lines[i].text, reasons::kTooFewFields));
+      run.ReportFailure(reasons::BadLine(lines[i].text, LineFault::kTooFewFields));
       continue;
     }
     const manifest::FileEntry& entry = *lines[i].entry;
@@ -64,7 +64,7 @@ void CheckFileList(RunContext& run, const std::vector<manifest::FileLine>& lines
       RemoveStaleDownload(local_paths[i], entry.path, listed);
     } else {
       if (!entry.download_size) {
-        run.ReportFailure(reasons::BadLine(lines[i].text, reasons::kSizeNotANumber));
+        run.ReportFailure(reasons::BadLine(lines[i].text, LineFault::kSizeNotANumber));
         continue;
       }
       queue.push_back(entry);

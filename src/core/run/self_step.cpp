@@ -35,8 +35,15 @@ void InstallNewSelf(RunContext& run, const std::string& name, const std::string&
     const int error = platform::LastErrorCode();
     platform::RemoveFile(new_copy);
     run.ShowStatus(texts::kUpdateFailed);
-    run.ReportFailure(reasons::FileFailed(reasons::kReplaceFile, name, error));
+    run.ReportFailure(reasons::FileFailed(FileAction::kReplace, name, error));
   }
+}
+
+// A new copy that failed is not left beside the launcher.
+void DropNewCopy(RunContext& run, const std::string& new_copy, const Reason& why) {
+  run.ShowStatus(texts::kUpdateFailed);
+  if (platform::FileExists(new_copy)) platform::RemoveFile(new_copy);
+  run.ReportFailure(why);
 }
 
 }  // namespace
@@ -75,12 +82,10 @@ void CheckSelf(RunContext& run, const std::string& entry) {
     }
     WriteUpdateScript(LocalName(name));
     RunProgram(run.state.base_dir + platform::kUpdateScriptName);
+  } catch (const EExtractionLimit& limit) {
+    DropNewCopy(run, new_copy, reasons::DiskReserveReached(name, limit.limit));
   } catch (const std::exception& error) {
-    run.ShowStatus(texts::kUpdateFailed);
-    if (platform::FileExists(new_copy)) platform::RemoveFile(new_copy);
-    const auto* limit = dynamic_cast<const EExtractionLimit*>(&error);
-    run.ReportFailure(limit != nullptr ? reasons::DiskReserveReached(name, limit->limit)
-                                       : reasons::SelfNotUpdated(error.what()));
+    DropNewCopy(run, new_copy, reasons::SelfNotUpdated(error.what()));
   }
 }
 

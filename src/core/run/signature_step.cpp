@@ -29,7 +29,7 @@ void VerifyManifest(RunContext& run, const std::string& manifest_url, const std:
   const std::string signature_url = manifest_url + ".minisig";
   const SmallFile fetched = FetchSmallFile(signature_url, minisign::kMaxSignatureFile);
   // Whatever refuses the manifest takes its download away with it.
-  const auto refuse = [&local](const std::string& reason) {
+  const auto refuse = [&local](const Reason& reason) {
     platform::RemoveFile(local);
     throw ERunFailure(reason);
   };

@@ -60,8 +60,8 @@ void UpdateFiles(RunContext& run, ManifestReader& manifest) {
     if (run.options.create_backup) {
       DeleteFolder(run.state.base_dir + "backup");
       if (!platform::CreateDirectories(run.state.base_dir + "backup")) {
-        throw ERunFailure(
-            reasons::FileFailed(reasons::kMakeBackupFolder, "backup", platform::LastErrorCode()));
+        throw ERunFailure(reasons::FileFailed(FileAction::kMakeBackupFolder, "backup",
+                                              platform::LastErrorCode()));
       }
     }
     CheckFileList(run, normal, queue, &listed);
@@ -105,13 +105,14 @@ void RunAndReport(RunContext& run) {
     std::string& url = run.options.updates_url;
     if (url.empty() || url.back() != '/') url += '/';
     if (FetchManifest(run, manifest_path)) UpdateFromManifest(run, manifest_path);
-  } catch (const std::exception& error) {
+  } catch (const ERunFailure& failure) {
     // An error that ends the run early still ends it like a run: the failed status with its reason
     // and the buttons back. The revision is not stored; files.lst stays until the next run.
     run.state.status_text = texts::kUpdateFailed;
-    run.ReportFailure(dynamic_cast<const ERunFailure*>(&error) != nullptr
-                          ? std::string(error.what())
-                          : reasons::Unexpected(error.what()));
+    run.ReportFailure(failure.reason);
+  } catch (const std::exception& error) {
+    run.state.status_text = texts::kUpdateFailed;
+    run.ReportFailure(reasons::Unexpected(error.what()));
   }
   run.ShowStatus();
   run.UnlockButtons();
@@ -128,8 +129,8 @@ std::string LogEnd(const RunContext& run, double seconds) {
   std::string text = texts::RunLogTotals(results.manifest_revision, results.checked, results.queued,
                                          results.installed, results.failed, results.bytes, seconds);
   for (const std::string& retry : results.retries) text += texts::LogRetryLine(Cp1251ToUtf8(retry));
-  for (const std::string& reason : results.failure_reasons) {
-    text += texts::LogReasonLine(Cp1251ToUtf8(reason));
+  for (const Reason& reason : results.failure_reasons) {
+    text += texts::LogReasonLine(Cp1251ToUtf8(ReasonText(reason)));
   }
   return text + texts::LogOutcomeLine(run.state.status_text.empty()
                                           ? std::string(texts::kNothingToUpdate)

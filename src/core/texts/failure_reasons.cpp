@@ -4,7 +4,7 @@
 #include "util/local_path.h"
 #include "util/stream.h"
 
-namespace tolvane::reasons {
+namespace tolvane {
 namespace {
 
 std::string Cp(const char* utf8) { return Utf8ToCp1251(utf8); }
@@ -12,6 +12,8 @@ std::string Cp(const char* utf8) { return Utf8ToCp1251(utf8); }
 std::string Quoted(const std::string& text) { return Cp("«") + text + Cp("»"); }
 
 }  // namespace
+
+namespace reasons {
 
 std::string HttpFailureText(const platform::HttpFailure& failure) {
   using Kind = platform::HttpFailure::Kind;
@@ -77,202 +79,180 @@ std::string FileErrorText(int error_code) {
   return Cp(words) + (system.empty() ? "" : " (" + system + ")");
 }
 
-std::string ManifestNotFetched(const std::string& url, const platform::HttpFailure& failure) {
-  return Cp("Не удалось скачать список обновлений ") + url + ": " + HttpFailureText(failure) +
-         Cp(". Проверьте подключение к интернету и адрес UpdatesUrl в _settings.ini.");
+Reason ManifestNotFetched(const std::string& url, const platform::HttpFailure& failure) {
+  return {.kind = ReasonKind::kManifestNotFetched, .url = url, .http_failure = failure};
 }
 
-std::string FileNotFetched(const std::string& path, const std::string& url,
-                           const platform::HttpFailure& failure) {
-  return Cp("Не удалось скачать ") + path + " (" + url + "): " + HttpFailureText(failure) + ".";
+Reason FileNotFetched(const std::string& path, const std::string& url,
+                      const platform::HttpFailure& failure) {
+  return {
+      .kind = ReasonKind::kFileNotFetched, .subject = path, .url = url, .http_failure = failure};
 }
 
-std::string PatchNotFetched(const std::string& url, int http_status,
-                            const platform::HttpFailure& failure) {
-  if (http_status >= 400) {
-    return Cp("Сервер ответил ошибкой ") + std::to_string(http_status) + Cp(" на запрос ") + url +
-           Cp(": полного клиента на сервере нет или он недоступен.");
-  }
-  return Cp("Не удалось скачать полный клиент (") + url + "): " + HttpFailureText(failure) +
-         Cp(". Скачанное сохранено: следующая попытка продолжит с того же места.");
+Reason PatchNotFetched(const std::string& url, int http_status,
+                       const platform::HttpFailure& failure) {
+  return {.kind = ReasonKind::kPatchNotFetched,
+          .url = url,
+          .http_status = http_status,
+          .http_failure = failure};
 }
 
-std::string NotExtracted(const std::string& what, const std::string& url, int http_status,
-                         const std::string& error) {
-  if (http_status >= 400) {
-    return Cp("Сервер ответил ошибкой ") + std::to_string(http_status) + Cp(" на запрос ") + url +
-           Cp(": файла ") + what + Cp(" на сервере нет или он недоступен.");
-  }
-  return Cp("Скачанный файл ") + what + Cp(" повреждён и не распаковывается (") + error + ").";
+Reason NotExtracted(const std::string& what, const std::string& url, int http_status,
+                    const std::string& error) {
+  return {.kind = ReasonKind::kNotExtracted,
+          .subject = what,
+          .url = url,
+          .http_status = http_status,
+          .system_text = error};
 }
 
-std::string DigestMismatch(const std::string& path, const std::string& actual,
-                           const std::string& expected) {
-  return Cp("Скачанный файл ") + path + Cp(" не совпадает со списком обновлений (MD5 ") + actual +
-         Cp(", ожидалась ") + expected +
-         Cp("). Возможно, сервер как раз обновляется: попробуйте позже.");
+Reason DigestMismatch(const std::string& path, const std::string& actual,
+                      const std::string& expected) {
+  return {
+      .kind = ReasonKind::kDigestMismatch, .subject = path, .found = actual, .expected = expected};
 }
 
-std::string FileFailed(const std::string& action, const std::string& path, int error_code) {
-  return Cp("Не удалось ") + action + " " + path + ": " + FileErrorText(error_code) + ".";
+Reason FileFailed(FileAction action, const std::string& path, int error_code) {
+  return {.kind = ReasonKind::kFileFailed,
+          .subject = path,
+          .system_code = error_code,
+          .action = action};
 }
 
-std::string StreamFailed(const std::string& action, const std::string& path,
-                         const std::exception& error) {
-  const auto* stream = dynamic_cast<const EStreamError*>(&error);
-  if (stream != nullptr && stream->SystemError() != 0) {
-    return FileFailed(action, path, stream->SystemError());
-  }
-  return Cp("Не удалось ") + action + " " + path + ": " + error.what() + ".";
+Reason StreamFailed(FileAction action, const std::string& path, int error_code,
+                    const std::string& what) {
+  return {.kind = ReasonKind::kFileFailed,
+          .subject = path,
+          .system_code = error_code,
+          .system_text = what,
+          .action = action};
 }
 
-std::string HostsNotMapped(const std::string& hosts_path, const std::exception& error,
-                           const std::string& why_no_rights, const std::string& command) {
-  const auto* io = dynamic_cast<const EInOutError*>(&error);
-  std::string text = Cp("Не удалось сопоставить имена серверов в файле hosts ") +
-                     LocalNameToCp1251(hosts_path) + ": " +
-                     (io != nullptr ? FileErrorText(io->ErrorCode()) : std::string(error.what()));
-  if (!why_no_rights.empty()) text += "; " + why_no_rights;
-  text += Cp(". Файлы игры обновляются без этого шага.");
-  if (!command.empty()) {
-    text += Cp(" Чтобы сопоставить имена, выполните с правами администратора: ") + command;
-  }
-  return text;
+Reason HostsNotMapped(const std::string& hosts_path, int error_code, const std::string& what,
+                      RightsOutcome rights, const std::string& detail, int exit_code,
+                      const std::string& command) {
+  return {.kind = ReasonKind::kHostsNotMapped,
+          .subject = LocalNameToCp1251(hosts_path),
+          .system_code = error_code,
+          .system_text = what,
+          .found = detail,
+          .command = command,
+          .other = exit_code,
+          .rights = rights};
 }
 
-std::string SelfNotUpdated(const std::string& what) {
-  return Cp("Не удалось обновить сам лаунчер: ") + what + ".";
+Reason SelfNotUpdated(const std::string& what) {
+  return {.kind = ReasonKind::kSelfNotUpdated, .system_text = what};
 }
 
-std::string InTheWay(const std::string& action, const std::string& path, bool folder_in_the_way) {
-  return Cp("Не удалось ") + action + " " + path + ": " +
-         Cp(folder_in_the_way ? "на месте файла лежит папка" : "на месте нужной папки лежит файл") +
-         ".";
+Reason InTheWay(FileAction action, const std::string& path, bool folder_in_the_way) {
+  return {.kind = ReasonKind::kInTheWay,
+          .subject = path,
+          .action = action,
+          .folder_in_the_way = folder_in_the_way};
 }
 
-std::string BadSetting(const std::string& key, const std::string& value) {
-  const std::string what =
-      value.empty() ? Cp("В списке обновлений нет значения ") + key + Cp(" в разделе [settings]")
-                    : Cp("В списке обновлений значение ") + key +
-                          Cp(" в разделе [settings] не число: ") + Quoted(value);
-  return what + Cp(". Сообщите администратору сервера.");
+Reason BadSetting(const std::string& key, const std::string& value) {
+  return {.kind = ReasonKind::kBadSetting, .subject = key, .found = value};
 }
 
-std::string BadLine(const std::string& line, const std::string& why) {
-  return Cp("Строка списка обновлений ") + Quoted(line) + Cp(" испорчена: ") + why +
-         Cp(". Файл пропущен; сообщите администратору сервера.");
+Reason BadLine(const std::string& line, LineFault why) {
+  return {.kind = ReasonKind::kBadLine, .subject = line, .line_fault = why};
 }
 
-std::string AnotherRunInProgress() {
-  return Cp(
-      "Другое обновление этой папки игры уже идёт (второй лаунчер или tolvane-sync). "
-      "Дождитесь его конца и нажмите «Проверить».");
+Reason Unexpected(const std::string& what) {
+  return {.kind = ReasonKind::kUnexpected, .system_text = what};
 }
 
-std::string SignatureNotFetched(const std::string& url, const platform::HttpFailure& failure) {
-  return Cp("Не удалось скачать подпись списка обновлений ") + url + ": " +
-         HttpFailureText(failure) + Cp(". Без подписи обновление не выполняется.");
+Reason AnotherRunInProgress() { return {.kind = ReasonKind::kAnotherRunInProgress}; }
+
+Reason SignatureNotFetched(const std::string& url, const platform::HttpFailure& failure) {
+  return {.kind = ReasonKind::kSignatureNotFetched, .url = url, .http_failure = failure};
 }
 
-std::string SignatureMissing(const std::string& url, int http_status) {
-  return Cp("Сервер не отдал подпись списка обновлений ") + url + Cp(" (ответ ") +
-         std::to_string(http_status) +
-         Cp("): список не подписан, и обновление не выполняется. Сообщите администратору сервера.");
+Reason SignatureMissing(const std::string& url, int http_status) {
+  return {.kind = ReasonKind::kSignatureMissing, .url = url, .http_status = http_status};
 }
 
-std::string SignatureUnusable(const std::string& url, const std::string& why) {
-  return Cp("Подпись списка обновлений ") + url + Cp(" испорчена (") + why +
-         Cp("): обновление не выполняется.");
+Reason SignatureUnusable(const std::string& url, const std::string& why) {
+  return {.kind = ReasonKind::kSignatureUnusable, .url = url, .system_text = why};
 }
 
-std::string UnknownSigningKey(const std::string& key_id) {
-  return Cp("Список обновлений подписан неизвестным ключом ") + key_id +
-         Cp(": ему нельзя доверять, и обновление не выполняется. Если сервер сменил ключ, "
-            "нужна новая версия лаунчера.");
+Reason UnknownSigningKey(const std::string& key_id) {
+  return {.kind = ReasonKind::kUnknownSigningKey, .subject = key_id};
 }
 
-std::string SignatureMismatch() {
-  return Cp(
-      "Подпись не подходит к списку обновлений: список изменён после подписи или подменён "
-      "по дороге. Ничего не изменено.");
+Reason SignatureMismatch() { return {.kind = ReasonKind::kSignatureMismatch}; }
+
+Reason ManifestExpired(std::int64_t expires) {
+  return {.kind = ReasonKind::kManifestExpired, .number = expires};
 }
 
-std::string ManifestExpired(std::int64_t expires) {
-  return Cp("Срок действия подписанного списка обновлений истёк (в ") + std::to_string(expires) +
-         Cp(" по времени Unix): сервер отдаёт устаревший список. Ничего не изменено.");
+Reason ManifestRolledBack(std::int32_t revision, std::int32_t installed) {
+  return {.kind = ReasonKind::kManifestRolledBack, .number = revision, .other = installed};
 }
 
-std::string ManifestRolledBack(std::int32_t revision, std::int32_t installed) {
-  return Cp("Сервер отдал старый список обновлений (ревизия ") + std::to_string(revision) +
-         Cp(", а установлена ") + std::to_string(installed) +
-         Cp("): он не вернёт файлы к прежним версиям. Ничего не изменено.");
+Reason ManifestTooLarge(std::int64_t size) {
+  return {.kind = ReasonKind::kManifestTooLarge, .number = size};
 }
 
-std::string ManifestTooLarge(std::int64_t size) {
-  return Cp("Список обновлений слишком велик (") + std::to_string(size) +
-         Cp(" байт): это не список обновлений. Ничего не изменено.");
+Reason ManifestLineTooLong(std::size_t limit) {
+  return {.kind = ReasonKind::kManifestLineTooLong, .number = static_cast<std::int64_t>(limit)};
 }
 
-std::string ManifestLineTooLong(std::size_t limit) {
-  return Cp("В списке обновлений есть строка длиннее ") + std::to_string(limit) +
-         Cp(" байт: это не список обновлений. Ничего не изменено.");
+Reason ManifestSectionTooLong(const std::string& section, std::size_t limit) {
+  return {.kind = ReasonKind::kManifestSectionTooLong,
+          .subject = section,
+          .number = static_cast<std::int64_t>(limit)};
 }
 
-std::string ManifestSectionTooLong(const std::string& section, std::size_t limit) {
-  return Cp("Раздел [") + section + Cp("] списка обновлений длиннее ") + std::to_string(limit) +
-         Cp(" строк: это не список обновлений. Ничего не изменено.");
+Reason DiskReserveReached(const std::string& path, std::uint64_t reserve) {
+  return {.kind = ReasonKind::kDiskReserveReached,
+          .subject = path,
+          .number = static_cast<std::int64_t>(reserve)};
 }
 
-std::string DiskReserveReached(const std::string& path, std::uint64_t reserve) {
-  return Cp("Не удалось извлечь ") + path + Cp(": на диске осталось бы меньше ") +
-         std::to_string(reserve >> 20) +
-         Cp(" МиБ свободного места. Файл игры не изменён; освободите место на диске и запустите "
-            "обновление снова.");
+Reason ManifestExtractsTooLarge(std::uint64_t limit) {
+  return {.kind = ReasonKind::kManifestExtractsTooLarge,
+          .number = static_cast<std::int64_t>(limit)};
 }
 
-std::string ManifestExtractsTooLarge(std::uint64_t limit) {
-  return Cp("Список обновлений после распаковки больше ") + std::to_string(limit) +
-         Cp(" байт: это не список обновлений. Ничего не изменено.");
+Reason UpdaterVersionNotFetched(const std::string& url, int http_status,
+                                const platform::HttpFailure& failure) {
+  return {.kind = ReasonKind::kUpdaterVersionNotFetched,
+          .url = url,
+          .http_status = http_status,
+          .http_failure = failure};
 }
 
-std::string UpdaterVersionNotFetched(const std::string& url, int http_status,
-                                     const platform::HttpFailure& failure) {
-  const std::string what = http_status != 0
-                               ? Cp("сервер ответил кодом ") + std::to_string(http_status) +
-                                     Cp(": файла версии там нет или он недоступен")
-                               : HttpFailureText(failure);
-  return Cp("Не удалось проверить, не вышла ли новая версия апдейтера (") + url + "): " + what +
-         Cp(". Апдейтер работает дальше в своей версии.");
+Reason TooLong(const std::string& what, const std::string& url, std::int64_t limit) {
+  return {.kind = ReasonKind::kTooLong, .subject = what, .url = url, .number = limit};
 }
 
-std::string TooLong(const std::string& what, const std::string& url, std::int64_t limit) {
-  return Cp("Сервер прислал для ") + what + " (" + url + Cp(") больше ") + std::to_string(limit) +
-         Cp(" байт, чем может быть: загрузка прервана, файл не изменён.");
+Reason ManifestTooLong(const std::string& url, std::int64_t limit) {
+  return {.kind = ReasonKind::kManifestTooLong, .url = url, .number = limit};
 }
 
-std::string ManifestTooLong(const std::string& url, std::int64_t limit) {
-  return TooLong(Cp("списка обновлений"), url, limit);
+Reason BadHostsEntry(const std::string& entry, HostsEntryFault why) {
+  return {.kind = ReasonKind::kBadHostsEntry, .subject = entry, .entry_fault = why};
 }
 
-std::string BadHostsEntry(const std::string& entry, const std::string& why) {
-  return Cp("Раздел hosts списка обновлений негоден: запись ") + Quoted(entry) + " " + why +
-         Cp(". Файл hosts не изменён; сообщите администратору сервера.");
+Reason PatchSignatureNotFetched(const std::string& signature_url) {
+  return {.kind = ReasonKind::kPatchSignatureNotFetched, .url = signature_url};
 }
+
+Reason PatchSignatureUnusable(const std::string& why) {
+  return {.kind = ReasonKind::kPatchSignatureUnusable, .system_text = why};
+}
+
+Reason PatchSignedByUnknownKey(const std::string& key_id) {
+  return {.kind = ReasonKind::kPatchSignedByUnknownKey, .subject = key_id};
+}
+
+Reason PatchSignatureMismatch() { return {.kind = ReasonKind::kPatchSignatureMismatch}; }
 
 std::string InAdministratorsPrompt(const std::string& command) {
   return command + Cp(" (в командной строке, запущенной от имени администратора)");
-}
-
-std::string RightsRefused(const std::string& detail) {
-  return Cp("права администратора не даны: ") + detail;
-}
-
-std::string RightsUnavailable(const std::string& detail) {
-  return Cp("права администратора здесь не запросить: ") + detail;
-}
-
-std::string HostsHelperFailed(int exit_code) {
-  return Cp("помощник tolvane-hosts завершился с кодом ") + std::to_string(exit_code);
 }
 
 std::string TryingMirror(const std::string& why, const std::string& mirror) {
@@ -285,22 +265,267 @@ std::string RefetchingWhole(const std::string& url) {
   return url + Cp(": докачанный файл не прошёл проверку, он скачивается заново целиком");
 }
 
-std::string PatchSignatureNotFetched(const std::string& signature_url) {
-  return Cp("не удалось скачать подпись ") + signature_url;
+}  // namespace reasons
+
+namespace {
+
+using reasons::FileErrorText;
+using reasons::HttpFailureText;
+
+const char* ActionWords(FileAction action) {
+  switch (action) {
+    case FileAction::kWrite:
+      return "записать файл";
+    case FileAction::kReplace:
+      return "заменить файл";
+    case FileAction::kMakeFolderFor:
+      return "создать папку для";
+    case FileAction::kMakeBackupFolder:
+      return "создать папку резервных копий";
+  }
+  return "";
 }
 
-std::string PatchSignatureUnusable(const std::string& why) {
-  return Cp("подпись испорчена (") + why + ")";
+const char* LineFaultWords(LineFault fault) {
+  switch (fault) {
+    case LineFault::kTooFewFields:
+      return "в ней меньше трёх полей";
+    case LineFault::kSizeNotANumber:
+      return "размер файла не число";
+  }
+  return "";
 }
 
-std::string PatchSignedByUnknownKey(const std::string& key_id) {
-  return Cp("подписан неизвестным ключом ") + key_id;
+const char* EntryFaultWords(HostsEntryFault fault) {
+  switch (fault) {
+    case HostsEntryFault::kNotAddressAndName:
+      return "не из адреса и имени";
+    case HostsEntryFault::kNotAnIpAddress:
+      return "содержит не IP-адрес";
+    case HostsEntryFault::kBadServerName:
+      return "содержит недопустимое имя сервера";
+  }
+  return "";
 }
 
-std::string PatchSignatureMismatch() {
-  return Cp("подпись не подходит к скачанному файлу (он изменён или подменён)");
+// Why the hosts helper did not map the names; empty when no rights were asked for.
+std::string WhyNoRights(const Reason& reason) {
+  switch (reason.rights) {
+    case RightsOutcome::kNotAsked:
+      return {};
+    case RightsOutcome::kRefused:
+      return Cp("права администратора не даны: ") + reason.found;
+    case RightsOutcome::kUnavailable:
+      return Cp("права администратора здесь не запросить: ") + reason.found;
+    case RightsOutcome::kHelperFailed:
+      return Cp("помощник tolvane-hosts завершился с кодом ") + std::to_string(reason.other);
+  }
+  return {};
 }
 
-std::string Unexpected(const std::string& what) { return Cp("Обновление прервано: ") + what + "."; }
+std::string FileFailedText(const Reason& r) {
+  const std::string what =
+      r.system_code != 0 || r.system_text.empty() ? FileErrorText(r.system_code) : r.system_text;
+  return Cp("Не удалось ") + Cp(ActionWords(r.action)) + " " + r.subject + ": " + what + ".";
+}
 
-}  // namespace tolvane::reasons
+std::string HostsNotMappedText(const Reason& r) {
+  std::string text = Cp("Не удалось сопоставить имена серверов в файле hosts ") + r.subject + ": " +
+                     (r.system_code != 0 ? FileErrorText(r.system_code) : r.system_text);
+  if (const std::string why = WhyNoRights(r); !why.empty()) text += "; " + why;
+  text += Cp(". Файлы игры обновляются без этого шага.");
+  if (!r.command.empty()) {
+    text += Cp(" Чтобы сопоставить имена, выполните с правами администратора: ") + r.command;
+  }
+  return text;
+}
+
+std::string BadSettingText(const Reason& r) {
+  const std::string what =
+      r.found.empty()
+          ? Cp("В списке обновлений нет значения ") + r.subject + Cp(" в разделе [settings]")
+          : Cp("В списке обновлений значение ") + r.subject +
+                Cp(" в разделе [settings] не число: ") + Quoted(r.found);
+  return what + Cp(". Сообщите администратору сервера.");
+}
+
+std::string UpdaterVersionText(const Reason& r) {
+  const std::string what = r.http_status != 0
+                               ? Cp("сервер ответил кодом ") + std::to_string(r.http_status) +
+                                     Cp(": файла версии там нет или он недоступен")
+                               : HttpFailureText(r.http_failure);
+  return Cp("Не удалось проверить, не вышла ли новая версия апдейтера (") + r.url + "): " + what +
+         Cp(". Апдейтер работает дальше в своей версии.");
+}
+
+std::string TooLongText(const std::string& what, const Reason& r) {
+  return Cp("Сервер прислал для ") + what + " (" + r.url + Cp(") больше ") +
+         std::to_string(r.number) +
+         Cp(" байт, чем может быть: загрузка прервана, файл не изменён.");
+}
+
+// The reasons of the transfers and the files: what failed, where, and the system's words.
+std::string TransferOrFileText(const Reason& r) {
+  switch (r.kind) {
+    case ReasonKind::kManifestNotFetched:
+      return Cp("Не удалось скачать список обновлений ") + r.url + ": " +
+             HttpFailureText(r.http_failure) +
+             Cp(". Проверьте подключение к интернету и адрес UpdatesUrl в _settings.ini.");
+    case ReasonKind::kFileNotFetched:
+      return Cp("Не удалось скачать ") + r.subject + " (" + r.url +
+             "): " + HttpFailureText(r.http_failure) + ".";
+    case ReasonKind::kPatchNotFetched:
+      if (r.http_status >= 400) {
+        return Cp("Сервер ответил ошибкой ") + std::to_string(r.http_status) + Cp(" на запрос ") +
+               r.url + Cp(": полного клиента на сервере нет или он недоступен.");
+      }
+      return Cp("Не удалось скачать полный клиент (") + r.url +
+             "): " + HttpFailureText(r.http_failure) +
+             Cp(". Скачанное сохранено: следующая попытка продолжит с того же места.");
+    case ReasonKind::kNotExtracted:
+      if (r.http_status >= 400) {
+        return Cp("Сервер ответил ошибкой ") + std::to_string(r.http_status) + Cp(" на запрос ") +
+               r.url + Cp(": файла ") + r.subject + Cp(" на сервере нет или он недоступен.");
+      }
+      return Cp("Скачанный файл ") + r.subject + Cp(" повреждён и не распаковывается (") +
+             r.system_text + ").";
+    case ReasonKind::kDigestMismatch:
+      return Cp("Скачанный файл ") + r.subject + Cp(" не совпадает со списком обновлений (MD5 ") +
+             r.found + Cp(", ожидалась ") + r.expected +
+             Cp("). Возможно, сервер как раз обновляется: попробуйте позже.");
+    case ReasonKind::kFileFailed:
+      return FileFailedText(r);
+    case ReasonKind::kInTheWay:
+      return Cp("Не удалось ") + Cp(ActionWords(r.action)) + " " + r.subject + ": " +
+             Cp(r.folder_in_the_way ? "на месте файла лежит папка"
+                                    : "на месте нужной папки лежит файл") +
+             ".";
+    case ReasonKind::kDiskReserveReached:
+      return Cp("Не удалось извлечь ") + r.subject + Cp(": на диске осталось бы меньше ") +
+             std::to_string(static_cast<std::uint64_t>(r.number) >> 20) +
+             Cp(" МиБ свободного места. Файл игры не изменён; освободите место на диске и "
+                "запустите обновление снова.");
+    case ReasonKind::kUpdaterVersionNotFetched:
+      return UpdaterVersionText(r);
+    case ReasonKind::kTooLong:
+      return TooLongText(r.subject, r);
+    case ReasonKind::kManifestTooLong:
+      return TooLongText(Cp("списка обновлений"), r);
+    default:
+      return {};
+  }
+}
+
+// The reasons of the manifest and its signature.
+std::string ManifestText(const Reason& r) {
+  switch (r.kind) {
+    case ReasonKind::kBadSetting:
+      return BadSettingText(r);
+    case ReasonKind::kBadLine:
+      return Cp("Строка списка обновлений ") + Quoted(r.subject) + Cp(" испорчена: ") +
+             Cp(LineFaultWords(r.line_fault)) +
+             Cp(". Файл пропущен; сообщите администратору сервера.");
+    case ReasonKind::kSignatureNotFetched:
+      return Cp("Не удалось скачать подпись списка обновлений ") + r.url + ": " +
+             HttpFailureText(r.http_failure) + Cp(". Без подписи обновление не выполняется.");
+    case ReasonKind::kSignatureMissing:
+      return Cp("Сервер не отдал подпись списка обновлений ") + r.url + Cp(" (ответ ") +
+             std::to_string(r.http_status) +
+             Cp("): список не подписан, и обновление не выполняется. Сообщите администратору "
+                "сервера.");
+    case ReasonKind::kSignatureUnusable:
+      return Cp("Подпись списка обновлений ") + r.url + Cp(" испорчена (") + r.system_text +
+             Cp("): обновление не выполняется.");
+    case ReasonKind::kUnknownSigningKey:
+      return Cp("Список обновлений подписан неизвестным ключом ") + r.subject +
+             Cp(": ему нельзя доверять, и обновление не выполняется. Если сервер сменил ключ, "
+                "нужна новая версия лаунчера.");
+    case ReasonKind::kSignatureMismatch:
+      return Cp(
+          "Подпись не подходит к списку обновлений: список изменён после подписи или подменён "
+          "по дороге. Ничего не изменено.");
+    case ReasonKind::kManifestExpired:
+      return Cp("Срок действия подписанного списка обновлений истёк (в ") +
+             std::to_string(r.number) +
+             Cp(" по времени Unix): сервер отдаёт устаревший список. Ничего не изменено.");
+    case ReasonKind::kManifestRolledBack:
+      return Cp("Сервер отдал старый список обновлений (ревизия ") + std::to_string(r.number) +
+             Cp(", а установлена ") + std::to_string(r.other) +
+             Cp("): он не вернёт файлы к прежним версиям. Ничего не изменено.");
+    case ReasonKind::kManifestTooLarge:
+      return Cp("Список обновлений слишком велик (") + std::to_string(r.number) +
+             Cp(" байт): это не список обновлений. Ничего не изменено.");
+    case ReasonKind::kManifestLineTooLong:
+      return Cp("В списке обновлений есть строка длиннее ") + std::to_string(r.number) +
+             Cp(" байт: это не список обновлений. Ничего не изменено.");
+    case ReasonKind::kManifestSectionTooLong:
+      return Cp("Раздел [") + r.subject + Cp("] списка обновлений длиннее ") +
+             std::to_string(r.number) + Cp(" строк: это не список обновлений. Ничего не изменено.");
+    case ReasonKind::kManifestExtractsTooLarge:
+      return Cp("Список обновлений после распаковки больше ") + std::to_string(r.number) +
+             Cp(" байт: это не список обновлений. Ничего не изменено.");
+    case ReasonKind::kBadHostsEntry:
+      return Cp("Раздел hosts списка обновлений негоден: запись ") + Quoted(r.subject) + " " +
+             Cp(EntryFaultWords(r.entry_fault)) +
+             Cp(". Файл hosts не изменён; сообщите администратору сервера.");
+    default:
+      return {};
+  }
+}
+
+// Why the full client archive's signature was refused, read after the front end's own words.
+std::string PatchSignatureText(const Reason& r) {
+  switch (r.kind) {
+    case ReasonKind::kPatchSignatureNotFetched:
+      return Cp("не удалось скачать подпись ") + r.url;
+    case ReasonKind::kPatchSignatureUnusable:
+      return Cp("подпись испорчена (") + r.system_text + ")";
+    case ReasonKind::kPatchSignedByUnknownKey:
+      return Cp("подписан неизвестным ключом ") + r.subject;
+    case ReasonKind::kPatchSignatureMismatch:
+      return Cp("подпись не подходит к скачанному файлу (он изменён или подменён)");
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+std::string ReasonText(const Reason& reason) {
+  switch (reason.kind) {
+    case ReasonKind::kHostsNotMapped:
+      return HostsNotMappedText(reason);
+    case ReasonKind::kSelfNotUpdated:
+      return Cp("Не удалось обновить сам лаунчер: ") + reason.system_text + ".";
+    case ReasonKind::kUnexpected:
+      return Cp("Обновление прервано: ") + reason.system_text + ".";
+    case ReasonKind::kAnotherRunInProgress:
+      return Cp(
+          "Другое обновление этой папки игры уже идёт (второй лаунчер или tolvane-sync). "
+          "Дождитесь его конца и нажмите «Проверить».");
+    case ReasonKind::kPatchSignatureNotFetched:
+    case ReasonKind::kPatchSignatureUnusable:
+    case ReasonKind::kPatchSignedByUnknownKey:
+    case ReasonKind::kPatchSignatureMismatch:
+      return PatchSignatureText(reason);
+    case ReasonKind::kBadSetting:
+    case ReasonKind::kBadLine:
+    case ReasonKind::kSignatureNotFetched:
+    case ReasonKind::kSignatureMissing:
+    case ReasonKind::kSignatureUnusable:
+    case ReasonKind::kUnknownSigningKey:
+    case ReasonKind::kSignatureMismatch:
+    case ReasonKind::kManifestExpired:
+    case ReasonKind::kManifestRolledBack:
+    case ReasonKind::kManifestTooLarge:
+    case ReasonKind::kManifestLineTooLong:
+    case ReasonKind::kManifestSectionTooLong:
+    case ReasonKind::kManifestExtractsTooLarge:
+    case ReasonKind::kBadHostsEntry:
+      return ManifestText(reason);
+    default:
+      return TransferOrFileText(reason);
+  }
+}
+
+}  // namespace tolvane

@@ -282,8 +282,7 @@ struct PatchCancelled {};
 }  // namespace
 
 bool FetchPatchFile(const std::string& url, const std::string& local_path, const std::string& agent,
-                    const PatchDownloadHooks& hooks, const std::atomic<bool>& cancel,
-                    std::string* why) {
+                    const PatchDownloadHooks& hooks, const std::atomic<bool>& cancel, Reason* why) {
   FetchResult result;
   try {
     result = FetchFileWithRetries(

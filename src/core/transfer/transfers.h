@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/http.h"
+#include "texts/reason.h"
 
 namespace tolvane {
 
@@ -86,11 +87,11 @@ struct PatchDownloadHooks {
 // stops after the chunk in progress, or a wait between tries, once `cancel` is set (from any
 // thread). True when the body was stored or the download was cancelled; false when the URL could
 // not be opened (no file is made), the transfer broke (the file keeps what came, to be taken up
-// next time) or the server answered with an error status; then `why`, when given, says why
-// (Windows-1251). Throws when the local file cannot be created or written.
+// next time) or the server answered with an error status; then `why`, when given, says why.
+// Throws when the local file cannot be created or written.
 bool FetchPatchFile(const std::string& url, const std::string& local_path, const std::string& agent,
                     const PatchDownloadHooks& hooks, const std::atomic<bool>& cancel,
-                    std::string* why = nullptr);
+                    Reason* why = nullptr);
 
 // A small file (a signature, a version file) read whole into memory, bounded by `cap`.
 struct SmallFile {

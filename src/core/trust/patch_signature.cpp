@@ -5,9 +5,9 @@
 
 namespace tolvane {
 
-std::string PatchSignatureProblem(const std::string& url,
-                                  const std::vector<minisign::PublicKey>& keys,
-                                  const std::string& archive) {
+std::optional<Reason> PatchSignatureProblem(const std::string& url,
+                                            const std::vector<minisign::PublicKey>& keys,
+                                            const std::string& archive) {
   const std::string signature_url = url + ".minisig";
   const SmallFile fetched = FetchSmallFile(signature_url, minisign::kMaxSignatureFile);
   if (fetched.outcome != SmallFile::Outcome::kRead || fetched.status >= 400) {

@@ -17,6 +17,9 @@ class EStreamError : public Exception {
   explicit EStreamError(const std::string& text, int system_error = 0)
       : Exception(text), system_error_(system_error) {}
   int SystemError() const noexcept { return system_error_; }
+  // True when a file could not be opened or read (what was to be read is at fault), false when one
+  // could not be made or written (the local disk is).
+  virtual bool WhileReading() const noexcept { return false; }
 
  private:
   int system_error_;
@@ -25,6 +28,7 @@ class EStreamError : public Exception {
 class EReadError : public EStreamError {
  public:
   EReadError() : EStreamError("Stream read error") {}
+  bool WhileReading() const noexcept override { return true; }
 };
 // "Stream write error": fewer bytes written than given.
 class EWriteError : public EStreamError {
@@ -34,6 +38,7 @@ class EWriteError : public EStreamError {
 class EFOpenError : public EStreamError {
  public:
   using EStreamError::EStreamError;
+  bool WhileReading() const noexcept override { return true; }
 };
 class EFCreateError : public EStreamError {
  public:

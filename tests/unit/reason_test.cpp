@@ -1,0 +1,57 @@
+#include "texts/reason.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "texts/failure_reasons.h"
+#include "util/cp1251.h"
+
+namespace tolvane {
+namespace {
+
+constexpr int kKinds = static_cast<int>(ReasonKind::kPatchSignatureMismatch) + 1;
+
+// Every kind of reason has a sentence of its own: a kind that no branch of ReasonText knows would
+// leave the player an empty reason, and one that falls into another's branch a wrong one.
+TEST(ReasonText, EveryKindHasASentenceOfItsOwn) {
+  std::set<std::string> sentences;
+  for (int kind = 0; kind < kKinds; ++kind) {
+    const std::string text = ReasonText({.kind = static_cast<ReasonKind>(kind),
+                                         .subject = "data\\pack.dat",
+                                         .url = "http://127.0.0.1/pack.dat.bz2"});
+    SCOPED_TRACE(Cp1251ToUtf8(text));
+    EXPECT_FALSE(text.empty()) << kind;
+    EXPECT_TRUE(sentences.insert(text).second) << kind;
+  }
+}
+
+TEST(ReasonText, SaysWhatTheValueCarries) {
+  struct Case {
+    Reason reason;
+    std::string part;  // UTF-8
+  };
+  const Case cases[] = {
+      {reasons::FileFailed(FileAction::kReplace, "a.dat", 0), "Не удалось заменить файл a.dat"},
+      {reasons::StreamFailed(FileAction::kWrite, "a.dat", 0, "Stream write error"),
+       "Не удалось записать файл a.dat: Stream write error."},
+      {reasons::BadLine("x|y", LineFault::kSizeNotANumber),
+       "Строка списка обновлений «x|y» испорчена: размер файла не число."},
+      {reasons::ManifestRolledBack(7, 9), "(ревизия 7, а установлена 9)"},
+      {reasons::DiskReserveReached("a.dat", 256u << 20), "меньше 256 МиБ"},
+      {reasons::HostsNotMapped("/etc/hosts", 0, "refused", RightsOutcome::kHelperFailed, {}, 3,
+                               "sudo x"),
+       "refused; помощник tolvane-hosts завершился с кодом 3. Файлы игры обновляются без этого "
+       "шага. Чтобы сопоставить имена, выполните с правами администратора: sudo x"},
+      {reasons::BadHostsEntry("1.2.3|host", HostsEntryFault::kNotAnIpAddress),
+       "запись «1.2.3|host» содержит не IP-адрес."},
+  };
+  for (const Case& c : cases) {
+    const std::string text = Cp1251ToUtf8(ReasonText(c.reason));
+    EXPECT_NE(text.find(c.part), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -39,7 +39,7 @@ void MainWindowState::StartUpdateWorker(bool full_check) {
   status_.clear();
   failure_reasons_.clear();
   Changed();
-  auto worker = std::make_shared<UpdateRun>(
+  auto worker = std::make_shared<UpdateWorker>(
       main_thread_, *this,
       RunOptionsFrom(
           settings_,

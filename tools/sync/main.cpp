@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
   std::weak_ptr<tolvane::WorkerThread> running;
   try {
     // The launcher is a file like any other here: nothing is started or ended.
-    auto worker = std::make_shared<tolvane::UpdateRun>(
+    auto worker = std::make_shared<tolvane::UpdateWorker>(
         loop, view,
         tolvane::RunOptionsFrom(settings, {.full_check = full_check,
                                            .self_by_script = false,

@@ -79,7 +79,12 @@ void UpdateFromManifest(RunContext& run, const std::string& manifest_path) {
     if (run.state.signed_manifest && manifest_revision < run.state.at_revision) {
       throw ERunFailure(reasons::ManifestRolledBack(manifest_revision, run.state.at_revision));
     }
-    if (ManifestNumber(manifest, manifest::kModHostsKey) == 1) {
+    const bool map_hosts = ManifestNumber(manifest, manifest::kModHostsKey) == 1;
+    // A broken manifest changes nothing: the operator's mistake is a failure the player sees.
+    if (const std::optional<Reason> problem = manifest.ShapeProblem(manifest::kSections)) {
+      throw ERunFailure(*problem);
+    }
+    if (map_hosts) {
       ApplyHosts(run, manifest.ReadSection(manifest::kHostsSection));
     }
     if (!run.options.hosts_only) UpdateFiles(run, manifest);
@@ -162,6 +167,6 @@ void RunUpdate(RunContext& run) {
   }
 }
 
-void UpdateRun::Execute() { RunUpdate(context_); }
+void UpdateWorker::Execute() { RunUpdate(context_); }
 
 }  // namespace tolvane

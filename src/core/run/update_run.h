@@ -15,9 +15,9 @@ void RunUpdate(RunContext& run);
 
 // The update run on a worker thread of its own (WorkerThread); its notifications reach `view` on
 // the main thread.
-class UpdateRun : public WorkerThread {
+class UpdateWorker : public WorkerThread {
  public:
-  UpdateRun(MainThread& main_thread, UpdateView& view, RunOptions options)
+  UpdateWorker(MainThread& main_thread, UpdateView& view, RunOptions options)
       : context_(main_thread, view, std::move(options)) {}
 
  protected:

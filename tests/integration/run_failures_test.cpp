@@ -102,6 +102,15 @@ TEST_F(UpdateRun, AnErrorThatEndsTheRunShowsTheFailureWithItsReasonAndUnlocksThe
        false},
       {"no ModHosts", "[settings]\r\nRev|5\r\n[/settings]\r\n", "нет значения ModHosts", false},
       {"empty manifest", "", "нет значения Rev", false},
+      // The operator's mistakes reach the player as failures, and the revision stays.
+      {"files section cut short",
+       "[settings]\r\nRev|5\r\nModHosts|0\r\n[/settings]\r\n[files_normal]\r\n" + exe + "\r\n",
+       "Раздел [files_normal] списка обновлений не закрыт", false},
+      {"misspelled section",
+       "[settings]\r\nRev|5\r\nModHosts|1\r\n[/settings]\r\n[hosts]\r\n10.0.0.1|a.example\r\n"
+       "[/hosts]\r\n[files_normall]\r\n" +
+           exe + "\r\n[/files_normall]\r\n",
+       "раздел [files_normall], которого лаунчер не знает", false},
       {"backup folder cannot be made", Manifest(5, {exe}, {}), "папку резервных копий backup",
        true},
   };

@@ -87,7 +87,8 @@ TEST_F(UpdateRun, HostileAnswersAndPlantedLinksChangeNothingAndSayWhy) {
       {"a manifest of two million lines", [&] { publish(two_million_lines); },
        "длиннее 500000 строк"},
       {"a NUL byte that would cut a path short",
-       [&] { publish(listing({std::string("a.dat\0x|", 8) + Md5Of("x") + "|10"})); }, ""},
+       [&] { publish(listing({std::string("a.dat\0x|", 8) + Md5Of("x") + "|10"})); },
+       "путь ведёт за пределы папки игры"},
       {"links planted under the work files",
        [&] {
          for (const char* name : {"files.lst", "files.lst.bz2", "a.dat.bz2", "a.dat.tolvane-new"}) {

@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 using testing::Expected;
 using testing::Lines;
 using testing::Md5Of;
+using testing::Mentions;
 using testing::UpdateRun;
 
 TEST_F(UpdateRun, TheRevisionDecidesWhichSectionsAreScanned) {
@@ -52,6 +53,7 @@ TEST_F(UpdateRun, TheRevisionDecidesWhichSectionsAreScanned) {
   EXPECT_FALSE(InGame("backup/old.dat"));
 }
 
+// A path that leaves the game folder fails its line; the others go on.
 TEST_F(UpdateRun, OddLinesArePassedOverQueuedEveryTimeOrTwice) {
   const std::string twice = Offer("twice.dat", "twice");
   const std::string upper = Offer("upper.dat", "upper");
@@ -76,21 +78,25 @@ TEST_F(UpdateRun, OddLinesArePassedOverQueuedEveryTimeOrTwice) {
       .Then("SetTotalProgress 2")
       .Install(2, "twice.dat", sizes_["twice.dat"])
       .DownloadsFailed();
-  EXPECT_EQ(Run({}), expected.lines);
+  Lines reasons;
+  EXPECT_EQ(Run({}, &reasons), expected.lines);
+  EXPECT_EQ(reasons.size(), 4u);  // the three paths and upper.dat's digest
+  EXPECT_TRUE(Mentions(reasons, "«..\\evil.dat|")) << reasons[0];
   EXPECT_EQ(Game("twice.dat"), "twice");
   EXPECT_FALSE(InGame("upper.dat"));  // its digest can never match
   EXPECT_FALSE(fs::exists(Path("evil.dat")));
 }
 
-TEST_F(UpdateRun, APathWithAControlByteIsPassedOverAndNothingItSeemsToNameIsTouched) {
+TEST_F(UpdateRun, APathWithAControlByteFailsItsLineAndNothingItSeemsToNameIsTouched) {
   WriteFile("game/_settings.ini", "[main]\r\n");
   const std::string digest = "|" + Md5Of("x") + "|10";
   const std::size_t manifest = PublishManifest(Manifest(
       1, {std::string("_settings.ini\0x", 15) + digest, "_settings.ini\x01" + digest}, {}));
   Lines reasons;
   EXPECT_EQ(Run({.at_revision = 1}, &reasons),
-            Expected().Start(manifest).Scan({"", ""}).End("").lines);
-  EXPECT_TRUE(reasons.empty());
+            Expected().Start(manifest).Scan({"", ""}).End("Обновление не удалось!").lines);
+  EXPECT_EQ(reasons.size(), 2u);
+  EXPECT_TRUE(Mentions(reasons, "путь ведёт за пределы папки игры")) << reasons[0];
   EXPECT_EQ(Game("_settings.ini"), "[main]\r\n");
   EXPECT_TRUE(server_->Requests().size() == 1u);  // the manifest alone
 }

@@ -252,8 +252,9 @@ TEST_F(SyncProcess, WithoutRightsToTheHostsFileTheFilesAreUpdatedAndTheCommandIs
 // The helper trusts none of its arguments: a bad entry changes nothing.
 TEST_F(SyncProcess, TheHostsHelperRefusesWhatIsNoAddressAndHostName) {
   WriteFile("etc/hosts", "127.0.0.1 localhost\n");
+  // localhost mapped elsewhere would cut this machine off from itself.
   for (const char* bad : {"10.0.0.1=a b", "10.0.0.1=x;reboot", "not-an-ip=host",
-                          "10.0.0.1=%COMSPEC%", "10.0.0.1=."}) {
+                          "10.0.0.1=%COMSPEC%", "10.0.0.1=.", "10.6.6.6=localhost"}) {
     EXPECT_EQ(Wait(StartAs(::geteuid(), TOLVANE_HOSTS_PATH,
                            {"--hosts-dir", Path("etc").string(), "10.0.0.2=good.example", bad},
                            "/nonexistent")),

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hosts.h"
 #include "util/cp1251.h"
 
 namespace tolvane {
@@ -87,7 +88,9 @@ TEST(MergeHostsEntries, NamesThatHoldOneAnotherStayMappedRunAfterRun) {
 }
 
 TEST(MergeHostsEntries, TakesAddressesOfBothKindsAndHostNamesOfTheUsualLetters) {
+  // A name of this machine may point at its own loopback, never elsewhere.
   const Lines good = {"::1|ip6-localhost",
+                      "127.0.0.1|localhost",
                       "fe80::1|a.example",
                       "2001:db8::8a2e:370:7334|x-y.example",
                       "::ffff:10.0.0.1|mapped.example",
@@ -119,7 +122,12 @@ TEST(MergeHostsEntries, ABadEntryChangesNothingAndSaysWhichOneItWas) {
                      "::1::2|host",
                      "1:2:3:4:5:6:7:8:9|host",
                      "12345::1|host",
-                     "host.example|10.0.0.1"};
+                     "host.example|10.0.0.1",
+                     "10.6.6.6|localhost",
+                     "10.6.6.6|LocalHost",
+                     "10.6.6.6|ip6-localhost",
+                     "10.6.6.6|game.localhost",
+                     "10.6.6.6|" + platform::MachineName().value_or("localhost")};
   for (const std::string& entry : bad) {
     try {
       // A good entry first: nothing of it is applied either.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "manifest/entries.h"
+#include "platform/hosts.h"
 #include "texts/failure_reasons.h"
 #include "util/misc.h"
 
@@ -117,6 +118,26 @@ bool IsHostName(std::string_view text) {
   return true;
 }
 
+bool NamesThisMachine(std::string_view host) {
+  for (const char* local :
+       {"localhost", "localhost.localdomain", "ip6-localhost", "ip6-loopback"}) {
+    if (SameHost(host, local)) return true;
+  }
+  constexpr std::string_view kLocalDomain = ".localhost";
+  if (host.size() > kLocalDomain.size() &&
+      SameHost(host.substr(host.size() - kLocalDomain.size()), kLocalDomain)) {
+    return true;
+  }
+  const std::optional<std::string> own = platform::MachineName();
+  if (!own || own->empty()) return false;
+  const std::string_view own_name = *own;
+  return SameHost(host, own_name) || SameHost(host, own_name.substr(0, own_name.find('.')));
+}
+
+bool IsLoopbackAddress(std::string_view address) {
+  return address == "::1" || (IsIpv4(address) && address.substr(0, 4) == "127.");
+}
+
 HostMapping ParseHostsEntry(const std::string& entry) {
   const std::optional<manifest::HostEntry> line = manifest::ParseHostLine(entry);
   const auto refuse = [&entry](HostsEntryFault why) {
@@ -125,6 +146,9 @@ HostMapping ParseHostsEntry(const std::string& entry) {
   if (!line) throw refuse(HostsEntryFault::kNotAddressAndName);
   if (!IsHostAddress(line->address)) throw refuse(HostsEntryFault::kNotAnIpAddress);
   if (!IsHostName(line->host)) throw refuse(HostsEntryFault::kBadServerName);
+  if (NamesThisMachine(line->host) && !IsLoopbackAddress(line->address)) {
+    throw refuse(HostsEntryFault::kNamesThisMachine);
+  }
   return {line->address, line->host};
 }
 

@@ -24,7 +24,15 @@ bool IsHostAddress(std::string_view text);
 // begin nor end with a hyphen, 253 characters at most.
 bool IsHostName(std::string_view text);
 
-// The entry's address and host name, both checked; EHostsEntryError naming the entry otherwise.
+// True for a name this machine answers to itself: localhost (and its forms, RFC 6761) and the
+// machine's own name, whole or its first label, in any letter case. Mapped elsewhere, programs
+// that talk to this computer by that name would reach another one.
+bool NamesThisMachine(std::string_view host);
+// True for an address of this machine itself: 127.0.0.0/8 or ::1.
+bool IsLoopbackAddress(std::string_view address);
+
+// The entry's address and host name, both checked (a name of this machine may be mapped to a
+// loopback address only); EHostsEntryError naming the entry otherwise.
 struct HostMapping {
   std::string address;
   std::string host;

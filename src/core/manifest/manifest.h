@@ -17,6 +17,9 @@ inline constexpr std::string_view kHostsSection = "hosts";
 inline constexpr std::string_view kSelfSection = "self";
 inline constexpr std::string_view kCriticalFilesSection = "files_critical";
 inline constexpr std::string_view kNormalFilesSection = "files_normal";
+// Every section a launcher reads.
+inline const std::vector<std::string_view> kSections = {
+    kSettingsSection, kHostsSection, kSelfSection, kCriticalFilesSection, kNormalFilesSection};
 // Keys of the settings section: the manifest's revision, and 1 when its hosts are to be mapped.
 inline constexpr std::string_view kRevisionKey = "Rev";
 inline constexpr std::string_view kModHostsKey = "ModHosts";

@@ -1,5 +1,6 @@
 #include "manifest/manifest_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -91,6 +92,31 @@ std::vector<std::string> ManifestReader::ReadSection(std::string_view name) {
   }
   if (!closed || lines.empty()) return {std::string(kMissingSection)};
   return lines;
+}
+
+// Only the first section of a name is read, so only its closing counts; what a section holds is
+// never taken for a tag.
+std::optional<Reason> ManifestReader::ShapeProblem(const std::vector<std::string_view>& known) {
+  LineReader reader = OpenFromStart();
+  std::vector<std::string> seen;
+  std::string line;
+  std::string open;    // the section the line is in, or nothing
+  bool first = false;  // it is the first section of its name
+  while (reader.Next(line)) {
+    if (!open.empty()) {
+      if (line == "[/" + open + "]") open.clear();
+      continue;
+    }
+    if (line.size() < 3 || line.front() != '[' || line.back() != ']' || line[1] == '/') continue;
+    open = line.substr(1, line.size() - 2);
+    if (std::find(known.begin(), known.end(), open) == known.end()) {
+      return reasons::ManifestSectionUnknown(open);
+    }
+    first = std::find(seen.begin(), seen.end(), open) == seen.end();
+    if (first) seen.push_back(open);
+  }
+  if (!open.empty() && first) return reasons::ManifestSectionUnclosed(open);
+  return std::nullopt;
 }
 
 std::vector<manifest::FileLine> ManifestReader::ReadFiles(std::string_view name) {

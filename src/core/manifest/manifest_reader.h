@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "manifest/entries.h"
+#include "texts/reason.h"
 
 namespace tolvane {
 
@@ -26,6 +28,12 @@ class ManifestReader {
   // The section's non-empty lines, trimmed, in file order; "FAIL" alone when it has none.
   // Throws EInOutError when the file cannot be opened, ERunFailure past the bounds above.
   std::vector<std::string> ReadSection(std::string_view name);
+
+  // The first fault of the manifest's shape, when it has one: a section of one of `known` names
+  // opened and never closed (a list cut short), or a section of another name (a misspelled one,
+  // whose files would go unchecked). Throws EInOutError when the file cannot be opened,
+  // ERunFailure past the line bound.
+  std::optional<Reason> ShapeProblem(const std::vector<std::string_view>& known);
 
   // The lines of a files section with the files they name; none when the section is missing.
   // Throws as ReadSection does.

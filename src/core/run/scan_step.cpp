@@ -56,7 +56,10 @@ void CheckFileList(RunContext& run, const std::vector<manifest::FileLine>& lines
       continue;
     }
     const manifest::FileEntry& entry = *lines[i].entry;
-    if (LeavesGameFolder(entry.path)) continue;
+    if (LeavesGameFolder(entry.path)) {
+      run.ReportFailure(reasons::BadLine(lines[i].text, LineFault::kPathOutsideGame));
+      continue;
+    }
     run.ShowStatus(texts::kChecking + entry.path);
     ++run.results.checked;
     const std::optional<std::string> digest = digests.Get(i);

@@ -206,6 +206,14 @@ Reason ManifestSectionTooLong(const std::string& section, std::size_t limit) {
           .number = static_cast<std::int64_t>(limit)};
 }
 
+Reason ManifestSectionUnclosed(const std::string& section) {
+  return {.kind = ReasonKind::kManifestSectionUnclosed, .subject = section};
+}
+
+Reason ManifestSectionUnknown(const std::string& section) {
+  return {.kind = ReasonKind::kManifestSectionUnknown, .subject = section};
+}
+
 Reason DiskReserveReached(const std::string& path, std::uint64_t reserve) {
   return {.kind = ReasonKind::kDiskReserveReached,
           .subject = path,
@@ -292,6 +300,8 @@ const char* LineFaultWords(LineFault fault) {
       return "в ней меньше трёх полей";
     case LineFault::kSizeNotANumber:
       return "размер файла не число";
+    case LineFault::kPathOutsideGame:
+      return "путь ведёт за пределы папки игры или содержит управляющий символ";
   }
   return "";
 }
@@ -304,6 +314,9 @@ const char* EntryFaultWords(HostsEntryFault fault) {
       return "содержит не IP-адрес";
     case HostsEntryFault::kBadServerName:
       return "содержит недопустимое имя сервера";
+    case HostsEntryFault::kNamesThisMachine:
+      return "отправляет имя самого этого компьютера (localhost или его собственное имя) на другой "
+             "адрес";
   }
   return "";
 }
@@ -461,6 +474,13 @@ std::string ManifestText(const Reason& r) {
     case ReasonKind::kManifestSectionTooLong:
       return Cp("Раздел [") + r.subject + Cp("] списка обновлений длиннее ") +
              std::to_string(r.number) + Cp(" строк: это не список обновлений. Ничего не изменено.");
+    case ReasonKind::kManifestSectionUnclosed:
+      return Cp("Раздел [") + r.subject + Cp("] списка обновлений не закрыт строкой [/") +
+             r.subject + Cp("]: список обрезан или испорчен. Ничего не изменено.");
+    case ReasonKind::kManifestSectionUnknown:
+      return Cp("В списке обновлений есть раздел [") + r.subject +
+             Cp("], которого лаунчер не знает (опечатка в имени?): его файлы не были бы "
+                "проверены. Ничего не изменено; сообщите администратору сервера.");
     case ReasonKind::kManifestExtractsTooLarge:
       return Cp("Список обновлений после распаковки больше ") + std::to_string(r.number) +
              Cp(" байт: это не список обновлений. Ничего не изменено.");
@@ -520,6 +540,8 @@ std::string ReasonText(const Reason& reason) {
     case ReasonKind::kManifestTooLarge:
     case ReasonKind::kManifestLineTooLong:
     case ReasonKind::kManifestSectionTooLong:
+    case ReasonKind::kManifestSectionUnclosed:
+    case ReasonKind::kManifestSectionUnknown:
     case ReasonKind::kManifestExtractsTooLarge:
     case ReasonKind::kBadHostsEntry:
       return ManifestText(reason);

@@ -59,6 +59,10 @@ Reason ManifestRolledBack(std::int32_t revision, std::int32_t installed);
 Reason ManifestTooLarge(std::int64_t size);
 Reason ManifestLineTooLong(std::size_t limit);
 Reason ManifestSectionTooLong(const std::string& section, std::size_t limit);
+// A section opened and never closed: the manifest was cut short or broken.
+Reason ManifestSectionUnclosed(const std::string& section);
+// A section of a name no launcher reads: a misspelled one would leave its files unchecked.
+Reason ManifestSectionUnknown(const std::string& section);
 // An extraction stopped because the disk would have dropped below its reserve of free space.
 Reason DiskReserveReached(const std::string& path, std::uint64_t reserve);
 Reason ManifestExtractsTooLarge(std::uint64_t limit);

@@ -35,6 +35,8 @@ enum class ReasonKind : std::uint8_t {
   kManifestTooLarge,
   kManifestLineTooLong,
   kManifestSectionTooLong,
+  kManifestSectionUnclosed,
+  kManifestSectionUnknown,
   kDiskReserveReached,
   kManifestExtractsTooLarge,
   kUpdaterVersionNotFetched,
@@ -50,9 +52,14 @@ enum class ReasonKind : std::uint8_t {
 // What could not be done to a file or folder.
 enum class FileAction : std::uint8_t { kWrite, kReplace, kMakeFolderFor, kMakeBackupFolder };
 // Why a manifest line is broken.
-enum class LineFault : std::uint8_t { kTooFewFields, kSizeNotANumber };
+enum class LineFault : std::uint8_t { kTooFewFields, kSizeNotANumber, kPathOutsideGame };
 // Why a hosts entry is refused.
-enum class HostsEntryFault : std::uint8_t { kNotAddressAndName, kNotAnIpAddress, kBadServerName };
+enum class HostsEntryFault : std::uint8_t {
+  kNotAddressAndName,
+  kNotAnIpAddress,
+  kBadServerName,
+  kNamesThisMachine,
+};
 // What came of asking for the rights to write the hosts file.
 enum class RightsOutcome : std::uint8_t { kNotAsked, kRefused, kUnavailable, kHelperFailed };
 

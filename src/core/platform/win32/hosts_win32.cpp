@@ -11,4 +11,11 @@ std::optional<std::string> HostsFolder() {
   return std::string(windows, length) + "\\system32\\drivers\\etc";
 }
 
+std::optional<std::string> MachineName() {
+  char name[256] = {};
+  DWORD length = sizeof name;
+  if (!::GetComputerNameExA(ComputerNameDnsHostname, name, &length)) return std::nullopt;
+  return std::string(name, length);
+}
+
 }  // namespace tolvane::platform

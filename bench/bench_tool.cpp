@@ -1,8 +1,9 @@
 // Whole-operation measurements for scripts/bench.sh, one operation per run:
 //   tolvane-bench md5 FILE            digest of a file, as the update run takes it
 //   tolvane-bench extract SRC DST     extraction of a .bz2 on a worker, with its notifications
-//   tolvane-bench fetch URL DST [KIB] the worker's download, with a notification per 1 KiB chunk;
-//                                     KIB: under a speed cap of KIB KiB/s
+//   tolvane-bench fetch URL DST [KIB] the worker's download, a gauge step per 1 KiB chunk handed
+//                                     to the main thread in batches; KIB: under a speed cap of KIB
+//                                     KiB/s
 //   tolvane-bench scan MANIFEST        the start-up scan of the manifest's files_critical, in the
 //                                     manifest's folder; prints the lines queued and bytes read
 //   tolvane-bench roundtrip COUNT [GAP_US]

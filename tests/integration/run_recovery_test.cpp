@@ -182,6 +182,27 @@ TEST_F(UpdateRun, APartialDownloadOutlivesARefusalOfItsRest) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "SetFileProgress 5000"), lines.end());
 }
 
+// A CDN that refuses ranges (403) does not stop the file for good: the part that came goes, and
+// the file comes whole, once.
+TEST_F(UpdateRun, AServerThatRefusesRangesGetsAskedForTheWholeFile) {
+  const std::string content = testing::MixedBytes(20000, 7);
+  PublishManifest(Manifest(2, {}, {Offer("a.dat", content)}));
+  server_->CutAfter("/a.dat.bz2", 5000);
+  Run({});
+  ASSERT_EQ(fs::file_size(Path("game/a.dat.bz2")), 5000u);
+  server_->RefuseRanges("/a.dat.bz2", 403);
+  const std::size_t before = server_->Requests().size();
+  Lines reasons;
+  Run({}, &reasons);
+  EXPECT_TRUE(reasons.empty()) << reasons[0];
+  EXPECT_TRUE(Game("a.dat") == content);
+  int asked = 0;
+  const std::vector<testing::RecordedRequest> requests = server_->Requests();
+  for (std::size_t i = before; i < requests.size(); ++i) asked += requests[i].path == "/a.dat.bz2";
+  EXPECT_EQ(asked, 2);  // the refused rest, then the whole file
+  ExpectNoLeftovers();
+}
+
 // The bytes a cut left may be of another file than the rest the server sends now (a publish in
 // between, on a server that gives no validator): the digest judges, and the file is fetched whole
 // once more.

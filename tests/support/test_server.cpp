@@ -15,6 +15,7 @@ namespace tolvane::testing {
 struct TestServer::Behaviour {
   enum class Kind {
     kStatus,
+    kRefuseRanges,
     kChunked,
     kDeclareLength,
     kCutAfter,
@@ -97,6 +98,9 @@ void TestServer::ErrorStatus(const std::string& path, int status, std::string pa
              .text = std::move(page),
              .retry_after = std::move(retry_after)});
 }
+void TestServer::RefuseRanges(const std::string& path, int status) {
+  Set(path, {.kind = Behaviour::Kind::kRefuseRanges, .status = status});
+}
 void TestServer::Chunked(const std::string& path) {
   Set(path, {.kind = Behaviour::Kind::kChunked});
 }
@@ -146,6 +150,14 @@ void TestServer::Handle(const void* request_pointer, void* response_pointer) {
     }
   }
   using Kind = Behaviour::Kind;
+  if (behaviour && behaviour->kind == Kind::kRefuseRanges) {
+    if (request.has_header("Range")) {
+      response.status = behaviour->status;
+      response.set_content("<html><body>ranges refused</body></html>", "text/html");
+      return;
+    }
+    behaviour.reset();  // the whole file is served as it is
+  }
   if (behaviour && behaviour->kind == Kind::kStatus) {
     response.status = behaviour->status;
     if (!behaviour->retry_after.empty()) response.set_header("Retry-After", behaviour->retry_after);

@@ -42,6 +42,8 @@ class TestServer {
   // An answer of `status` with `page`; with `retry_after`, that Retry-After header too.
   void ErrorStatus(const std::string& path, int status, std::string page,
                    std::string retry_after = {});
+  // An answer of `status` to any request for a range of the file; the whole file is sent as it is.
+  void RefuseRanges(const std::string& path, int status);
   // The file's bytes without a Content-Length (chunked).
   void Chunked(const std::string& path);
   // The file's bytes under a Content-Length larger than the file; then the connection closes.

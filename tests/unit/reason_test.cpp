@@ -39,6 +39,10 @@ TEST(ReasonText, SaysWhatTheValueCarries) {
       {reasons::BadLine("x|y", LineFault::kSizeNotANumber),
        "Строка списка обновлений «x|y» испорчена: размер файла не число."},
       {reasons::ManifestRolledBack(7, 9), "(ревизия 7, а установлена 9)"},
+      // What the server answered, not that the file is missing.
+      {reasons::NotExtracted("a.dat", "http://h/a.dat.bz2", 403, {}),
+       "Сервер ответил ошибкой 403 на запрос http://h/a.dat.bz2: он отказался отдать файл a.dat."},
+      {reasons::NotExtracted("a.dat", "http://h/a.dat.bz2", 404, {}), "файла a.dat на сервере нет"},
       {reasons::DiskReserveReached("a.dat", 256u << 20), "меньше 256 МиБ"},
       {reasons::HostsNotMapped("/etc/hosts", 0, "refused", RightsOutcome::kHelperFailed, {}, 3,
                                "sudo x"),

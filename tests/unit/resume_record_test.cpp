@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/http.h"
 #include "support/sandbox.h"
 
 namespace tolvane {
@@ -40,6 +42,47 @@ TEST(ContentRange, OnlyAWellFormedRangeOfBytesReads) {
   }
 }
 
+// An answer with the headers a test gives: no real server sends a control byte in a header, yet
+// one on the way may.
+class Answer : public platform::HttpResponse {
+ public:
+  Answer(int status, std::map<std::string, std::string> headers)
+      : status_(status), headers_(std::move(headers)) {}
+  std::int64_t Read(void*, std::size_t) override { return 0; }
+  std::optional<std::string> Header(const std::string& name) const override {
+    const auto found = headers_.find(name);
+    return found == headers_.end() ? std::nullopt : std::optional<std::string>(found->second);
+  }
+  int Status() const override { return status_; }
+  platform::HttpFailure Failure() const override { return {}; }
+
+ private:
+  int status_;
+  std::map<std::string, std::string> headers_;
+};
+
+TEST(ResumeRecord, KeepsOnlyAValidatorThatMayBeSentBack) {
+  struct Case {
+    std::map<std::string, std::string> headers;
+    std::string validator;
+    std::int64_t total;
+  };
+  const std::string date = "Tue, 15 Dec 2026 06:00:00 GMT";
+  const Case cases[] = {
+      {{{"ETag", "\"abc\""}, {"Content-Length", "10"}}, "\"abc\"", 10},
+      {{{"ETag", "W/\"abc\""}, {"Last-Modified", date}}, date, -1},
+      {{{"ETag", "\"a\r\nX-Injected: 1\""}, {"Content-Length", "10"}}, "", 10},
+      {{{"ETag", "\"a\tb\""}}, "", -1},
+      {{{"Last-Modified", std::string(300, 'x')}, {"Content-Length", "7"}}, "", 7},
+      {{{"ETag", "\"" + std::string(254, 'e') + "\""}}, "\"" + std::string(254, 'e') + "\"", -1},
+  };
+  for (const Case& c : cases) {
+    const ResumeRecord record = RecordOf(Answer(200, c.headers));
+    EXPECT_EQ(record.validator, c.validator) << c.headers.begin()->second;
+    EXPECT_EQ(record.total, c.total) << c.headers.begin()->second;
+  }
+}
+
 class ResumeRecordFile : public testing::Sandbox {};
 
 TEST_F(ResumeRecordFile, ARecordReadsBackAndAnythingElseIsNoRecord) {
@@ -52,16 +95,23 @@ TEST_F(ResumeRecordFile, ARecordReadsBackAndAnythingElseIsNoRecord) {
   EXPECT_EQ(record->total, 3221225472);
 
   const std::vector<std::string> not_records = {
-      "",
-      "tolvane-resume 1\n",
-      "tolvane-resume 2\n10\n\"x\"\n",
-      "tolvane-resume 1\nten\n\"x\"\n",
+      "", "tolvane-resume 1\n", "tolvane-resume 2\n10\n\"x\"\n", "tolvane-resume 1\nten\n\"x\"\n",
       "tolvane-resume 1\n-1\n\n",  // says nothing of the file
-      "tolvane-resume 1\n10\n" + std::string(5000, 'x') + "\n"};
+      "tolvane-resume 1\n10\n" + std::string(5000, 'x') + "\n",
+      // A validator that could not be sent back, and no size to go by.
+      "tolvane-resume 1\n-1\n\"x\rIf-Range: y\"\n", "tolvane-resume 1\n-1\n\"\x01\"\n",
+      "tolvane-resume 1\n-1\n" + std::string(300, 'x') + "\n"};
   for (const std::string& text : not_records) {
     WriteFile("a.bz2.tolvane-resume", text);
     EXPECT_FALSE(ReadResumeRecord(download)) << text.substr(0, 40);
   }
+  // With a size, the record stays, without the validator it may not send.
+  WriteFile("a.bz2.tolvane-resume", "tolvane-resume 1\n10\n\"a\x7f\"\n");
+  const std::optional<ResumeRecord> sized = ReadResumeRecord(download);
+  ASSERT_TRUE(sized);
+  EXPECT_EQ(sized->validator, "");
+  EXPECT_EQ(sized->total, 10);
+
   WriteFile("a.bz2", "partial");
   RemovePartialDownload(download);
   EXPECT_FALSE(std::filesystem::exists(download));

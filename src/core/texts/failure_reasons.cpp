@@ -396,9 +396,13 @@ std::string TransferOrFileText(const Reason& r) {
              "): " + HttpFailureText(r.http_failure) +
              Cp(". Скачанное сохранено: следующая попытка продолжит с того же места.");
     case ReasonKind::kNotExtracted:
-      if (r.http_status >= 400) {
+      if (r.http_status == 404 || r.http_status == 410) {
         return Cp("Сервер ответил ошибкой ") + std::to_string(r.http_status) + Cp(" на запрос ") +
                r.url + Cp(": файла ") + r.subject + Cp(" на сервере нет или он недоступен.");
+      }
+      if (r.http_status >= 400) {
+        return Cp("Сервер ответил ошибкой ") + std::to_string(r.http_status) + Cp(" на запрос ") +
+               r.url + Cp(": он отказался отдать файл ") + r.subject + ".";
       }
       return Cp("Скачанный файл ") + r.subject + Cp(" повреждён и не распаковывается (") +
              r.system_text + ").";

@@ -1,5 +1,6 @@
 #include "transfer/resume_record.h"
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -29,6 +30,14 @@ std::vector<std::string> Lines(const std::string& text) {
 
 }  // namespace
 
+bool IsSendableValidator(std::string_view validator) {
+  if (validator.size() > kLongestValidator) return false;
+  return std::all_of(validator.begin(), validator.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x7F;
+  });
+}
+
 ResumeRecord RecordOf(const platform::HttpResponse& response) {
   ResumeRecord record;
   // A weak ETag may not be sent in If-Range: it does not promise the same bytes.
@@ -37,6 +46,7 @@ ResumeRecord RecordOf(const platform::HttpResponse& response) {
   } else if (const auto date = response.Header("Last-Modified")) {
     record.validator = *date;
   }
+  if (!IsSendableValidator(record.validator)) record.validator.clear();
   if (response.Status() == 206) {
     const auto range = response.Header("Content-Range");
     const std::optional<ContentRange> parsed = range ? ParseContentRange(*range) : std::nullopt;
@@ -84,7 +94,7 @@ std::optional<ResumeRecord> ReadResumeRecord(const std::string& download) {
   if (lines.size() != 3 || lines[0] != kRecordHeading) return std::nullopt;
   const std::optional<std::int64_t> total = ParseInteger64(lines[1]);
   if (!total || *total < -1) return std::nullopt;
-  ResumeRecord record{lines[2], *total};
+  ResumeRecord record{IsSendableValidator(lines[2]) ? lines[2] : std::string(), *total};
   if (!record.Usable()) return std::nullopt;
   return record;
 }

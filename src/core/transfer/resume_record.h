@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/http.h"
 
@@ -19,7 +20,14 @@ struct ResumeRecord {
   bool Usable() const { return !validator.empty() || total >= 0; }
 };
 
-// What an answer of 200 or 206 says of the whole file it is (or is part of).
+// True when a validator may be kept and sent back in If-Range: printable ASCII (blanks included),
+// at most kLongestValidator bytes. A control byte would break the request it is sent in, and an
+// answer's header that long is no validator.
+inline constexpr std::size_t kLongestValidator = 256;
+bool IsSendableValidator(std::string_view validator);
+
+// What an answer of 200 or 206 says of the whole file it is (or is part of); a validator that is
+// not sendable is left out.
 ResumeRecord RecordOf(const platform::HttpResponse& response);
 
 // Where a 206 answer's bytes begin and the whole file's size, from its Content-Range; nothing
@@ -31,7 +39,8 @@ struct ContentRange {
 std::optional<ContentRange> ParseContentRange(const std::string& text);
 
 std::string ResumeRecordPath(const std::string& download);
-// Nothing when there is none or it does not read as one.
+// Nothing when there is none or it does not read as one; a validator that is not sendable is left
+// out of what it reads.
 std::optional<ResumeRecord> ReadResumeRecord(const std::string& download);
 // False when it could not be written: the download is then only ever fetched whole again.
 bool WriteResumeRecord(const std::string& download, const ResumeRecord& record);

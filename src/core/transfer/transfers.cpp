@@ -149,6 +149,10 @@ void StoreBody(const FetchRequest& request, platform::HttpResponse& response,
   }
 }
 
+// A refusal of the range itself, not a trouble that may pass: a 4xx other than 429 (too many
+// requests).
+bool RefusesRanges(int status) { return status >= 400 && status < 500 && status != 429; }
+
 // One try: `take_up` lets it continue a partial file.
 FetchResult FetchTry(const FetchRequest& request, const FetchHooks& hooks, bool take_up) {
   FetchResult result;
@@ -169,6 +173,11 @@ FetchResult FetchTry(const FetchRequest& request, const FetchHooks& hooks, bool 
     if (!rest && (result.status == 206 || result.status == 416)) {
       // Not the rest of this file after all, or a range the server refuses: it comes whole (asked
       // without a range, whatever stays of a partial file that could not be removed).
+      RemovePartialDownload(request.local_path);
+      return FetchTry(request, hooks, false);
+    }
+    if (RefusesRanges(result.status)) {
+      // A server or CDN that refuses ranges: the file comes whole, once (asked without a range).
       RemovePartialDownload(request.local_path);
       return FetchTry(request, hooks, false);
     }

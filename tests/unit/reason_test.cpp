@@ -43,6 +43,10 @@ TEST(ReasonText, SaysWhatTheValueCarries) {
       {reasons::NotExtracted("a.dat", "http://h/a.dat.bz2", 403, {}),
        "Сервер ответил ошибкой 403 на запрос http://h/a.dat.bz2: он отказался отдать файл a.dat."},
       {reasons::NotExtracted("a.dat", "http://h/a.dat.bz2", 404, {}), "файла a.dat на сервере нет"},
+      // A user name and password in a URL are never shown.
+      {reasons::ManifestNotFetched("http://user:secret@h/files.lst.bz2", {}),
+       "список обновлений http://h/files.lst.bz2:"},
+      {reasons::TooLong("a.dat", "https://u:secret@h/a.dat.bz2", 10), "(https://h/a.dat.bz2)"},
       {reasons::DiskReserveReached("a.dat", 256u << 20), "меньше 256 МиБ"},
       {reasons::HostsNotMapped("/etc/hosts", 0, "refused", RightsOutcome::kHelperFailed, {}, 3,
                                "sudo x"),
@@ -54,6 +58,7 @@ TEST(ReasonText, SaysWhatTheValueCarries) {
   for (const Case& c : cases) {
     const std::string text = Cp1251ToUtf8(ReasonText(c.reason));
     EXPECT_NE(text.find(c.part), std::string::npos) << text;
+    EXPECT_EQ(text.find("secret"), std::string::npos) << text;
   }
 }
 

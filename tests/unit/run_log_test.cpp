@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/sandbox.h"
+#include "util/local_path.h"
 
 namespace tolvane {
 namespace {

@@ -6,8 +6,8 @@
 #include "codec/extraction.h"
 #include "run/gauge_scale.h"
 #include "run/gauge_steps.h"
-#include "run/run_log.h"
 #include "transfer/transfers.h"
+#include "util/local_path.h"
 
 namespace tolvane {
 

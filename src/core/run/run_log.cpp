@@ -10,6 +10,7 @@
 #include "platform/path.h"
 #include "texts/log_texts.h"
 #include "util/cp1251.h"
+#include "util/local_path.h"
 
 namespace tolvane {
 
@@ -37,16 +38,6 @@ void RunLog::Append(const std::string& text) const {
   }
   std::ofstream out(file, std::ios::binary | std::ios::app);
   out << text;
-}
-
-std::string WithoutCredentials(const std::string& url) {
-  const std::size_t scheme = url.find("://");
-  if (scheme == std::string::npos) return url;
-  const std::size_t host = scheme + 3;
-  const std::size_t path = url.find('/', host);
-  const std::size_t at = url.rfind('@', path == std::string::npos ? url.size() : path);
-  if (at == std::string::npos || at < host) return url;
-  return url.substr(0, host) + url.substr(at + 1);
 }
 
 std::string LogTimestamp() {

@@ -28,9 +28,6 @@ class RunLog {
   std::string folder_;
 };
 
-// `url` without the user name and password that it may carry, for the log.
-std::string WithoutCredentials(const std::string& url);
-
 // The moment a block of the log begins: "2026-12-14 22:40:05 UTC".
 std::string LogTimestamp();
 

@@ -515,7 +515,10 @@ std::string PatchSignatureText(const Reason& r) {
 
 }  // namespace
 
-std::string ReasonText(const Reason& reason) {
+std::string ReasonText(const Reason& as_made) {
+  // A URL may carry a user name and password (UpdatesUrl, PatchUrl): never shown or logged.
+  Reason reason = as_made;
+  reason.url = WithoutCredentials(reason.url);
   switch (reason.kind) {
     case ReasonKind::kHostsNotMapped:
       return HostsNotMappedText(reason);

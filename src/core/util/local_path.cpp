@@ -39,4 +39,14 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, platform::FolderPartLength(path));
 }
 
+std::string WithoutCredentials(const std::string& url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return url;
+  const std::size_t host = scheme + 3;
+  const std::size_t path = url.find('/', host);
+  const std::size_t at = url.rfind('@', path == std::string::npos ? url.size() : path);
+  if (at == std::string::npos || at < host) return url;
+  return url.substr(0, host) + url.substr(at + 1);
+}
+
 }  // namespace tolvane

@@ -17,6 +17,9 @@ std::string LocalNameToCp1251(std::string_view local_name);
 // written as %XX.
 std::string PercentEncode(std::string_view path);
 
+// `url` without the user name and password that it may carry: what is shown or written of a URL.
+std::string WithoutCredentials(const std::string& url);
+
 // The folder part of a local name, its separator included ("" for a bare name).
 std::string FolderOf(const std::string& path);
 

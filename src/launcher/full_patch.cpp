@@ -14,6 +14,7 @@
 #include "util/cp1251.h"
 #include "util/local_path.h"
 #include "util/run_program.h"
+#include "util/stream.h"
 
 namespace tolvane {
 namespace {
@@ -47,6 +48,10 @@ class PatchWorker : public WorkerThread {
       if (end.fetched && !job_.cancel && !job_.trusted_keys.empty()) {
         end.signature_problem = PatchSignatureProblem(job_.url, job_.trusted_keys, kPatchTarget);
       }
+    } catch (const EStreamError& error) {
+      end.fetched = false;
+      end.why = reasons::StreamFailed(FileAction::kWrite, kPatchTarget, error.SystemError(),
+                                      error.what());
     } catch (const std::exception& error) {
       end.fetched = false;
       end.why = reasons::Unexpected(error.what());

@@ -135,8 +135,8 @@ int main(int argc, char** argv) {
         loop, view,
         tolvane::RunOptionsFrom(settings, {.full_check = full_check,
                                            .self_by_script = false,
-                                           .hosts_only = hosts_only,
                                            .hosts_folder = hosts_folder,
+                                           .hosts_only = hosts_only,
                                            .jobs = jobs,
                                            .trusted_keys = trusted_keys}));
     worker->OnEnded([&loop] { loop.Quit(); });

@@ -7,21 +7,17 @@
 
 namespace tolvane {
 
-RunOptions RunOptionsFrom(const SettingsTable& settings, const RunChoices& choices) {
-  return {.updates_url = settings[siUpdatesUrl],
-          .mirrors = UpdatesMirrorsSetting(settings[siBaseDir]),
-          .full_check = choices.full_check,
-          .create_backup = StrToInt(settings[siCreateBackup]) == 1,
-          .at_revision = StrToInt(settings[siAtRevision]),
-          .self_by_script = choices.self_by_script,
-          .hosts_folder = choices.hosts_folder,
-          .hosts_command =
-              HostsCommandFor(platform::CurrentDirectory(), choices.hosts_folder.value_or("")),
-          .hosts_helper = HostsHelperBesideProgram(),
-          .hosts_only = choices.hosts_only,
-          .jobs = choices.jobs,
-          .trusted_keys = choices.trusted_keys,
-          .log = RunLog()};
+RunOptions RunOptionsFrom(const SettingsTable& settings, RunOptions choices) {
+  RunOptions options = std::move(choices);
+  options.updates_url = settings[siUpdatesUrl];
+  options.mirrors = UpdatesMirrorsSetting(settings[siBaseDir]);
+  options.create_backup = StrToInt(settings[siCreateBackup]) == 1;
+  options.at_revision = StrToInt(settings[siAtRevision]);
+  options.hosts_command =
+      HostsCommandFor(platform::CurrentDirectory(), options.hosts_folder.value_or(""));
+  options.hosts_helper = HostsHelperBesideProgram();
+  options.log = RunLog();
+  return options;
 }
 
 }  // namespace tolvane

@@ -15,10 +15,10 @@
 namespace tolvane {
 
 struct RunOptions {
-  std::string updates_url;  // `UpdatesUrl`: the published tree
+  std::string updates_url = {};  // `UpdatesUrl`: the published tree
   // Further servers of the same tree (`UpdatesMirrors`), asked in turn for a file that
   // `updates_url` failed to give after its tries; what they send is checked as any download is.
-  std::vector<std::string> mirrors;
+  std::vector<std::string> mirrors = {};
   bool full_check = false;       // scan the normal files whatever the revision
   bool create_backup = false;    // `CreateBackup` 1: replaced files go to backup/ first
   std::int32_t at_revision = 0;  // `AtRevision`: the revision the folder reached
@@ -27,14 +27,14 @@ struct RunOptions {
   // nothing is started or ended.
   bool self_by_script = true;
   // The folder of the hosts file; nothing: the system's own. Tests point it elsewhere.
-  std::optional<std::string> hosts_folder;
+  std::optional<std::string> hosts_folder = {};
   // The command that maps the host names with the rights this run lacked, for the reason shown
   // when the hosts file could not be written (empty: none is offered).
-  std::string hosts_command;
+  std::string hosts_command = {};
   // The small hosts helper (tolvane-hosts) that the run starts with the administrator's rights when
   // it may not write the hosts file itself; empty: it asks for no rights. Never used with a
   // hosts_folder of the tests' own.
-  std::string hosts_helper;
+  std::string hosts_helper = {};
   // Only the hosts step of the manifest: no file is checked and no revision stored.
   bool hosts_only = false;
   // The free space every extraction leaves on the game's disk: a file that would take it fails its
@@ -45,24 +45,15 @@ struct RunOptions {
   int jobs = 0;
   // The keys whose minisign signature a manifest must carry; empty: manifests are not signed.
   // With keys, an unsigned, wrongly signed, expired or older manifest changes nothing.
-  std::vector<minisign::PublicKey> trusted_keys;
-  // Where the run writes its block of the log; nothing: no log (the tests' runs).
-  std::optional<RunLog> log;
-};
-
-// What a front end adds to the settings for one run.
-struct RunChoices {
-  bool full_check = false;
-  bool self_by_script = true;
-  bool hosts_only = false;
-  std::optional<std::string> hosts_folder = {};
-  int jobs = 0;
   std::vector<minisign::PublicKey> trusted_keys = {};
+  // Where the run writes its block of the log; nothing: no log (the tests' runs).
+  std::optional<RunLog> log = {};
 };
 
-// The start values of a run in the current folder: the settings' server, mirrors, backup switch
-// and revision, the choices of the front end, the user's log, and the hosts helper beside this
-// program with the command a person runs instead.
-RunOptions RunOptionsFrom(const SettingsTable& settings, const RunChoices& choices);
+// The start values of a run in the current folder: `choices` (what the front end sets: full check,
+// self by script, hosts only, hosts folder, jobs, trusted keys) with the settings' server,
+// mirrors, backup switch and revision, the user's log, and the hosts helper beside this program
+// with the command a person runs instead.
+RunOptions RunOptionsFrom(const SettingsTable& settings, RunOptions choices);
 
 }  // namespace tolvane

@@ -9,6 +9,7 @@
 #              starts a third on a screen at 200 % (build/windows-check-200.png)
 #   TOLVANE_UPDATER_VERSION_URL  the operator's http://HOST/test/version.txt (set at build time)
 #   TOLVANE_UPDATER_PUBLIC_KEY   the operator's minisign public key(s) the manifests are signed with
+#   TOLVANE_UPDATER_CHANNEL      the channel the signed manifests must name (live, say)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -24,6 +25,9 @@ build() {
   fi
   if [[ -n ${TOLVANE_UPDATER_PUBLIC_KEY:-} ]]; then
     url+=(-DTOLVANE_UPDATER_PUBLIC_KEY="$TOLVANE_UPDATER_PUBLIC_KEY")
+  fi
+  if [[ -n ${TOLVANE_UPDATER_CHANNEL:-} ]]; then
+    url+=(-DTOLVANE_UPDATER_CHANNEL="$TOLVANE_UPDATER_CHANNEL")
   fi
   cmake --preset windows "${url[@]}" >/dev/null
   cmake --build --preset windows --target tolvane-updater tolvane-sync tolvane-publish tolvane-hosts

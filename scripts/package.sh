@@ -7,6 +7,7 @@
 #                 (build/package/debian12, reused) and starts the programs from /usr/bin
 #   TOLVANE_UPDATER_VERSION_URL  the operator's http://HOST/test/version.txt (set at build time)
 #   TOLVANE_UPDATER_PUBLIC_KEY   the operator's minisign public key(s) the manifests are signed with
+#   TOLVANE_UPDATER_CHANNEL      the channel the signed manifests must name (live, say)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -30,6 +31,9 @@ make_deb() {
   fi
   if [[ -n ${TOLVANE_UPDATER_PUBLIC_KEY:-} ]]; then
     url+=(-DTOLVANE_UPDATER_PUBLIC_KEY="$TOLVANE_UPDATER_PUBLIC_KEY")
+  fi
+  if [[ -n ${TOLVANE_UPDATER_CHANNEL:-} ]]; then
+    url+=(-DTOLVANE_UPDATER_CHANNEL="$TOLVANE_UPDATER_CHANNEL")
   fi
   cmake -S . -B "$out/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DTOLVANE_BUILD_TESTS=OFF -DTOLVANE_BUILD_BENCHMARKS=OFF "${url[@]}" >/dev/null

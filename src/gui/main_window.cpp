@@ -25,6 +25,7 @@ namespace {
 constexpr const char* kUpdaterVersionUrl = TOLVANE_UPDATER_VERSION_URL;
 // Checked when the build was configured; see TOLVANE_UPDATER_PUBLIC_KEY.
 constexpr const char* kTrustedKeys = TOLVANE_TRUSTED_KEYS;
+constexpr const char* kChannel = TOLVANE_CHANNEL;  // see TOLVANE_UPDATER_CHANNEL
 
 struct ButtonPlace {
   MainButton button;
@@ -93,6 +94,7 @@ MainWindow::MainWindow()
   // manifest is refused, with its reason, rather than none checked.
   state_.TrustedKeys = minisign::ParsePublicKeyList(kTrustedKeys)
                            .value_or(std::vector<minisign::PublicKey>{minisign::PublicKey{}});
+  state_.Channel = kChannel;
   skin_ = DrawMainSkin(PictureScale(*this));
   CreateControls();
   state_.OnChange = [this] {

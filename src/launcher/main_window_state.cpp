@@ -39,11 +39,12 @@ void MainWindowState::StartUpdateWorker(bool full_check) {
   status_.clear();
   failure_reasons_.clear();
   Changed();
-  auto worker = std::make_shared<UpdateWorker>(
-      main_thread_, *this,
-      RunOptionsFrom(
-          settings_,
-          {.full_check = full_check, .hosts_folder = HostsFolder, .trusted_keys = TrustedKeys}));
+  auto worker =
+      std::make_shared<UpdateWorker>(main_thread_, *this,
+                                     RunOptionsFrom(settings_, {.full_check = full_check,
+                                                                .hosts_folder = HostsFolder,
+                                                                .trusted_keys = TrustedKeys,
+                                                                .channel = Channel}));
   if (OnWorkerEnded) worker->OnEnded(OnWorkerEnded);
   worker_ = worker;
   worker->Start();

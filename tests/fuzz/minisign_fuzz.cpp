@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "trust/minisign.h"
+#include "trust/trusted_comment.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (signature) {
     Check(tolvane::minisign::Verify(*signature, TrustedKeys(), "a message") !=
           tolvane::minisign::Verdict::kValid);
-    tolvane::minisign::ExpiryOf(signature->trusted_comment);
+    tolvane::minisign::ReadTrustedComment(signature->trusted_comment);
   }
   return 0;
 }

@@ -26,6 +26,7 @@
 #include "support/sandbox.h"
 #include "support/worker_harness.h"
 #include "trust/minisign.h"
+#include "trust/trusted_comment.h"
 #include "util/cp1251.h"
 #include "util/integer.h"
 #include "util/misc.h"
@@ -187,7 +188,8 @@ TEST_F(Publisher, ServeHandsTheTreeToTheLaunchersDownload) {
 }
 
 // A signed tree: the signature verifies over the manifest with the key's public half, here and in
-// the minisign program; its trusted comment carries the revision and the expiry.
+// the minisign program; its trusted comment carries the time, the revision, the channel and the
+// expiry.
 TEST_F(Publisher, ASignedTreeVerifiesWithTheKeyHereAndInMinisign) {
   const publish::KeyFiles keys = publish::GenerateKeyPair("");
   WriteFile("key.pub", keys.public_key);
@@ -197,6 +199,7 @@ TEST_F(Publisher, ASignedTreeVerifiesWithTheKeyHereAndInMinisign) {
     return std::string();
   });
   options_.expires_after_days = 30;
+  options_.channel = "live";
   BuildTree(options_);
   const auto key = minisign::ParsePublicKey(keys.public_key);
   ASSERT_TRUE(key);
@@ -209,7 +212,10 @@ TEST_F(Publisher, ASignedTreeVerifiesWithTheKeyHereAndInMinisign) {
   const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
                                std::chrono::system_clock::now().time_since_epoch())
                                .count();
-  const std::optional<std::int64_t> expires = minisign::ExpiryOf(signature->trusted_comment);
+  const minisign::TrustedComment comment = minisign::ReadTrustedComment(signature->trusted_comment);
+  EXPECT_EQ(comment.channel, "live");
+  EXPECT_NEAR(static_cast<double>(comment.timestamp.value_or(0) - now), 0.0, 60.0);
+  const std::optional<std::int64_t> expires = comment.expires;
   ASSERT_TRUE(expires);
   EXPECT_NEAR(static_cast<double>(*expires - now), 30 * 86400.0, 60.0);
   const std::string check = "minisign -V -q -p " + Path("key.pub").string() + " -m " +

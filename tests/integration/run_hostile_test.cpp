@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -137,6 +141,64 @@ TEST_F(UpdateRun, HostileAnswersAndPlantedLinksChangeNothingAndSayWhy) {
     fs::remove(Path("game/files.lst"));
   }
 }
+
+#ifndef _WIN32
+// Every name a run writes, planted as a link to a file outside the game folder, a link to a file
+// not there yet, a second name (hard link) of that file, or a pipe: the run installs its file as
+// if nothing stood there, and the file outside stays as it was, or is not made. (Links and pipes
+// take rights on Windows that a player lacks.)
+TEST_F(UpdateRun, EveryFileARunWritesIsMadeAnewNeverThroughALinkOrAPipe) {
+  const std::string content = testing::MixedBytes(20000, 9);
+  const std::string line = Offer("a.dat", content);
+  struct Name {
+    std::string path;          // in the sandbox
+    bool after_a_cut = false;  // planted where a cut download left its partial file and record
+  };
+  const Name names[] = {
+      {"game/a.dat.bz2", true},   {"game/a.dat.bz2.tolvane-resume", true},
+      {"game/a.dat.tolvane-new"}, {"game/files.lst.bz2"},
+      {"game/files.lst"},         {"game/backup/a.dat"},
+      {"game/tolvane.lock"},      {"logs/updates.log"},
+  };
+  struct Plant {
+    std::string kind;
+    std::function<void(const fs::path& victim, const fs::path& name)> make;
+  };
+  const Plant plants[] = {
+      {"link", [](const fs::path& v, const fs::path& n) { fs::create_symlink(v, n); }},
+      {"link to nothing",
+       [](const fs::path& v, const fs::path& n) { fs::create_symlink(v.string() + ".new", n); }},
+      {"hard link", [](const fs::path& v, const fs::path& n) { fs::create_hard_link(v, n); }},
+      {"pipe", [](const fs::path&, const fs::path& n) { ASSERT_EQ(::mkfifo(n.c_str(), 0644), 0); }},
+  };
+  PublishManifest(Manifest(3, {}, {line}));
+  for (const Name& name : names) {
+    for (const Plant& plant : plants) {
+      const std::string what = name.path + " as a " + plant.kind;
+      // The run's current folder is the game folder: it is emptied, not made anew.
+      for (const auto& entry : fs::directory_iterator(Path("game"))) fs::remove_all(entry.path());
+      fs::create_directories(Path("game/backup"));
+      fs::create_directories(Path("logs"));
+      WriteFile("outside/victim", "precious");
+      if (name.after_a_cut) {
+        server_->CutAfter("/a.dat.bz2", 5000);
+        Run({});
+        server_->Heal("/a.dat.bz2");
+        ASSERT_TRUE(fs::exists(Path("game/a.dat.bz2.tolvane-resume"))) << what;
+      }
+      fs::remove(Path(name.path));
+      plant.make(Path("outside/victim"), Path(name.path));
+      Lines reasons;
+      const Lines lines = Run({.full_check = true, .backup = 1, .log_folder = "logs"}, &reasons);
+      EXPECT_EQ(lines.back(), "UnlockButtons") << what;
+      EXPECT_TRUE(reasons.empty()) << what << ": " << reasons[0];
+      EXPECT_EQ(Game("a.dat"), content) << what;
+      EXPECT_EQ(ReadFile("outside/victim"), "precious") << what;
+      EXPECT_FALSE(fs::exists(Path("outside/victim.new"))) << what;
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace tolvane

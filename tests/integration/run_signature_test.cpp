@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "support/minisign_signer.h"
 #include "support/test_server.h"
 #include "support/update_run_fixture.h"
+#include "trust/signed_state.h"
 #include "util/cp1251.h"
 
 namespace tolvane {
@@ -78,6 +81,8 @@ TEST_F(UpdateRun, WithATrustedKeyNothingElseChangesAnything) {
        "Срок действия подписанного списка обновлений истёк"},
   };
   WriteFile("game/U.exe", "the launcher");
+  // The folder accepted a signed revision 5 before.
+  ASSERT_TRUE(WriteSignedState(Path("game/tolvane.signed").string(), {5, 0}));
   for (const Case& c : cases) {
     WriteFile("www/files.lst.bz2", c.served);
     fs::remove(Path("www/files.lst.bz2.minisig"));
@@ -95,6 +100,7 @@ TEST_F(UpdateRun, WithATrustedKeyNothingElseChangesAnything) {
       return line.rfind("Store", 0) == 0;
     })) << c.name;
     EXPECT_FALSE(InGame("files.lst.bz2")) << c.name;
+    EXPECT_FALSE(InGame("files.lst")) << c.name;
   }
   // A signature file without end is cut at its cap.
   fs::remove(Path("www/files.lst.bz2.minisig"));
@@ -104,6 +110,79 @@ TEST_F(UpdateRun, WithATrustedKeyNothingElseChangesAnything) {
   Run({.at_revision = 5, .keys = signer.PublicKeyLine()}, &reasons);
   ASSERT_EQ(reasons.size(), 1u);
   EXPECT_TRUE(Mentions(reasons, "longer than a signature file can be")) << reasons[0];
+}
+
+// A valid signature is not enough: the manifest must be as new as the last one this folder
+// accepted (a lower revision, or the same revision signed earlier, is a replay), of the launcher's
+// channel when it has one, and say when it expires in a way that reads. Whatever is refused leaves
+// no manifest behind and the folder's signed state as it was; the first signed manifest a folder
+// sees is taken whatever revision the folder claimed.
+TEST_F(UpdateRun, ASignedManifestIsUsedOnlyWhenNoOlderThanTheLastAndOfTheChannel) {
+  const testing::TestSigner signer;
+  const std::string map = Offer("a.dat", "a map");
+  struct Case {
+    std::string name;
+    std::optional<SignedState> last;  // what the folder accepted before; nothing: none
+    int revision;                     // of the served manifest
+    std::string comment;              // its signature's trusted comment
+    std::string reason_part;          // empty: it is used
+    std::int32_t at_revision = 0;
+    std::string channel{};
+  };
+  const Case cases[] = {
+      {"the same revision signed earlier", SignedState{6, 2000}, 6, "timestamp:1000\trev:6",
+       "более раннюю сборку ревизии 6"},
+      {"the same revision signed later (a rebuild)", SignedState{6, 1000}, 6,
+       "timestamp:2000\trev:6", ""},
+      {"a lower revision signed later", SignedState{6, 1000}, 5, "timestamp:3000\trev:5",
+       "Сервер отдал старый список обновлений"},
+      {"another deployment", SignedState{6, 1000}, 900, "timestamp:3000\tchannel:staging",
+       "для канала «staging»", 0, "live"},
+      {"no channel where one is expected", SignedState{6, 1000}, 7, "timestamp:3000",
+       "подписан без канала", 0, "live"},
+      {"the launcher's channel", SignedState{6, 1000}, 7, "timestamp:3000\tchannel:live", "", 6,
+       "live"},
+      {"a revision forged before any signature", std::nullopt, 6, "timestamp:1000", "", 2147483647},
+      {"an expiry in capitals", std::nullopt, 7, "timestamp:1 EXPIRES:1000",
+       "Срок действия подписанного списка обновлений истёк"},
+      {"an expiry with a blank", std::nullopt, 7, "timestamp:1 expires: 1000",
+       "Срок действия подписанного списка обновлений истёк"},
+      {"an expiry that is no time", std::nullopt, 7, "timestamp:1 expires:soon",
+       "срок действия записан так, что его нельзя прочесть"},
+  };
+  const std::string state_path = Path("game/tolvane.signed").string();
+  for (const Case& c : cases) {
+    for (const auto& entry : fs::directory_iterator(Path("game"))) fs::remove_all(entry.path());
+    if (c.last) {
+      ASSERT_TRUE(WriteSignedState(state_path, *c.last)) << c.name;
+    }
+    PublishManifest(Manifest(c.revision, {map}, {}));
+    WriteFile("www/files.lst.bz2.minisig", signer.Sign(ReadFile("www/files.lst.bz2"), c.comment));
+    Lines reasons;
+    const Lines lines =
+        Run({.at_revision = c.at_revision, .keys = signer.PublicKeyLine(), .channel = c.channel},
+            &reasons);
+    EXPECT_FALSE(InGame("files.lst")) << c.name;
+    EXPECT_FALSE(InGame("files.lst.bz2")) << c.name;
+    const std::optional<SignedState> stored = ReadSignedState(state_path);
+    if (!c.reason_part.empty()) {
+      ASSERT_EQ(reasons.size(), 1u) << c.name;
+      EXPECT_TRUE(Mentions(reasons, c.reason_part)) << c.name << ": " << reasons[0];
+      EXPECT_FALSE(InGame("a.dat")) << c.name;
+      EXPECT_EQ(stored.has_value(), c.last.has_value()) << c.name;
+      if (stored && c.last) {
+        EXPECT_EQ(stored->signed_at, c.last->signed_at) << c.name;
+      }
+      continue;
+    }
+    EXPECT_TRUE(reasons.empty()) << c.name << ": " << reasons[0];
+    EXPECT_EQ(Game("a.dat"), "a map") << c.name;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "StoreRevision " + std::to_string(c.revision)),
+              lines.end())
+        << c.name;
+    ASSERT_TRUE(stored) << c.name;
+    EXPECT_EQ(stored->revision, c.revision) << c.name;
+  }
 }
 
 }  // namespace

@@ -136,6 +136,7 @@ Lines UpdateRun::Run(const Start& start, Lines* reasons) {
     if (!start.log_folder.empty()) worker.options.log = RunLog(Path(start.log_folder).string());
     if (!start.keys.empty())
       worker.options.trusted_keys = *minisign::ParsePublicKeyList(start.keys);
+    worker.options.channel = start.channel;
     worker.options.disk_reserve = start.disk_reserve;
     worker.options.jobs = start.jobs;
     worker.options.mirrors = start.mirrors;

@@ -67,6 +67,7 @@ class UpdateRun : public ServedSandbox {
     std::string url{};         // empty: the test server
     std::string log_folder{};  // empty: no log
     std::string keys{};        // trusted public keys; empty: none
+    std::string channel{};     // the launcher's channel; empty: none
     std::uint64_t disk_reserve = kDefaultDiskReserve;
     int jobs = 0;
     std::function<void(const std::string& line)> after_each{};  // of the view

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/minisign_signer.h"
+#include "trust/trusted_comment.h"
 
 namespace tolvane {
 namespace {
@@ -83,20 +84,50 @@ TEST(Minisign, ReadsKeysAloneInAPubFileAndInLists) {
   }
 }
 
-TEST(Minisign, FindsTheExpiryAmongTheTrustedCommentsWords) {
+// The words a launcher acts on. An expiry key of any case or spacing counts: one whose value is no
+// time makes the comment unreadable rather than passed over, since the signer meant a limit.
+TEST(Minisign, ReadsTheTrustedCommentsWords) {
   struct Case {
     std::string comment;
     std::optional<std::int64_t> expires;
+    bool expiry_unreadable = false;
+    std::optional<std::int64_t> timestamp = std::nullopt;
+    std::optional<std::string> channel = std::nullopt;
   };
   const Case cases[] = {
-      {"timestamp:1700000000\trev:5\texpires:1800000000", 1800000000},
+      {"timestamp:1700000000\trev:5\texpires:1800000000", 1800000000, false, 1700000000},
       {"expires:42", 42},
-      {"timestamp:1 file:files.lst.bz2", std::nullopt},
+      {"timestamp:1 file:files.lst.bz2", std::nullopt, false, 1},
       {"noexpires:99", std::nullopt},
-      {"expires:", std::nullopt},
-      {"expires:x expires:7", 7},
+      {"EXPIRES:1000", 1000},
+      {"expires: 1000", 1000},
+      {"Expires = 1000 rev:3", 1000},
+      {"expires:50 expires:40", 40},
+      {"expires:", std::nullopt, true},
+      {"expires:soon", std::nullopt, true},
+      {"expires:x expires:7", 7, true},
+      {"rev:3 expires", std::nullopt, true},
+      {"expires:99999999999999999999", std::nullopt, true},
+      {"channel:live\trev:3", std::nullopt, false, std::nullopt, "live"},
+      {"timestamp:soon", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(minisign::ExpiryOf(c.comment), c.expires) << c.comment;
+  for (const Case& c : cases) {
+    const minisign::TrustedComment read = minisign::ReadTrustedComment(c.comment);
+    EXPECT_EQ(read.expires, c.expires) << c.comment;
+    EXPECT_EQ(read.expiry_unreadable, c.expiry_unreadable) << c.comment;
+    EXPECT_EQ(read.timestamp, c.timestamp) << c.comment;
+    EXPECT_EQ(read.channel, c.channel) << c.comment;
+  }
+}
+
+TEST(Minisign, AChannelNameIsShortAndPlain) {
+  for (const char* name : {"live", "staging-2", "eu.live_1"}) {
+    EXPECT_TRUE(minisign::IsChannelName(name)) << name;
+  }
+  for (const std::string& name : {std::string(), std::string(65, 'a'), std::string("a b"),
+                                  std::string("live\t"), std::string("канал")}) {
+    EXPECT_FALSE(minisign::IsChannelName(name)) << name;
+  }
 }
 
 TEST(Minisign, PrintsKeyIdsAsMinisignDoes) {

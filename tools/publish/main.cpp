@@ -16,6 +16,7 @@
 #include "platform/terminal.h"
 #include "publish/publisher.h"
 #include "publish/serve.h"
+#include "trust/trusted_comment.h"
 #include "util/file_io.h"
 #include "util/integer.h"
 
@@ -46,6 +47,8 @@ written last, so a server that serves the folder never serves a half-made tree.
   --sign SECRET_KEY    signs the manifest with this minisign secret key (from `keygen` or
                        `minisign -G`): writes files.lst.bz2.minisig before the manifest itself
   --expires DAYS       the signed manifest counts as stale this many days after the build
+  --channel NAME       names the deployment (live, staging...) in the signature: a launcher
+                       built for a channel (TOLVANE_UPDATER_CHANNEL) uses only manifests of it
   --password-file FILE the secret key's password (first line); otherwise it is asked for on
                        the terminal, or read from standard input
 
@@ -126,6 +129,11 @@ int Build(const std::vector<std::string>& args) {
       const auto days = tolvane::ParseInteger(value);
       if (!days || *days <= 0) return Fail("--expires: '" + value + "' is not a number of days");
       options.expires_after_days = *days;
+    } else if (flag == "--channel") {
+      if (!tolvane::minisign::IsChannelName(value)) {
+        return Fail("--channel: 1 to 64 letters, digits, '.', '_' or '-', not " + value);
+      }
+      options.channel = value;
     } else if (flag == "--threads") {
       options.threads = static_cast<unsigned>(std::max(0, std::atoi(value.c_str())));
     } else {
@@ -136,6 +144,7 @@ int Build(const std::vector<std::string>& args) {
     return Fail("build needs --client, --out and --rev (see --help)");
   }
   if (options.expires_after_days > 0 && secret_key.empty()) return Fail("--expires needs --sign");
+  if (!options.channel.empty() && secret_key.empty()) return Fail("--channel needs --sign");
   try {
     if (!secret_key.empty()) {
       options.signing_key =

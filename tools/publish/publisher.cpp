@@ -203,8 +203,9 @@ void CheckOptions(const PublishOptions& options) {
   }
 }
 
-// The trusted comment carries what the launcher checks beside the signature: the revision, and the
-// time after which the manifest counts as stale.
+// The trusted comment carries what the launcher checks beside the signature: when it was signed
+// and the revision (a same revision signed earlier is refused), the channel, and the time after
+// which the manifest counts as stale.
 void WriteSignature(const PublishOptions& options, const fs::path& manifest,
                     const fs::path& signature) {
   std::string bytes;
@@ -216,6 +217,7 @@ void WriteSignature(const PublishOptions& options, const fs::path& manifest,
                                .count();
   std::string comment = "timestamp:" + std::to_string(now) +
                         "\tfile:files.lst.bz2\trev:" + std::to_string(options.revision);
+  if (!options.channel.empty()) comment += "\tchannel:" + options.channel;
   if (options.expires_after_days > 0) {
     comment += "\texpires:" + std::to_string(now + options.expires_after_days * 86400);
   }

@@ -27,6 +27,7 @@ struct PublishOptions {
   // The key that signs the manifest (files.lst.bz2.minisig); nothing: the tree is not signed.
   std::optional<SecretKey> signing_key;
   std::int64_t expires_after_days = 0;  // 0: the signature does not expire
+  std::string channel;                  // named in the signature (launchers built for one check it)
 };
 
 struct PublishProgress {

@@ -18,6 +18,7 @@
 #include "texts/status_texts.h"
 #include "transfer/download_pace.h"
 #include "trust/minisign.h"
+#include "trust/trusted_comment.h"
 #include "util/cp1251.h"
 #include "util/integer.h"
 #include "worker/plain_main_loop.h"
@@ -28,7 +29,8 @@ constexpr const char* kHelp =
     R"(tolvane-sync: brings a game folder up to what its update server publishes
 
 Usage: tolvane-sync [--dir FOLDER] [--full-check] [--hosts-only] [--hosts-dir FOLDER]
-                    [--public-key KEY]... [--jobs N] [--limit-rate KIB] [--full-patch]
+                    [--public-key KEY]... [--channel NAME] [--jobs N] [--limit-rate KIB]
+                    [--full-patch]
 
   --dir FOLDER        the game folder (default: the current directory); it holds _settings.ini
   --full-check        check every published file, not only the critical ones
@@ -39,6 +41,9 @@ Usage: tolvane-sync [--dir FOLDER] [--full-check] [--hosts-only] [--hosts-dir FO
   --public-key KEY    trust manifests signed with this minisign public key (the base64 line of
                       minisign.pub), besides the keys this build trusts; with any key, a manifest
                       must carry a valid signature (files.lst.bz2.minisig) or nothing is changed
+  --channel NAME      use a signed manifest only when its signature names this channel
+                      (tolvane-publish build --channel NAME), so that another deployment signed
+                      with the same key (a staging tree, say) is refused; needs a key
   --jobs N            extract and check on N threads ahead of each file's turn, and decode a
                       large .bz2 on N threads (default: one per core; 1: one file at a time)
   --limit-rate KIB    cap the download speed at KIB KiB/s (default: LimitRate in
@@ -72,6 +77,7 @@ int main(int argc, char** argv) {
   std::vector<tolvane::minisign::PublicKey> trusted_keys =
       tolvane::minisign::ParsePublicKeyList(TOLVANE_TRUSTED_KEYS)
           .value_or(std::vector<tolvane::minisign::PublicKey>{tolvane::minisign::PublicKey{}});
+  std::string channel = TOLVANE_CHANNEL;
   std::optional<std::string> hosts_folder;
   int jobs = 0;
   std::optional<std::int64_t> limit_rate;  // KiB/s; nothing: the settings file's
@@ -88,6 +94,11 @@ int main(int argc, char** argv) {
       const auto key = tolvane::minisign::ParsePublicKey(argv[++i], &why);
       if (!key) return Fail(std::string("--public-key: ") + why);
       trusted_keys.push_back(*key);
+    } else if (arg == "--channel" && i + 1 < argc) {
+      channel = argv[++i];
+      if (!tolvane::minisign::IsChannelName(channel)) {
+        return Fail("--channel: 1 to 64 letters, digits, '.', '_' or '-'");
+      }
     } else if (arg == "--jobs" && i + 1 < argc) {
       const std::optional<std::int32_t> count = tolvane::ParseInteger(argv[++i]);
       if (!count || *count < 1 || *count > 256) return Fail("--jobs: a number from 1 to 256");
@@ -107,6 +118,10 @@ int main(int argc, char** argv) {
       std::fputs(kHelp, arg == "--help" || arg == "-h" ? stdout : stderr);
       return arg == "--help" || arg == "-h" ? 0 : 2;
     }
+  }
+
+  if (!channel.empty() && trusted_keys.empty()) {
+    return Fail("--channel needs --public-key: only a signed manifest names its channel");
   }
 
   tolvane::SettingsTable settings;
@@ -138,7 +153,8 @@ int main(int argc, char** argv) {
                                            .hosts_folder = hosts_folder,
                                            .hosts_only = hosts_only,
                                            .jobs = jobs,
-                                           .trusted_keys = trusted_keys}));
+                                           .trusted_keys = trusted_keys,
+                                           .channel = channel}));
     worker->OnEnded([&loop] { loop.Quit(); });
     running = worker;
     worker->Start();

@@ -11,12 +11,17 @@ namespace tolvane::platform {
 
 class FileHandle {
  public:
+  // A file the program writes is never written through a link: what stands under its name is
+  // either a plain file (a regular file with one name) or replaced by one.
   enum class Access {
-    kRead,      // existing file, reading; others may read but not write
+    kRead,      // an existing regular file (not a pipe or a device), reading; others may read
+                // but not write
     kCreate,    // a new file (whatever had the name is removed, a link is never followed),
                 // reading and writing, not shared
-    kContinue,  // an existing file (a link is never followed), reading and writing, not shared:
-                // a download taken up where it stopped
+    kContinue,  // an existing plain file, reading and writing, not shared: a download taken up
+                // where it stopped; anything else under the name is refused (kNotAPlainFile)
+    kAppend,    // writing at the end of an existing plain file, or of a new one made in place of
+                // whatever else had the name: a log
   };
   enum class Origin { kBeginning, kCurrent, kEnd };
 
@@ -28,6 +33,7 @@ class FileHandle {
   ~FileHandle();
 
   // Opens `path`; returns 0 or the platform's error code.
+  static constexpr int kNotAPlainFile = -2;
   int Open(const std::string& path, Access access);
   bool IsOpen() const;
   std::intptr_t Native() const { return handle_; }
@@ -43,7 +49,10 @@ class FileHandle {
   std::intptr_t handle_ = -1;
 };
 
-// The platform's text for an error code.
+inline constexpr const char* kNotAPlainFileMessage =
+    "not a regular file of its own (a link, a pipe or a device stands under its name)";
+
+// The platform's text for an error code (kNotAPlainFile included).
 std::string ErrorMessage(int error_code);
 
 // The calling thread's last error code (errno, GetLastError), read right after a call failed.

@@ -19,6 +19,10 @@ bool FileExists(const std::string& path);
 
 bool DirectoryExists(const std::string& path);
 
+// True when `path` itself (not what a link there points to) is a regular file with no other name:
+// a file of ours that may be taken up or appended to.
+bool IsPlainFile(const std::string& path);
+
 // Creates the directory and every missing parent; true when it exists afterwards.
 bool CreateDirectories(const std::string& path);
 

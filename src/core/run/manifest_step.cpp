@@ -37,7 +37,9 @@ bool FetchManifest(RunContext& run, const std::string& manifest_path) {
   }
   run.ShowStatus(std::string());
   // The signature comes from the server whose manifest it is to check.
-  if (!run.options.trusted_keys.empty()) VerifyManifest(run, fetched.url, manifest_path + ".bz2");
+  if (!run.options.trusted_keys.empty()) {
+    VerifyManifest(run, fetched.url, manifest_path + ".bz2", manifest_path);
+  }
   try {
     ExtractBz2File(run, manifest_path + ".bz2", manifest_path, kMaxManifestExtracted);
   } catch (const EExtractionLimit& limit) {

@@ -5,6 +5,7 @@
 // exception raised there is raised again at the sending step.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "run/run_options.h"
 #include "run/update_view.h"
 #include "texts/reason.h"
+#include "trust/trusted_comment.h"
 #include "worker/main_thread.h"
 
 namespace tolvane {
@@ -27,7 +29,8 @@ struct RunState {
   std::int32_t progress_value = 0;
   std::int32_t gauge_selector = kFileGauge;
   std::int32_t at_revision = 0;  // the folder's revision, moved on when a manifest is in place
-  bool signed_manifest = false;  // the manifest's signature was checked
+  // What the manifest's signature said of it, when it was checked (keys are trusted).
+  std::optional<minisign::TrustedComment> signed_comment;
 };
 
 // What the run did, for its log and its front end.

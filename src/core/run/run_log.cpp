@@ -3,10 +3,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "platform/desktop.h"
+#include "platform/file_handle.h"
 #include "platform/path.h"
 #include "texts/log_texts.h"
 #include "util/cp1251.h"
@@ -36,8 +36,11 @@ void RunLog::Append(const std::string& text) const {
     fs::rename(older, FilePath() + ".2", error);
     fs::rename(file, older, error);
   }
-  std::ofstream out(file, std::ios::binary | std::ios::app);
-  out << text;
+  // Appended only to a plain file of ours; a link or a pipe planted under the name is replaced.
+  platform::FileHandle out;
+  if (out.Open(FilePath(), platform::FileHandle::Access::kAppend) == 0) {
+    out.Write(text.data(), text.size());
+  }
 }
 
 std::string LogTimestamp() {

@@ -46,6 +46,9 @@ struct RunOptions {
   // The keys whose minisign signature a manifest must carry; empty: manifests are not signed.
   // With keys, an unsigned, wrongly signed, expired or older manifest changes nothing.
   std::vector<minisign::PublicKey> trusted_keys = {};
+  // The deployment this launcher follows ("live", say); with trusted keys and a channel, a manifest
+  // is used only when its signature names the same channel. Empty: any channel.
+  std::string channel = {};
   // Where the run writes its block of the log; nothing: no log (the tests' runs).
   std::optional<RunLog> log = {};
 };

@@ -1,11 +1,15 @@
 #include "run/signature_step.h"
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "platform/files.h"
 #include "texts/failure_reasons.h"
 #include "transfer/transfers.h"
 #include "trust/minisign.h"
+#include "trust/signed_state.h"
+#include "trust/trusted_comment.h"
 #include "util/stream.h"
 
 namespace tolvane {
@@ -25,12 +29,15 @@ std::string ReadBounded(const std::string& path) {
 
 }  // namespace
 
-void VerifyManifest(RunContext& run, const std::string& manifest_url, const std::string& local) {
+void VerifyManifest(RunContext& run, const std::string& manifest_url, const std::string& local,
+                    const std::string& manifest_path) {
   const std::string signature_url = manifest_url + ".minisig";
   const SmallFile fetched = FetchSmallFile(signature_url, minisign::kMaxSignatureFile);
-  // Whatever refuses the manifest takes its download away with it.
-  const auto refuse = [&local](const Reason& reason) {
+  // Whatever refuses the manifest takes its download away with it, and any manifest an earlier
+  // run left.
+  const auto refuse = [&local, &manifest_path](const Reason& reason) {
     platform::RemoveFile(local);
+    platform::RemoveFile(manifest_path);
     throw ERunFailure(reason);
   };
   if (fetched.outcome == SmallFile::Outcome::kTooLong) {
@@ -55,12 +62,51 @@ void VerifyManifest(RunContext& run, const std::string& manifest_url, const std:
       refuse(reasons::SignatureMismatch());
       break;
   }
-  run.state.signed_manifest = true;
-  if (const std::optional<std::int64_t> expires = minisign::ExpiryOf(signature->trusted_comment)) {
+  const minisign::TrustedComment comment = minisign::ReadTrustedComment(signature->trusted_comment);
+  if (comment.expiry_unreadable) {
+    refuse(reasons::ManifestExpiryUnreadable(signature->trusted_comment));
+  }
+  if (comment.expires) {
     const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
                                  std::chrono::system_clock::now().time_since_epoch())
                                  .count();
-    if (now > *expires) refuse(reasons::ManifestExpired(*expires));
+    if (now > *comment.expires) refuse(reasons::ManifestExpired(*comment.expires));
+  }
+  const std::string& ours = run.options.channel;
+  if (!ours.empty() && comment.channel.value_or(std::string()) != ours) {
+    refuse(reasons::ManifestOtherChannel(comment.channel.value_or(std::string()), ours));
+  }
+  run.state.signed_comment = comment;
+}
+
+void AcceptSignedRevision(RunContext& run, std::int32_t revision,
+                          const std::string& manifest_path) {
+  const std::string state_path = run.state.base_dir + std::string(kSignedStateFile);
+  const std::optional<SignedState> last = ReadSignedState(state_path);
+  const SignedState offered{revision, run.state.signed_comment->timestamp.value_or(0)};
+  const auto refuse = [&manifest_path](const Reason& reason) {
+    platform::RemoveFile(manifest_path);
+    throw ERunFailure(reason);
+  };
+  switch (AgeOf(offered, last)) {
+    case SignedAge::kOlderRevision:
+      refuse(reasons::ManifestRolledBack(revision, last->revision));
+      break;
+    case SignedAge::kSignedEarlier:
+      refuse(reasons::ManifestSignedEarlier(revision, offered.signed_at, last->signed_at));
+      break;
+    case SignedAge::kCurrent:
+      break;
+  }
+  // A revision no signed manifest ever reached was not set by one (an answer of the unsigned days,
+  // perhaps forged): the folder is checked in full and reaches the signed revision instead.
+  if (run.state.at_revision > (last ? std::max(last->revision, revision) : revision)) {
+    run.state.at_revision = 0;
+  }
+  if ((!last || last->revision != offered.revision || last->signed_at != offered.signed_at) &&
+      !WriteSignedState(state_path, offered)) {
+    refuse(reasons::FileFailed(FileAction::kWrite, std::string(kSignedStateFile),
+                               platform::LastErrorCode()));
   }
 }
 

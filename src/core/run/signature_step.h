@@ -2,14 +2,24 @@
 // The check of the manifest's signature: with trusted keys, the downloaded manifest is used only
 // when its minisign signature, published beside it, verifies over its bytes. Worker thread.
 
+#include <cstdint>
 #include <string>
 
 #include "run/run_context.h"
 
 namespace tolvane {
 
-// Throws ERunFailure, after removing `local`, unless the signature at `manifest_url` + ".minisig"
-// verifies over the downloaded manifest `local` with a trusted key and has not expired.
-void VerifyManifest(RunContext& run, const std::string& manifest_url, const std::string& local);
+// Throws ERunFailure, after removing `local` and `manifest_path` (what it would be extracted to),
+// unless the signature at `manifest_url` + ".minisig" verifies over the downloaded manifest `local`
+// with a trusted key, says when it expires in a way that can be read and has not expired, and
+// names the run's channel when the run has one. Keeps what the signature said in the run state.
+void VerifyManifest(RunContext& run, const std::string& manifest_url, const std::string& local,
+                    const std::string& manifest_path);
+
+// Throws ERunFailure, after removing `manifest_path`, when the signed manifest of `revision` is
+// older than the last signed one this folder accepted; otherwise keeps it as the last one. The
+// first signed manifest a folder sees is accepted whatever revision the folder had, and a
+// revision above the last signed one (stored before any signature was checked) no longer counts.
+void AcceptSignedRevision(RunContext& run, std::int32_t revision, const std::string& manifest_path);
 
 }  // namespace tolvane

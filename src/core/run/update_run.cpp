@@ -16,6 +16,7 @@
 #include "run/manifest_step.h"
 #include "run/scan_step.h"
 #include "run/self_step.h"
+#include "run/signature_step.h"
 #include "texts/failure_reasons.h"
 #include "texts/log_texts.h"
 #include "texts/status_texts.h"
@@ -76,9 +77,7 @@ void UpdateFromManifest(RunContext& run, const std::string& manifest_path) {
     manifest_revision = ManifestNumber(manifest, manifest::kRevisionKey);
     run.results.manifest_revision = manifest_revision;
     // A validly signed old manifest, replayed, must not take the files back to older versions.
-    if (run.state.signed_manifest && manifest_revision < run.state.at_revision) {
-      throw ERunFailure(reasons::ManifestRolledBack(manifest_revision, run.state.at_revision));
-    }
+    if (run.state.signed_comment) AcceptSignedRevision(run, manifest_revision, manifest_path);
     const bool map_hosts = ManifestNumber(manifest, manifest::kModHostsKey) == 1;
     // A broken manifest changes nothing: the operator's mistake is a failure the player sees.
     if (const std::optional<Reason> problem = manifest.ShapeProblem(manifest::kSections)) {

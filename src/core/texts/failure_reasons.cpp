@@ -192,6 +192,23 @@ Reason ManifestRolledBack(std::int32_t revision, std::int32_t installed) {
   return {.kind = ReasonKind::kManifestRolledBack, .number = revision, .other = installed};
 }
 
+Reason ManifestSignedEarlier(std::int32_t revision, std::int64_t signed_at, std::int64_t accepted) {
+  return {.kind = ReasonKind::kManifestSignedEarlier,
+          .found = std::to_string(revision),
+          .number = signed_at,
+          .other = accepted};
+}
+
+Reason ManifestOtherChannel(const std::string& channel, const std::string& ours) {
+  return {.kind = ReasonKind::kManifestOtherChannel, .found = channel, .expected = ours};
+}
+
+Reason ManifestExpiryUnreadable(const std::string& trusted_comment) {
+  constexpr std::size_t kShown = 120;
+  return {.kind = ReasonKind::kManifestExpiryUnreadable,
+          .found = trusted_comment.substr(0, kShown)};
+}
+
 Reason ManifestTooLarge(std::int64_t size) {
   return {.kind = ReasonKind::kManifestTooLarge, .number = size};
 }
@@ -469,6 +486,20 @@ std::string ManifestText(const Reason& r) {
       return Cp("Сервер отдал старый список обновлений (ревизия ") + std::to_string(r.number) +
              Cp(", а установлена ") + std::to_string(r.other) +
              Cp("): он не вернёт файлы к прежним версиям. Ничего не изменено.");
+    case ReasonKind::kManifestSignedEarlier:
+      return Cp("Сервер отдал более раннюю сборку ревизии ") + r.found + Cp(" (подписана в ") +
+             std::to_string(r.number) + Cp(", а принята уже подписанная в ") +
+             std::to_string(r.other) +
+             Cp(" по времени Unix): она не вернёт файлы к прежним версиям. Ничего не изменено.");
+    case ReasonKind::kManifestOtherChannel:
+      return (r.found.empty() ? Cp("Список обновлений подписан без канала")
+                              : Cp("Список обновлений подписан для канала ") + Quoted(r.found)) +
+             Cp(", а этот лаунчер обновляется из канала ") + Quoted(r.expected) +
+             Cp(": сервер отдаёт сборку другого развёртывания. Ничего не изменено.");
+    case ReasonKind::kManifestExpiryUnreadable:
+      return Cp("В подписи списка обновлений срок действия записан так, что его нельзя прочесть "
+                "(") +
+             Quoted(r.found) + Cp("): такому списку нельзя доверять. Ничего не изменено.");
     case ReasonKind::kManifestTooLarge:
       return Cp("Список обновлений слишком велик (") + std::to_string(r.number) +
              Cp(" байт): это не список обновлений. Ничего не изменено.");
@@ -544,6 +575,9 @@ std::string ReasonText(const Reason& as_made) {
     case ReasonKind::kSignatureMismatch:
     case ReasonKind::kManifestExpired:
     case ReasonKind::kManifestRolledBack:
+    case ReasonKind::kManifestSignedEarlier:
+    case ReasonKind::kManifestOtherChannel:
+    case ReasonKind::kManifestExpiryUnreadable:
     case ReasonKind::kManifestTooLarge:
     case ReasonKind::kManifestLineTooLong:
     case ReasonKind::kManifestSectionTooLong:

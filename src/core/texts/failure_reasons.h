@@ -56,6 +56,11 @@ Reason UnknownSigningKey(const std::string& key_id);
 Reason SignatureMismatch();
 Reason ManifestExpired(std::int64_t expires);
 Reason ManifestRolledBack(std::int32_t revision, std::int32_t installed);
+// The revision accepted last, signed again earlier than the copy accepted (a replayed old build).
+Reason ManifestSignedEarlier(std::int32_t revision, std::int64_t signed_at, std::int64_t accepted);
+// Signed for another channel (empty: for none) than the launcher's own.
+Reason ManifestOtherChannel(const std::string& channel, const std::string& ours);
+Reason ManifestExpiryUnreadable(const std::string& trusted_comment);
 Reason ManifestTooLarge(std::int64_t size);
 Reason ManifestLineTooLong(std::size_t limit);
 Reason ManifestSectionTooLong(const std::string& section, std::size_t limit);

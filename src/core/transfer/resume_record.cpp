@@ -79,7 +79,9 @@ std::string ResumeRecordPath(const std::string& download) {
 
 std::optional<ResumeRecord> ReadResumeRecord(const std::string& download) {
   const std::string path = ResumeRecordPath(download);
-  if (!platform::FileExists(path)) return std::nullopt;
+  // Only a record of ours: a link, a pipe or a second name under its name is passed over, and
+  // replaced when the next record is written.
+  if (!platform::IsPlainFile(path)) return std::nullopt;
   std::string text;
   try {
     TFileStream file(path, TFileStream::Access::kRead);

@@ -57,7 +57,8 @@ struct Partial {
 
 std::optional<Partial> FindPartial(const std::string& local_path) {
   const std::optional<ResumeRecord> record = ReadResumeRecord(local_path);
-  if (!record || !platform::FileExists(local_path)) return std::nullopt;
+  // Appending goes only to a plain file of ours: anything else under the name is fetched anew.
+  if (!record || !platform::IsPlainFile(local_path)) return std::nullopt;
   std::int64_t size = 0;
   try {
     TFileStream file(local_path, TFileStream::Access::kRead);

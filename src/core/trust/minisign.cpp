@@ -200,24 +200,4 @@ Verdict VerifyFile(const Signature& signature, const std::vector<PublicKey>& key
                 std::string_view(reinterpret_cast<const char*>(hash.data()), hash.size()));
 }
 
-std::optional<std::int64_t> ExpiryOf(std::string_view trusted_comment) {
-  constexpr std::string_view kExpires = "expires:";
-  std::size_t at = 0;
-  while ((at = trusted_comment.find(kExpires, at)) != std::string_view::npos) {
-    const bool word_start =
-        at == 0 || trusted_comment[at - 1] == ' ' || trusted_comment[at - 1] == '\t';
-    std::size_t digit = at + kExpires.size();
-    std::int64_t value = 0;
-    std::size_t digits = 0;
-    while (digit < trusted_comment.size() && trusted_comment[digit] >= '0' &&
-           trusted_comment[digit] <= '9' && digits < 18) {
-      value = value * 10 + (trusted_comment[digit++] - '0');
-      ++digits;
-    }
-    if (word_start && digits > 0) return value;
-    at += kExpires.size();
-  }
-  return std::nullopt;
-}
-
 }  // namespace tolvane::minisign

@@ -64,8 +64,4 @@ inline constexpr std::int64_t kMaxLegacyFile = 64 << 20;
 Verdict VerifyFile(const Signature& signature, const std::vector<PublicKey>& keys,
                    const std::string& path);
 
-// The Unix time after which the trusted comment says the signed file is stale ("expires:N"
-// among its tab- or blank-separated words); nothing when it says none.
-std::optional<std::int64_t> ExpiryOf(std::string_view trusted_comment);
-
 }  // namespace tolvane::minisign

@@ -1,38 +1,30 @@
 #include "util/file_io.h"
 
-#include <cstdio>
-#include <memory>
+#include <cstddef>
+#include <cstdint>
 
+#include "platform/file_handle.h"
 #include "platform/files.h"
 
 namespace tolvane {
-namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-bool WriteAndClose(FileHandle file, std::string_view content) {
-  const bool written = std::fwrite(content.data(), 1, content.size(), file.get()) == content.size();
-  return std::fclose(file.release()) == 0 && written;
-}
-
-}  // namespace
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
   out.clear();
-  FileHandle file(std::fopen(path.c_str(), "rb"));
-  if (!file) return false;
+  platform::FileHandle file;
+  if (file.Open(path, platform::FileHandle::Access::kRead) != 0) return false;
   char buffer[64 * 1024];
-  std::size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) out.append(buffer, count);
-  return std::ferror(file.get()) == 0;
+  for (;;) {
+    const std::int64_t count = file.Read(buffer, sizeof buffer);
+    if (count < 0) return false;
+    if (count == 0) return true;
+    out.append(buffer, static_cast<std::size_t>(count));
+  }
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view content) {
-  FileHandle file(std::fopen(path.c_str(), "wb"));
-  return file && WriteAndClose(std::move(file), content);
+  platform::FileHandle file;
+  if (file.Open(path, platform::FileHandle::Access::kCreate) != 0) return false;
+  return file.Write(content.data(), content.size()) == static_cast<std::int64_t>(content.size());
 }
 
 bool ReplaceFileContent(const std::string& path, std::string_view content) {

@@ -7,10 +7,12 @@
 
 namespace tolvane {
 
-// Reads the file's bytes into `out`; false when it cannot be opened or read.
+// Reads the file's bytes into `out`; false when it cannot be opened or read, or is not a regular
+// file (a pipe under the name is not waited on).
 bool ReadWholeFile(const std::string& path, std::string& out);
 
-// Creates or empties the file and writes `content`; false when any step fails.
+// Makes the file anew (whatever had the name, a link included, is replaced, never written
+// through) and writes `content`; false when any step fails.
 bool WriteWholeFile(const std::string& path, std::string_view content);
 
 // Writes `content` to a file beside `path` and then moves it over `path`, so that a crash leaves

@@ -11,11 +11,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "codec/bzip2_decoder.h"
 #include "hosts/hosts_file.h"
 #include "platform/desktop.h"
+#include "platform/file_handle.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "run/run_downloads.h"
 #include "run/update_script.h"
@@ -26,6 +29,8 @@
 #include "support/test_server.h"
 #include "support/worker_harness.h"
 #include "trust/minisign.h"
+#include "trust/trusted_comment.h"
+#include "util/file_io.h"
 #include "util/run_program.h"
 #include "util/stream.h"
 
@@ -58,39 +63,82 @@ TEST_F(PosixPlatform, TheScriptEndsThisProcessSwapsTheFilesAndStartsTheNewCopy) 
                                        Root() + "/Update.sh'\n");
 }
 
-// Whatever stands under the name of a file that is created or copied onto (a link to a file
-// elsewhere, a link to nothing yet, a hard link) is replaced; nothing is written through it.
-TEST_F(PosixPlatform, ACreatedFileReplacesALinkUnderItsNameAndNeverWritesThroughIt) {
-  struct Case {
+// Whatever stands under the name of a file that is written (a link to a file elsewhere, a link to
+// nothing yet, a hard link, a pipe) is replaced, or for the lock only opened; nothing is written
+// through it, no file is made elsewhere, and no pipe holds the writer.
+TEST_F(PosixPlatform, AWrittenFileReplacesALinkOrPipeUnderItsNameAndNeverWritesThroughIt) {
+  struct Plant {
     std::string name;
-    void (*plant)(const fs::path& victim, const fs::path& name);
+    void (*make)(const fs::path& victim, const fs::path& name);
   };
-  const Case cases[] = {
+  const Plant plants[] = {
       {"symbolic link", [](const fs::path& v, const fs::path& n) { fs::create_symlink(v, n); }},
       {"dangling link",
        [](const fs::path& v, const fs::path& n) { fs::create_symlink(v.string() + ".new", n); }},
       {"hard link", [](const fs::path& v, const fs::path& n) { fs::create_hard_link(v, n); }},
+      {"pipe", [](const fs::path&, const fs::path& n) { ::mkfifo(n.c_str(), 0644); }},
+  };
+  struct Writer {
+    std::string name;
+    std::string planted_at;  // relative to "work"
+    std::function<void(const std::string& work)> write;
+    std::string written;  // what "work" holds afterwards
+  };
+  const auto append = [](const std::string& work) {
+    platform::FileHandle file;
+    ASSERT_EQ(file.Open(work, platform::FileHandle::Access::kAppend), 0);
+    file.Write("copied", 6);
+  };
+  const Writer writers[] = {
+      {"created", "",
+       [](const std::string& work) {
+         TFileStream(work, TFileStream::Access::kCreate).WriteBuffer("copied", 6);
+       },
+       "copied"},
+      {"copied onto", "",
+       [&](const std::string& work) {
+         EXPECT_TRUE(platform::CopyFileOnto(Path("source").string(), work));
+       },
+       "copied"},
+      {"written whole", "",
+       [](const std::string& work) { EXPECT_TRUE(WriteWholeFile(work, "copied")); }, "copied"},
+      {"replaced through its .tmp", ".tmp",
+       [](const std::string& work) { EXPECT_TRUE(ReplaceFileContent(work, "copied")); }, "copied"},
+      {"appended to", "", append, "copied"},
+      {"locked", "",
+       [](const std::string& work) {
+         platform::FileLock lock;
+         EXPECT_EQ(lock.TryLock(work), 0);
+       },
+       ""},
   };
   WriteFile("source", "copied");
-  for (const Case& c : cases) {
-    for (const bool copy : {false, true}) {
-      const std::string what = c.name + (copy ? ", copied onto" : ", created");
+  for (const Plant& plant : plants) {
+    for (const Writer& writer : writers) {
+      const std::string what = plant.name + ", " + writer.name;
       WriteFile("outside/victim", "precious");
-      fs::remove(Path("work.bz2"));
-      c.plant(Path("outside/victim"), Path("work.bz2"));
-      if (copy) {
-        EXPECT_TRUE(platform::CopyFileOnto(Path("source").string(), Path("work.bz2").string()))
-            << what;
-      } else {
-        TFileStream file(Path("work.bz2").string(), TFileStream::Access::kCreate);
-        file.WriteBuffer("copied", 6);
-      }
+      fs::remove(Path("work"));
+      fs::remove(Path("work.tmp"));
+      plant.make(Path("outside/victim"), Path("work" + writer.planted_at));
+      writer.write(Path("work").string());
       EXPECT_EQ(ReadFile("outside/victim"), "precious") << what;
       EXPECT_FALSE(fs::exists(Path("outside/victim.new"))) << what;
-      EXPECT_FALSE(fs::is_symlink(Path("work.bz2"))) << what;
-      EXPECT_EQ(ReadFile("work.bz2"), "copied") << what;
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Path("work")))) << what;
+      EXPECT_EQ(ReadFile("work"), writer.written) << what;
     }
   }
+}
+
+// A file that is only read is read when it is a regular file, and refused at once when a pipe
+// stands under its name (a planted resume record would otherwise hold the run for ever).
+TEST_F(PosixPlatform, AReadRefusesAPipeAtOnce) {
+  ASSERT_EQ(::mkfifo(Path("record").c_str(), 0644), 0);
+  std::string text;
+  EXPECT_FALSE(ReadWholeFile(Path("record").string(), text));
+  EXPECT_THROW(TFileStream(Path("record").string(), TFileStream::Access::kRead), EFOpenError);
+  WriteFile("record.txt", "read");
+  EXPECT_TRUE(ReadWholeFile(Path("record.txt").string(), text));
+  EXPECT_EQ(text, "read");
 }
 
 // A download whose file cannot be written on (a full disk; here the process's file size limit,
@@ -205,8 +253,9 @@ TEST_F(PosixPlatform, SignaturesAgreeWithTheMinisignProgram) {
     EXPECT_EQ(minisign::Verify(*signature, {*key}, "other bytes"), minisign::Verdict::kBadSignature)
         << name;
   }
-  EXPECT_EQ(minisign::ExpiryOf(
-                minisign::ParseSignature(ReadFile("files.lst.bz2.minisig"))->trusted_comment),
+  EXPECT_EQ(minisign::ReadTrustedComment(
+                minisign::ParseSignature(ReadFile("files.lst.bz2.minisig"))->trusted_comment)
+                .expires,
             99);
 
   const testing::TestSigner signer;

@@ -4,12 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/desktop.h"
+#include "platform/file_handle.h"
 #include "platform/posix/spawn_posix.h"
 #include "platform/process.h"
 
@@ -51,12 +52,15 @@ void CreateDesktopShortcut(const std::string& link_name, const std::string& work
                            const std::string& description) {
   if (link_name.empty()) return;
   const std::filesystem::path file = DesktopFolder() / (link_name + ".desktop");
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << "[Desktop Entry]\nType=Application\nName=" << EntryValue(link_name)
-      << "\nComment=" << EntryValue(description) << "\nExec=" << ExecArgument(OwnExecutablePath())
-      << "\nPath=" << EntryValue(working_folder) << "\nTerminal=false\n";
-  out.close();
-  if (out) ::chmod(file.c_str(), 0755);
+  const std::string entry = "[Desktop Entry]\nType=Application\nName=" + EntryValue(link_name) +
+                            "\nComment=" + EntryValue(description) +
+                            "\nExec=" + ExecArgument(OwnExecutablePath()) +
+                            "\nPath=" + EntryValue(working_folder) + "\nTerminal=false\n";
+  FileHandle out;  // made anew: a link planted under the name is not written through
+  if (out.Open(file.string(), FileHandle::Access::kCreate) != 0) return;
+  if (out.Write(entry.data(), entry.size()) == static_cast<std::int64_t>(entry.size())) {
+    ::chmod(file.c_str(), 0755);
+  }
 }
 
 std::string UserStateFolder() {

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -21,6 +22,40 @@ std::int64_t RetryOnSignal(const std::function<std::int64_t()>& call) {
   return result;
 }
 
+// A regular file with no second name: a hard link would let a write reach the other name's file.
+bool IsPlain(int descriptor) {
+  struct stat info {};
+  return ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
+}
+
+bool IsRegular(int descriptor) {
+  struct stat info {};
+  return ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Opens with O_NONBLOCK, so that a pipe under the name cannot hold the call, and keeps the
+// descriptor only when `accept` says it is the kind of file asked for.
+int OpenChecked(const std::string& path, int flags, bool (*accept)(int), int* descriptor) {
+  const int opened = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (opened < 0) return errno;
+  if (!accept(opened)) {
+    ::close(opened);
+    return FileHandle::kNotAPlainFile;
+  }
+  *descriptor = opened;
+  return 0;
+}
+
+// A new file in place of whatever had the name: the name is removed first and then made
+// exclusively, so a symbolic link (or a hard link) planted under it is never written through.
+int CreateAnew(const std::string& path, int flags, int* descriptor) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errno;
+  const int opened = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (opened < 0) return errno;
+  *descriptor = opened;
+  return 0;
+}
+
 }  // namespace
 
 void FileHandle::Close() {
@@ -30,14 +65,29 @@ void FileHandle::Close() {
 
 int FileHandle::Open(const std::string& path, Access access) {
   Close();
-  // A created file is always a new one: the name is removed first and then made exclusively, so a
-  // symbolic link (or a hard link) planted under it is never written through.
-  if (access == Access::kCreate && ::unlink(path.c_str()) != 0 && errno != ENOENT) return errno;
-  const int flags = access == Access::kRead       ? O_RDONLY
-                    : access == Access::kContinue ? O_RDWR | O_NOFOLLOW
-                                                  : O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
-  const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
-  if (descriptor < 0) return errno;
+  int descriptor = -1;
+  int error = 0;
+  switch (access) {
+    case Access::kRead:
+      error = OpenChecked(path, O_RDONLY, IsRegular, &descriptor);
+      break;
+    case Access::kCreate:
+      error = CreateAnew(path, O_RDWR, &descriptor);
+      break;
+    case Access::kContinue:
+      error = OpenChecked(path, O_RDWR | O_NOFOLLOW, IsPlain, &descriptor);
+      break;
+    case Access::kAppend:
+      error = OpenChecked(path, O_WRONLY | O_APPEND | O_NOFOLLOW, IsPlain, &descriptor);
+      // None yet, a link (ELOOP), a pipe without a reader (ENXIO) or another odd file: a new one.
+      if (error == ENOENT || error == ELOOP || error == ENXIO || error == kNotAPlainFile) {
+        error = CreateAnew(path, O_WRONLY | O_APPEND, &descriptor);
+      }
+      break;
+  }
+  if (error != 0) return error;
+  // Reads and writes wait as usual; O_NONBLOCK was only for the open itself.
+  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   handle_ = descriptor;
   return 0;
 }
@@ -65,7 +115,10 @@ std::int64_t FileHandle::Seek(std::int64_t offset, Origin origin) {
   return ::lseek(Descriptor(handle_), offset, whence);
 }
 
-std::string ErrorMessage(int error_code) { return std::strerror(error_code); }
+std::string ErrorMessage(int error_code) {
+  if (error_code == FileHandle::kNotAPlainFile) return kNotAPlainFileMessage;
+  return std::strerror(error_code);
+}
 
 int LastErrorCode() { return errno; }
 

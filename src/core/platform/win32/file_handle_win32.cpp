@@ -18,6 +18,36 @@ struct ScopedHandle {
   }
 };
 
+// A regular file with no second name and no reparse point (a link): one that may be written on.
+bool IsPlain(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  return ::GetFileInformationByHandle(file, &info) != 0 &&
+         (info.dwFileAttributes & kNotPlain) == 0 && info.nNumberOfLinks == 1;
+}
+
+HANDLE OpenExisting(const std::string& path, DWORD access, DWORD share, DWORD flags) {
+  return ::CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+}
+
+// A new file in place of whatever had the name: the name is removed first and then made
+// exclusively, so a link planted under it is never written through.
+HANDLE CreateAnew(const std::string& path, DWORD access) {
+  if (!::DeleteFileA(path.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+    return INVALID_HANDLE_VALUE;
+  }
+  return ::CreateFileA(path.c_str(), access, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+// Keeps `file` when it is plain; otherwise closes it and says why.
+HANDLE KeepPlain(HANDLE file) {
+  if (file == INVALID_HANDLE_VALUE || IsPlain(file)) return file;
+  ::CloseHandle(file);
+  ::SetLastError(static_cast<DWORD>(FileHandle::kNotAPlainFile));
+  return INVALID_HANDLE_VALUE;
+}
+
 }  // namespace
 
 void FileHandle::Close() {
@@ -27,19 +57,30 @@ void FileHandle::Close() {
 
 int FileHandle::Open(const std::string& path, Access access) {
   Close();
-  const bool read = access == Access::kRead;
-  // A created file is always a new one: the name is removed first and then made exclusively, so a
-  // symbolic link planted under it is never written through.
-  const bool create = access == Access::kCreate;
-  if (create && !::DeleteFileA(path.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
-    return static_cast<int>(::GetLastError());
+  constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  switch (access) {
+    case Access::kRead:
+      file = OpenExisting(path, GENERIC_READ, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL);
+      break;
+    case Access::kCreate:
+      file = CreateAnew(path, kReadWrite);
+      break;
+    case Access::kContinue:
+      // The link itself would be opened, and is then refused as not plain.
+      file = KeepPlain(OpenExisting(path, kReadWrite, 0, FILE_FLAG_OPEN_REPARSE_POINT));
+      break;
+    case Access::kAppend:
+      file = KeepPlain(
+          OpenExisting(path, GENERIC_WRITE, FILE_SHARE_READ, FILE_FLAG_OPEN_REPARSE_POINT));
+      if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != static_cast<DWORD>(kNotAPlainFile)) break;
+        file = CreateAnew(path, GENERIC_WRITE);
+      }
+      if (file != INVALID_HANDLE_VALUE) ::SetFilePointer(file, 0, nullptr, FILE_END);
+      break;
   }
-  // A link is not followed where a file is taken up either: the link itself would be opened.
-  const DWORD flags =
-      access == Access::kContinue ? FILE_FLAG_OPEN_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL;
-  HANDLE file = ::CreateFileA(path.c_str(), read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
-                              read ? FILE_SHARE_READ : 0, nullptr,
-                              create ? CREATE_NEW : OPEN_EXISTING, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) return static_cast<int>(::GetLastError());
   handle_ = reinterpret_cast<std::intptr_t>(file);
   return 0;
@@ -78,6 +119,7 @@ std::int64_t FileHandle::Seek(std::int64_t offset, Origin origin) {
 }
 
 std::string ErrorMessage(int error_code) {
+  if (error_code == FileHandle::kNotAPlainFile) return kNotAPlainFileMessage;
   char text[512] = {};
   const DWORD length =
       ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

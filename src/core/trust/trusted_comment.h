@@ -1,0 +1,28 @@
+#pragma once
+// What a signature's trusted comment says of the signed manifest: when it was signed, until when it
+// holds, and for which channel (a deployment such as "live" or "staging"). The comment is bound to
+// the signature, so whatever it says is the signer's word. Any thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tolvane::minisign {
+
+struct TrustedComment {
+  std::optional<std::int64_t> timestamp;  // "timestamp:N", the Unix time of signing
+  std::optional<std::int64_t> expires;    // "expires:N", the earliest when given twice
+  std::optional<std::string> channel;     // "channel:NAME"
+  // An expiry key in any spelling or spacing ("EXPIRES:", "expires : ") whose value is no Unix
+  // time: the signer meant a limit that cannot be told, so the manifest is not to be used.
+  bool expiry_unreadable = false;
+};
+
+// The words of a trusted comment, separated by blanks or tabs, as "key:value".
+TrustedComment ReadTrustedComment(std::string_view text);
+
+// A channel name as the publisher writes it: 1 to 64 letters, digits, '.', '_' or '-'.
+bool IsChannelName(std::string_view name);
+
+}  // namespace tolvane::minisign

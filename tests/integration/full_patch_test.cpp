@@ -124,12 +124,14 @@ TEST_F(FullPatchDownload, FailuresAndCancelsSayWhatHappenedAndRestoreTheLayout) 
   };
   const Case cases[] = {
       {"unreachable", "", 0, {"Патч не скачался."}},
+      {"an error page", "/gone.rar", 0, {"Патч не скачался."}},
       {"cancelled", "/endless.rar", 3, {"Патч не скачался.", "Закачка прервана, патч удален!"}},
       {"cancelled in the first block",
        "/endless.rar",
        1,
        {"Патч не скачался.", "Закачка прервана, патч удален!"}},
   };
+  server_->ErrorStatus("/gone.rar", 404, "<html>Not found</html>");
   for (const Case& c : cases) {
     messages_.clear();
     int blocks = 0;

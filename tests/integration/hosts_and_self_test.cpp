@@ -84,7 +84,7 @@ class SelfReplacement : public testing::ServedSandbox {
     ServedSandbox::SetUp();
     WriteFile("game/U.exe", "running updater");
   }
-  std::string Check(const std::string& entry, Lines* shown = nullptr) {
+  std::string Check(const std::string& entry, Lines* shown = nullptr, Lines* reasons = nullptr) {
     testing::RecordingView view;
     const std::string error =
         testing::ErrorText(testing::RunOnWorker(view, [&](testing::ScriptedWorker& worker) {
@@ -93,6 +93,7 @@ class SelfReplacement : public testing::ServedSandbox {
           CheckSelf(worker, entry);
         }));
     if (shown) *shown = view.lines;
+    if (reasons) *reasons = view.reasons;
     return error;
   }
   static std::string Upper(std::string text) {
@@ -142,6 +143,25 @@ TEST_F(SelfReplacement, ACopyThatDoesNotCheckOutIsRejected) {
       EXPECT_FALSE(fs::exists(Path(left))) << c.name << ": " << left;
     }
     EXPECT_FALSE(fs::exists(Path("game") / platform::kUpdateScriptName)) << c.name;
+  }
+}
+
+// A new copy the disk refuses (here a folder stands where the download or the copy is written)
+// fails with the file and the system's words, not a stream's.
+TEST_F(SelfReplacement, ACopyTheDiskRefusesSaysWhichFileAndWhy) {
+  WriteFile("www/U.exe.bz2", testing::Bzip2Compress("new updater"));
+  for (const std::string in_the_way : {"U.exe.bz2", "U.exe.New"}) {
+    fs::create_directory(Path("game/" + in_the_way));
+    Lines shown;
+    Lines reasons;
+    EXPECT_EQ(Check("U.exe|" + Md5Of("new updater") + "|99", &shown, &reasons), "") << in_the_way;
+    EXPECT_EQ(shown.back(), "ShowStatus Обновление не удалось!") << in_the_way;
+    ASSERT_EQ(reasons.size(), 1u) << in_the_way;
+    EXPECT_NE(reasons[0].find("Не удалось записать файл " + in_the_way), std::string::npos)
+        << reasons[0];
+    EXPECT_EQ(reasons[0].find("Stream"), std::string::npos) << reasons[0];
+    EXPECT_EQ(ReadFile("game/U.exe"), "running updater") << in_the_way;
+    fs::remove(Path("game/" + in_the_way));
   }
 }
 

@@ -44,5 +44,22 @@ TEST_F(UpdateRun, EachRunWritesABlockOfTheLogWithItsCountsAndReasons) {
   EXPECT_EQ(reasons.size(), 1u);
 }
 
+// A manifest path with an escape sequence (one that would clear the player's terminal) and a tab
+// reaches the reasons and the log only as visible \xNN text.
+TEST_F(UpdateRun, ControlBytesFromTheServerReachNoReasonOrLogAsTheyAre) {
+  const std::string planted = "a\x1B[2J\tb.dat|" + Md5Of("x") + "|10";
+  PublishManifest(Manifest(4, {planted}, {}));
+  Lines reasons;
+  Run({.log_folder = "state"}, &reasons);
+  ASSERT_EQ(reasons.size(), 1u);
+  EXPECT_NE(reasons[0].find("a\\x1B[2J\\x09b.dat"), std::string::npos) << reasons[0];
+  const std::string log = ReadFile("state/updates.log");
+  EXPECT_NE(log.find("a\\x1B[2J\\x09b.dat"), std::string::npos) << log;
+  for (const std::string& seen : {reasons[0], log}) {
+    EXPECT_EQ(seen.find('\x1B'), std::string::npos) << seen;
+    EXPECT_EQ(seen.find('\t'), std::string::npos) << seen;
+  }
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -8,6 +8,7 @@
 
 #include "platform/hosts.h"
 #include "util/cp1251.h"
+#include "util/printable.h"
 
 namespace tolvane {
 namespace {
@@ -134,9 +135,11 @@ TEST(MergeHostsEntries, ABadEntryChangesNothingAndSaysWhichOneItWas) {
       MergeHostsEntries("127.0.0.1 localhost\n", {"10.0.0.2|good.example", entry});
       ADD_FAILURE() << "taken: " << entry;
     } catch (const EHostsEntryError& error) {
-      EXPECT_NE(std::string(error.what()).find(entry), std::string::npos) << error.what();
+      // The entry as the server sent it, its control bytes shown as \xNN.
+      const std::string shown = Printable(entry);
+      EXPECT_NE(std::string(error.what()).find(shown), std::string::npos) << error.what();
       // The whole reason is Windows-1251, quotes around the entry included.
-      EXPECT_NE(Cp1251ToUtf8(error.what()).find("запись «" + entry + "» "), std::string::npos)
+      EXPECT_NE(Cp1251ToUtf8(error.what()).find("запись «" + shown + "» "), std::string::npos)
           << Cp1251ToUtf8(error.what());
     }
   }

@@ -13,6 +13,7 @@
 #include "trust/patch_signature.h"
 #include "util/cp1251.h"
 #include "util/local_path.h"
+#include "util/printable.h"
 #include "util/run_program.h"
 
 namespace tolvane::sync {
@@ -101,11 +102,11 @@ int RunFullPatch(const SettingsTable& settings, const std::vector<minisign::Publ
            [&](const std::string& failed, const std::string& reason,
                std::chrono::milliseconds wait) {
              progress.End();
-             std::fprintf(
-                 stderr, "%s\n",
-                 sync_texts::RetryingIn(DurationText(std::chrono::ceil<std::chrono::seconds>(wait)),
-                                        WithoutCredentials(failed), Cp1251ToUtf8(reason))
-                     .c_str());
+             std::fprintf(stderr, "%s\n",
+                          Printable(sync_texts::RetryingIn(
+                                        DurationText(std::chrono::ceil<std::chrono::seconds>(wait)),
+                                        WithoutCredentials(failed), Cp1251ToUtf8(reason)))
+                              .c_str());
              log.Retry(failed, reason);
            }},
       never_cancelled, &why);

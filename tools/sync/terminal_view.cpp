@@ -6,6 +6,7 @@
 #include "sync/sync_texts.h"
 #include "texts/status_texts.h"
 #include "util/cp1251.h"
+#include "util/printable.h"
 
 namespace tolvane::sync {
 namespace {
@@ -37,7 +38,7 @@ void TerminalView::ShowStatus(const std::string& text) {
   in_download_ = text.rfind(texts::kDownloading, 0) == 0;
   if (in_download_) downloading_ = 0;
   if (!interactive_) {
-    if (changed && !text.empty()) std::fprintf(out_, "%s\n", Cp1251ToUtf8(text).c_str());
+    if (changed && !text.empty()) std::fprintf(out_, "%s\n", Printable(Cp1251ToUtf8(text)).c_str());
     return;
   }
   Redraw(true);
@@ -143,7 +144,7 @@ void TerminalView::Redraw(bool force) {
   last_draw_ = now;
   if (drawn_) std::fputs("\033[2F", out_);
   drawn_ = true;
-  std::fprintf(out_, "\033[K%s\n\033[K%s\n\033[K%s", Cp1251ToUtf8(status_).c_str(),
+  std::fprintf(out_, "\033[K%s\n\033[K%s\n\033[K%s", Printable(Cp1251ToUtf8(status_)).c_str(),
                FileLine().c_str(), TotalLine().c_str());
   std::fflush(out_);
 }

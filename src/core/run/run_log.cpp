@@ -11,6 +11,7 @@
 #include "texts/log_texts.h"
 #include "util/cp1251.h"
 #include "util/local_path.h"
+#include "util/printable.h"
 
 namespace tolvane {
 
@@ -39,7 +40,8 @@ void RunLog::Append(const std::string& text) const {
   // Appended only to a plain file of ours; a link or a pipe planted under the name is replaced.
   platform::FileHandle out;
   if (out.Open(FilePath(), platform::FileHandle::Access::kAppend) == 0) {
-    out.Write(text.data(), text.size());
+    const std::string lines = Printable(text, LineBreaks::kKept);
+    out.Write(lines.data(), lines.size());
   }
 }
 

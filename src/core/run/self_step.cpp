@@ -13,6 +13,7 @@
 #include "util/local_path.h"
 #include "util/misc.h"
 #include "util/run_program.h"
+#include "util/stream.h"
 
 namespace tolvane {
 
@@ -59,7 +60,15 @@ void CheckSelf(RunContext& run, const std::string& entry) {
   if (DigestToHex(FileMD5(updater)) == digest) return;
   const std::string url = run.options.updates_url + PercentEncode(name) + ".bz2";
   const std::optional<std::int64_t> size = self->download_size;
-  const FetchOutcome fetched = FetchToFile(run, url, updater + ".bz2", size.value_or(-1));
+  FetchOutcome fetched;
+  try {
+    fetched = FetchToFile(run, url, updater + ".bz2", size.value_or(-1));
+  } catch (const EStreamError& error) {
+    DropNewCopy(run, updater + ".bz2",
+                reasons::StreamFailed(FileAction::kWrite, name + ".bz2", error.SystemError(),
+                                      error.what()));
+    return;
+  }
   if (!fetched.stored) {
     run.ReportFailure(fetched.too_long ? reasons::TooLong(name, url, *size)
                                        : reasons::FileNotFetched(name, url, fetched.failure));
@@ -84,6 +93,13 @@ void CheckSelf(RunContext& run, const std::string& entry) {
     RunProgram(run.state.base_dir + platform::kUpdateScriptName);
   } catch (const EExtractionLimit& limit) {
     DropNewCopy(run, new_copy, reasons::DiskReserveReached(name, limit.limit));
+  } catch (const EStreamError& error) {
+    // The disk refused the new copy, or the download did not decode.
+    DropNewCopy(run, new_copy,
+                error.SystemError() != 0 && !error.WhileReading()
+                    ? reasons::StreamFailed(FileAction::kWrite, name + ".New", error.SystemError(),
+                                            error.what())
+                    : reasons::NotExtracted(name, url, fetched.status, error.what()));
   } catch (const std::exception& error) {
     DropNewCopy(run, new_copy, reasons::SelfNotUpdated(error.what()));
   }

@@ -2,6 +2,7 @@
 
 #include "util/cp1251.h"
 #include "util/local_path.h"
+#include "util/printable.h"
 #include "util/stream.h"
 
 namespace tolvane {
@@ -544,12 +545,7 @@ std::string PatchSignatureText(const Reason& r) {
   }
 }
 
-}  // namespace
-
-std::string ReasonText(const Reason& as_made) {
-  // A URL may carry a user name and password (UpdatesUrl, PatchUrl): never shown or logged.
-  Reason reason = as_made;
-  reason.url = WithoutCredentials(reason.url);
+std::string Sentence(const Reason& reason) {
   switch (reason.kind) {
     case ReasonKind::kHostsNotMapped:
       return HostsNotMappedText(reason);
@@ -589,6 +585,16 @@ std::string ReasonText(const Reason& as_made) {
     default:
       return TransferOrFileText(reason);
   }
+}
+
+}  // namespace
+
+std::string ReasonText(const Reason& as_made) {
+  // A URL may carry a user name and password (UpdatesUrl, PatchUrl): never shown or logged.
+  Reason reason = as_made;
+  reason.url = WithoutCredentials(reason.url);
+  // What a server sent (a path, a page's words) reaches no screen or log with its control bytes.
+  return Printable(Sentence(reason));
 }
 
 }  // namespace tolvane

@@ -316,6 +316,10 @@ bool FetchPatchFile(const std::string& url, const std::string& local_path, const
     return true;  // a cancelled download counts as done: the caller tells the player it was cut
   }
   const bool stored = Succeeded(result);
+  // An error page is not the archive: it is not left under the archive's name.
+  if (result.status >= 400 && result.end != FetchResult::End::kRefused) {
+    RemovePartialDownload(local_path);
+  }
   if (!stored && why) *why = reasons::PatchNotFetched(url, result.status, result.failure);
   return stored;
 }

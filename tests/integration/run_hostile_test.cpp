@@ -82,6 +82,13 @@ TEST_F(UpdateRun, HostileAnswersAndPlantedLinksChangeNothingAndSayWhy) {
        },
        "свободного места", false, false, *free - (48u << 20)},
       {"a manifest bomb", [&] { publish(bomb); }, "после распаковки больше 268435456 байт"},
+      {"a body without end under a size that allows a terabyte",
+       [&] {
+         publish(listing({"a.dat|" + Md5Of(content) + "|1099511627776"}));
+         server_->Endless("/a.dat.bz2");
+       },
+       "свободного места", false, false, *free - (48u << 20)},
+      {"a disk already below the reserve", [] {}, "", true, false, *free + (1u << 30)},
       {"a redirect of the manifest to file://",
        [&] { server_->Redirect("/files.lst.bz2", "file://" + Path("outside/victim").string()); },
        "перенаправил запрос"},

@@ -22,12 +22,12 @@ using testing::ScriptedWorker;
 
 class Extraction : public testing::Sandbox {
  protected:
-  // Extracts `name`.bz2 into `name` on a worker with the given bounds; returns the error text (""
-  // for success).
+  // Extracts `name`.bz2 into `name` on a worker with the given bounds (the run's disk floor and
+  // the largest output); returns the error text ("" for success).
   std::string Extract(const std::string& name, std::uint64_t disk_reserve = 0,
                       std::int64_t max_output = -1) {
     return ErrorText(RunOnWorker(view_, [&](ScriptedWorker& worker) {
-      worker.options.disk_reserve = disk_reserve;
+      worker.state.disk_floor = disk_reserve;  // the floor a run sets from its reserve
       ExtractBz2File(worker, Path(name + ".bz2").string(), Path(name).string(), max_output);
     }));
   }

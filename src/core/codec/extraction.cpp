@@ -7,6 +7,7 @@
 
 #include "codec/bzip2_decoder.h"
 #include "platform/files.h"
+#include "util/disk_floor.h"
 #include "util/local_path.h"
 #include "util/stream.h"
 
@@ -14,10 +15,6 @@ namespace tolvane {
 namespace {
 
 constexpr std::int32_t kTransferSize = 65536;
-// How often, in bytes written, an extraction looks at the free space: each look asks for this much
-// above the reserve, and costs next to nothing against a MiB of bzip2 work.
-constexpr std::int64_t kDiskCheckInterval = 1 << 20;
-
 // Deletes the compressed file when the extraction is over, however it ended, once it was opened.
 // Declared before the file's stream, so the file is closed first (Windows keeps an open file).
 struct DeleteOnExit {
@@ -28,11 +25,10 @@ struct DeleteOnExit {
   }
 };
 
-// Throws EExtractionLimit when the next interval's bytes would leave less than the reserve free.
-void CheckDiskReserve(const std::string& folder, std::uint64_t reserve) {
-  const std::optional<std::uint64_t> free = platform::FreeDiskSpace(folder);
-  if (free && *free < reserve + kDiskCheckInterval) {
-    throw EExtractionLimit(EExtractionLimit::Kind::kDiskReserve, reserve);
+// Throws EExtractionLimit when the next interval's bytes would leave less than the floor free.
+void CheckDiskReserve(const std::string& folder, std::uint64_t floor) {
+  if (!RoomAboveFloor(folder, floor)) {
+    throw EExtractionLimit(EExtractionLimit::Kind::kDiskReserve, floor);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "codec/md5.h"
+#include "util/disk_floor.h"
 #include "util/errors.h"
 
 namespace tolvane {
@@ -21,9 +22,6 @@ class EExtractionLimit : public Exception {
   Kind kind;
   std::uint64_t limit;
 };
-
-// The free space an extraction leaves on the game's disk by default.
-inline constexpr std::uint64_t kDefaultDiskReserve = 256u << 20;
 
 struct ExtractionBounds {
   std::uint64_t disk_reserve = kDefaultDiskReserve;

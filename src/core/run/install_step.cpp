@@ -42,7 +42,8 @@ QueuedFile Describe(const RunContext& run, const manifest::FileEntry& entry) {
           .size = *entry.download_size,
           .target = run.state.base_dir + LocalName(entry.path),
           .url = url,
-          .mirrors = MirrorsOf(run.options, url)};
+          .mirrors = MirrorsOf(run.options, url),
+          .disk_floor = run.state.disk_floor};
 }
 
 // One queued line, whose download, extraction and check the pipeline did: what that work told is
@@ -106,7 +107,7 @@ void DownloadQueue(RunContext& run, const std::vector<manifest::FileEntry>& queu
                            [&run, &queue](std::size_t i) { return Describe(run, queue[i]); },
                            {.workers = workers,
                             .decoder_jobs = static_cast<int>(workers),
-                            .disk_reserve = run.options.disk_reserve});
+                            .disk_reserve = run.state.disk_floor});
   std::int64_t queue_downloaded = 0;  // by the queued lines committed so far
   for (std::size_t i = 0; i < queue.size() && CommitLine(run, pipeline, i, queue_downloaded); ++i) {
   }

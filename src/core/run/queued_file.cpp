@@ -65,7 +65,8 @@ FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& 
          .local_path = file.Download(),
          .limit = file.size,
          .resume = true,
-         .mirrors = file.mirrors},
+         .mirrors = file.mirrors,
+         .disk_floor = file.disk_floor},
         {.begun =
              [&](std::int64_t kept) {
                work.resumed = work.resumed || kept > 0;
@@ -95,6 +96,9 @@ FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& 
   work.http_status = result.status;
   if (result.end == FetchResult::End::kTooLong) {
     throw ERunFailure(reasons::TooLong(file.path, file.url, file.size));
+  }
+  if (result.end == FetchResult::End::kDiskFloor) {
+    throw ERunFailure(reasons::DiskReserveReached(file.path, file.disk_floor));
   }
   if (result.end == FetchResult::End::kRefused) {
     // The server refused the rest after every try: the line fails, what came stays for a later

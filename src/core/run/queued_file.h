@@ -22,6 +22,7 @@ struct QueuedFile {
   std::string target;                     // the local file
   std::string url;                        // of the .bz2
   std::vector<std::string> mirrors = {};  // the same .bz2 on further servers
+  std::uint64_t disk_floor = 0;           // the free space its download leaves on the disk
   std::string Download() const;           // the local .bz2
   std::string Fresh() const;              // the checked new content, beside the target
 };

@@ -14,6 +14,7 @@
 #include "run/update_view.h"
 #include "texts/reason.h"
 #include "trust/trusted_comment.h"
+#include "util/disk_floor.h"
 #include "worker/main_thread.h"
 
 namespace tolvane {
@@ -29,6 +30,8 @@ struct RunState {
   std::int32_t progress_value = 0;
   std::int32_t gauge_selector = kFileGauge;
   std::int32_t at_revision = 0;  // the folder's revision, moved on when a manifest is in place
+  // The free space the run leaves on the game's disk (see DiskFloor), set at its start.
+  std::uint64_t disk_floor = kDefaultDiskReserve;
   // What the manifest's signature said of it, when it was checked (keys are trusted).
   std::optional<minisign::TrustedComment> signed_comment;
 };

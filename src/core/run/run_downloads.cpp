@@ -20,7 +20,8 @@ FetchOutcome FetchToFile(RunContext& run, const std::string& url, const std::str
       {.url = url,
        .local_path = local_path,
        .limit = limit,
-       .mirrors = MirrorsOf(run.options, url)},
+       .mirrors = MirrorsOf(run.options, url),
+       .disk_floor = run.state.disk_floor},
       {.after_chunk =
            [&run, &received, &steps](std::int32_t count) {
              received += count;
@@ -40,6 +41,7 @@ FetchOutcome FetchToFile(RunContext& run, const std::string& url, const std::str
   run.SetFileProgress();
   return {.stored = result.end == FetchResult::End::kComplete,
           .too_long = result.end == FetchResult::End::kTooLong,
+          .below_disk_floor = result.end == FetchResult::End::kDiskFloor,
           .status = result.status,
           .failure = result.failure,
           .url = result.url};
@@ -60,22 +62,21 @@ std::vector<std::string> MirrorsOf(const RunOptions& options, const std::string&
 void ExtractBz2File(RunContext& run, const std::string& compressed_path,
                     const std::string& target_path, std::int64_t max_output) {
   std::optional<GaugeScale> scale;
-  ExtractFile(compressed_path, target_path,
-              {.disk_reserve = run.options.disk_reserve,
-               .max_output = max_output,
-               .jobs = run.options.jobs},
-              {.gauge_max =
-                   [&run, &scale](std::int64_t maximum) {
-                     scale.emplace(maximum);
-                     run.state.progress_value = (*scale)(maximum);
-                     run.state.gauge_selector = RunState::kFileGauge;
-                     run.SetGaugeMax();
-                   },
-               .progress =
-                   [&run, &scale](std::int64_t value) {
-                     run.state.progress_value = scale ? (*scale)(value) : 0;
-                     run.SetFileProgress();
-                   }});
+  ExtractFile(
+      compressed_path, target_path,
+      {.disk_reserve = run.state.disk_floor, .max_output = max_output, .jobs = run.options.jobs},
+      {.gauge_max =
+           [&run, &scale](std::int64_t maximum) {
+             scale.emplace(maximum);
+             run.state.progress_value = (*scale)(maximum);
+             run.state.gauge_selector = RunState::kFileGauge;
+             run.SetGaugeMax();
+           },
+       .progress =
+           [&run, &scale](std::int64_t value) {
+             run.state.progress_value = scale ? (*scale)(value) : 0;
+             run.SetFileProgress();
+           }});
 }
 
 }  // namespace tolvane

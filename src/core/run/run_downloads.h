@@ -15,6 +15,7 @@ namespace tolvane {
 struct FetchOutcome {
   bool stored = false;            // the whole body was stored (whatever its HTTP status)
   bool too_long = false;          // the body passed the limit, and the partial file was removed
+  bool below_disk_floor = false;  // the body would have taken the disk below the run's floor
   int status = 0;                 // of the last answer
   platform::HttpFailure failure;  // why the transfer failed, when it did
   std::string url;                // of the server, of the mirrors too, that gave the last answer

@@ -71,7 +71,9 @@ void CheckSelf(RunContext& run, const std::string& entry) {
   }
   if (!fetched.stored) {
     run.ReportFailure(fetched.too_long ? reasons::TooLong(name, url, *size)
-                                       : reasons::FileNotFetched(name, url, fetched.failure));
+                      : fetched.below_disk_floor
+                          ? reasons::DiskReserveReached(name, run.state.disk_floor)
+                          : reasons::FileNotFetched(name, url, fetched.failure));
     return;
   }
 

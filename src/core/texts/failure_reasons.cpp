@@ -436,7 +436,7 @@ std::string TransferOrFileText(const Reason& r) {
                                     : "на месте нужной папки лежит файл") +
              ".";
     case ReasonKind::kDiskReserveReached:
-      return Cp("Не удалось извлечь ") + r.subject + Cp(": на диске осталось бы меньше ") +
+      return Cp("Не удалось сохранить ") + r.subject + Cp(": на диске осталось бы меньше ") +
              std::to_string(static_cast<std::uint64_t>(r.number) >> 20) +
              Cp(" МиБ свободного места. Файл игры не изменён; освободите место на диске и "
                 "запустите обновление снова.");

@@ -12,7 +12,9 @@
 #include "texts/failure_reasons.h"
 #include "transfer/download_pace.h"
 #include "transfer/resume_record.h"
+#include "util/disk_floor.h"
 #include "util/integer.h"
+#include "util/local_path.h"
 #include "util/stream.h"
 
 namespace tolvane {
@@ -117,12 +119,21 @@ void KeepRecord(const std::string& local_path, const platform::HttpResponse& res
 void StoreBody(const FetchRequest& request, platform::HttpResponse& response,
                const FetchHooks& hooks, FetchResult& result) {
   std::optional<TFileStream> file = OpenTarget(request.local_path, result.kept);
+  const std::string folder = FolderOf(request.local_path);
+  std::int64_t next_disk_check = 0;
+  bool below_floor = false;
   BodyEnd end;
   try {
     end = CopyBody(response, *file, [&](std::int32_t count) {
       // A server cannot make a file larger than the list says: nothing past it is stored.
       if (request.limit >= 0 && result.kept + result.received + count > request.limit) {
         return false;
+      }
+      // Nor fill the disk with a body without end under a size that would allow it.
+      if (request.disk_floor > 0 && result.received >= next_disk_check) {
+        below_floor = !RoomAboveFloor(folder, request.disk_floor);
+        if (below_floor) return false;
+        next_disk_check = result.received + kDiskCheckInterval;
       }
       result.received += count;
       hooks.after_chunk(count);
@@ -140,7 +151,7 @@ void StoreBody(const FetchRequest& request, platform::HttpResponse& response,
       platform::RemoveFile(ResumeRecordPath(request.local_path));
       break;
     case BodyEnd::kStopped:
-      result.end = FetchResult::End::kTooLong;
+      result.end = below_floor ? FetchResult::End::kDiskFloor : FetchResult::End::kTooLong;
       RemovePartialDownload(request.local_path);
       break;
     case BodyEnd::kBroken:
@@ -222,6 +233,7 @@ bool MayPass(const FetchResult& result) {
     case End::kRefused:
       return result.status >= 500 || result.status == 429;
     case End::kTooLong:
+    case End::kDiskFloor:
       return false;
     case End::kNotOpened:
     case End::kBroken:
@@ -275,7 +287,8 @@ FetchResult FetchFileWithRetries(const FetchRequest& request, const FetchHooks& 
                                  const BeforeRetry& before_retry) {
   FetchResult result = FetchWithRetries(request, hooks, before_retry);
   for (const std::string& mirror : request.mirrors) {
-    if (Succeeded(result)) break;
+    // A full disk is no server's fault: no mirror helps.
+    if (Succeeded(result) || result.end == FetchResult::End::kDiskFloor) break;
     before_retry(result.url, reasons::TryingMirror(FailureText(result), mirror), {});
     FetchRequest on_mirror = request;
     on_mirror.url = mirror;
@@ -293,10 +306,17 @@ struct PatchCancelled {};
 
 bool FetchPatchFile(const std::string& url, const std::string& local_path, const std::string& agent,
                     const PatchDownloadHooks& hooks, const std::atomic<bool>& cancel, Reason* why) {
+  // The archive is the largest download there is: it too leaves the disk its reserve.
+  const std::uint64_t disk_floor =
+      DiskFloor(kDefaultDiskReserve, platform::FreeDiskSpace(FolderOf(local_path)));
   FetchResult result;
   try {
     result = FetchFileWithRetries(
-        {.url = url, .local_path = local_path, .agent = agent, .resume = true},
+        {.url = url,
+         .local_path = local_path,
+         .agent = agent,
+         .resume = true,
+         .disk_floor = disk_floor},
         {.begun = hooks.begun,
          .after_chunk =
              [&](std::int32_t count) {
@@ -320,7 +340,12 @@ bool FetchPatchFile(const std::string& url, const std::string& local_path, const
   if (result.status >= 400 && result.end != FetchResult::End::kRefused) {
     RemovePartialDownload(local_path);
   }
-  if (!stored && why) *why = reasons::PatchNotFetched(url, result.status, result.failure);
+  if (!stored && why) {
+    *why = result.end == FetchResult::End::kDiskFloor
+               ? reasons::DiskReserveReached(local_path.substr(FolderOf(local_path).size()),
+                                             disk_floor)
+               : reasons::PatchNotFetched(url, result.status, result.failure);
+  }
   return stored;
 }
 

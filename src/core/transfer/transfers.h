@@ -30,6 +30,8 @@ struct FetchRequest {
   // The same file on further servers, asked in turn when the one before failed after its tries
   // (FetchFileWithRetries).
   std::vector<std::string> mirrors = {};
+  // The free bytes the download never takes the disk below (see DiskFloor); 0: no bound.
+  std::uint64_t disk_floor = 0;
 };
 
 struct FetchHooks {
@@ -44,7 +46,15 @@ struct FetchHooks {
 struct FetchResult {
   // kRefused: an error status answered the request for the rest of a partial file, which is
   // left as it was for a later try.
-  enum class End { kComplete, kNotOpened, kBroken, kTooLong, kRefused } end = End::kNotOpened;
+  // kDiskFloor: the body would have taken the disk below its floor; the file was removed.
+  enum class End {
+    kComplete,
+    kNotOpened,
+    kBroken,
+    kTooLong,
+    kRefused,
+    kDiskFloor
+  } end = End::kNotOpened;
   int status = 0;
   platform::HttpFailure failure;
   std::int64_t kept = 0;                            // bytes taken up from an earlier try

@@ -89,6 +89,30 @@ TEST_F(UpdateRun, DownloadsThatMayPassAreTriedAgainAndDefiniteFailuresAreNot) {
   }
 }
 
+// A server that failed its tries is asked last for the rest of the run: a dead update server
+// costs the first file's retries, not every file's.
+TEST_F(UpdateRun, ADeadServerIsWaitedOutOnceNotForEveryFile) {
+  testing::TestServer mirror(Path("www"));
+  Lines files;
+  for (int i = 0; i < 6; ++i) {
+    files.push_back(Offer("f" + std::to_string(i) + ".dat", testing::MixedBytes(500, i)));
+  }
+  PublishManifest(Manifest(2, {}, files));
+  const std::string dead = testing::ClosedPortUrl();
+  Lines reasons;
+  Run({.url = dead, .log_folder = "state", .mirrors = {mirror.Url("/")}}, &reasons);
+  EXPECT_TRUE(reasons.empty()) << reasons[0];
+  EXPECT_EQ(mirror.Requests().size(), 1u + files.size());
+  const std::string log = ReadFile("state/updates.log");
+  std::size_t asked_dead = 0;
+  for (std::size_t at = log.find("повтор: " + dead); at != std::string::npos;
+       at = log.find("повтор: " + dead, at + 1)) {
+    ++asked_dead;
+  }
+  // The manifest's tries and the turn to the mirror, then nothing more of the dead server.
+  EXPECT_EQ(asked_dead, static_cast<std::size_t>(platform::GetHttpTimeouts().retries) + 1) << log;
+}
+
 // A mirror needs no trust: it is asked for what the server failed to give, and what it sends is
 // checked as anything is.
 TEST_F(UpdateRun, AMirrorGivesWhatTheServerFailedToGive) {

@@ -34,7 +34,7 @@ bool InstallFile(RunContext& run, const QueuedFile& file) {
   return true;
 }
 
-QueuedFile Describe(const RunContext& run, const manifest::FileEntry& entry) {
+QueuedFile Describe(RunContext& run, const manifest::FileEntry& entry) {
   const std::string url =
       run.options.updates_url + PercentEncode(ReplaceAll(entry.path, "\\", "/")) + ".bz2";
   return {.path = entry.path,
@@ -43,7 +43,8 @@ QueuedFile Describe(const RunContext& run, const manifest::FileEntry& entry) {
           .target = run.state.base_dir + LocalName(entry.path),
           .url = url,
           .mirrors = MirrorsOf(run.options, url),
-          .disk_floor = run.state.disk_floor};
+          .disk_floor = run.state.disk_floor,
+          .servers = &run.servers};
 }
 
 // One queued line, whose download, extraction and check the pipeline did: what that work told is

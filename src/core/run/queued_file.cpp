@@ -66,7 +66,8 @@ FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& 
          .limit = file.size,
          .resume = true,
          .mirrors = file.mirrors,
-         .disk_floor = file.disk_floor},
+         .disk_floor = file.disk_floor,
+         .servers = file.servers},
         {.begun =
              [&](std::int64_t kept) {
                work.resumed = work.resumed || kept > 0;

@@ -12,6 +12,7 @@
 
 #include "run/line_journal.h"
 #include "texts/reason.h"
+#include "transfer/server_standing.h"
 
 namespace tolvane {
 
@@ -23,6 +24,7 @@ struct QueuedFile {
   std::string url;                        // of the .bz2
   std::vector<std::string> mirrors = {};  // the same .bz2 on further servers
   std::uint64_t disk_floor = 0;           // the free space its download leaves on the disk
+  ServerStanding* servers = nullptr;      // the run's record of servers that failed lately
   std::string Download() const;           // the local .bz2
   std::string Fresh() const;              // the checked new content, beside the target
 };

@@ -13,6 +13,7 @@
 #include "run/run_options.h"
 #include "run/update_view.h"
 #include "texts/reason.h"
+#include "transfer/server_standing.h"
 #include "trust/trusted_comment.h"
 #include "util/disk_floor.h"
 #include "worker/main_thread.h"
@@ -60,6 +61,8 @@ class RunContext {
   RunOptions options;
   RunState state;
   RunResults results;
+  // Which servers failed lately: every download of the run asks the others first.
+  ServerStanding servers;
 
   void ShowStatus();
   // Sets the status text and shows it.

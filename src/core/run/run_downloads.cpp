@@ -21,7 +21,8 @@ FetchOutcome FetchToFile(RunContext& run, const std::string& url, const std::str
        .local_path = local_path,
        .limit = limit,
        .mirrors = MirrorsOf(run.options, url),
-       .disk_floor = run.state.disk_floor},
+       .disk_floor = run.state.disk_floor,
+       .servers = &run.servers},
       {.after_chunk =
            [&run, &received, &steps](std::int32_t count) {
              received += count;

@@ -39,8 +39,7 @@ struct RunOptions {
   bool hosts_only = false;
   // The free space every download and extraction leaves on the game's disk: a file that would
   // take it fails its line instead, so that a damaged or hostile .bz2 never fills the disk (on a
-  // disk already below it, half of what is free at the start is left; see DiskFloor). Tests lower
-  // it.
+  // disk already below it, a run takes at most a small allowance; see DiskFloor). Tests lower it.
   std::uint64_t disk_reserve = kDefaultDiskReserve;
   // The threads of the install: files extracted and checked ahead of their turn, and the decoding
   // of one large .bz2. 0: one per core; 1: one file at a time, on one thread.

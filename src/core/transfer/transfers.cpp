@@ -12,6 +12,7 @@
 #include "texts/failure_reasons.h"
 #include "transfer/download_pace.h"
 #include "transfer/resume_record.h"
+#include "transfer/server_standing.h"
 #include "util/disk_floor.h"
 #include "util/integer.h"
 #include "util/local_path.h"
@@ -285,14 +286,31 @@ FetchResult FetchWithRetries(const FetchRequest& request, const FetchHooks& hook
 
 FetchResult FetchFileWithRetries(const FetchRequest& request, const FetchHooks& hooks,
                                  const BeforeRetry& before_retry) {
-  FetchResult result = FetchWithRetries(request, hooks, before_retry);
-  for (const std::string& mirror : request.mirrors) {
-    // A full disk is no server's fault: no mirror helps.
+  std::vector<std::string> urls = {request.url};
+  urls.insert(urls.end(), request.mirrors.begin(), request.mirrors.end());
+  std::vector<ServerStanding::Turn> turns;
+  if (request.servers) {
+    turns = request.servers->Order(urls);
+  } else {
+    for (const std::string& url : urls) turns.push_back({url});
+  }
+  FetchResult result;
+  for (std::size_t i = 0; i < turns.size(); ++i) {
+    if (i > 0)
+      before_retry(result.url, reasons::TryingMirror(FailureText(result), turns[i].url), {});
+    FetchRequest on_server = request;
+    on_server.url = turns[i].url;
+    result = turns[i].single_try ? FetchFile(on_server, hooks)
+                                 : FetchWithRetries(on_server, hooks, before_retry);
+    if (request.servers) {
+      if (MayPass(result)) {
+        request.servers->Failed(turns[i].url);
+      } else {
+        request.servers->Answered(turns[i].url);
+      }
+    }
+    // A full disk is no server's fault: no other server helps.
     if (Succeeded(result) || result.end == FetchResult::End::kDiskFloor) break;
-    before_retry(result.url, reasons::TryingMirror(FailureText(result), mirror), {});
-    FetchRequest on_mirror = request;
-    on_mirror.url = mirror;
-    result = FetchWithRetries(on_mirror, hooks, before_retry);
   }
   return result;
 }

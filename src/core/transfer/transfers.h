@@ -13,6 +13,7 @@
 
 #include "platform/http.h"
 #include "texts/reason.h"
+#include "transfer/server_standing.h"
 
 namespace tolvane {
 
@@ -32,6 +33,9 @@ struct FetchRequest {
   std::vector<std::string> mirrors = {};
   // The free bytes the download never takes the disk below (see DiskFloor); 0: no bound.
   std::uint64_t disk_floor = 0;
+  // The run's record of which servers failed lately (FetchFileWithRetries asks the others first);
+  // none: every file asks the servers in their order.
+  ServerStanding* servers = nullptr;
 };
 
 struct FetchHooks {
@@ -76,8 +80,10 @@ FetchResult FetchFile(const FetchRequest& request, const FetchHooks& hooks);
 // failed certificate or redirect, a body too long). Up to HttpTimeouts::retries more tries, after
 // waits that double (or what Retry-After asks, up to a minute); a try that stored a good part of
 // the file counts as progress, not as a failed try, when a resumed file is taken up. Then each
-// mirror in turn, the same way. Before each new try, `before_retry(url, why, wait)` is told the
-// URL that failed and why, and waits `wait` (it may throw to stop).
+// mirror in turn, the same way; with `request.servers`, a server that failed its tries lately is
+// asked last, and one whose rest is over first but with a single try. Before each new try,
+// `before_retry(url, why, wait)` is told the URL that failed and why, and waits `wait` (it may
+// throw to stop).
 using BeforeRetry = std::function<void(const std::string& url, const std::string& why,
                                        std::chrono::milliseconds wait)>;
 FetchResult FetchFileWithRetries(const FetchRequest& request, const FetchHooks& hooks,

@@ -12,8 +12,10 @@ namespace tolvane {
 inline constexpr std::uint64_t kDefaultDiskReserve = 256u << 20;
 
 // The floor of one run: the reserve; or, on a disk already below the reserve when the run starts,
-// half of what is free then, so that small files still install and nothing takes the rest.
-// Nothing known of the free space: the reserve.
+// what is free then less a small allowance (half of it, at most kBelowReserveAllowance), so that
+// small files still install and nothing takes the rest. Nothing known of the free space: the
+// reserve.
+inline constexpr std::uint64_t kBelowReserveAllowance = 64u << 20;
 std::uint64_t DiskFloor(std::uint64_t reserve, std::optional<std::uint64_t> free_at_start);
 
 // How often, in bytes written, a writer looks at the free space: each look asks for this much above

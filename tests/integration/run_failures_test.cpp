@@ -273,5 +273,44 @@ TEST_F(UpdateRun, AHostsFileThatCannotBeWrittenFailsTheRunButTheFilesAreUpdated)
   EXPECT_EQ(ReadFile("etc/hosts"), "127.0.0.1\tlocalhost\n");
 }
 
+// A manifest whose every file fails stays within bounds: a server that refuses file after file is
+// not asked for the rest of the queue, and failures of other kinds are told one by one only up to
+// a hundred, then counted; the log block stays small either way.
+TEST_F(UpdateRun, AManifestWhoseEveryFileFailsIsToldInBoundedWords) {
+  struct Case {
+    std::string name;
+    Lines lines;                // of files_normal
+    std::size_t most_requests;  // of the files
+    std::string last_reason_part;
+  };
+  Lines missing;  // listed, never published: the server answers 404 for each
+  for (int i = 0; i < 3000; ++i) {
+    missing.push_back("gone" + std::to_string(i) + ".dat|" + Md5Of("x") + "|10");
+  }
+  Lines mismatched;  // published, but not with the listed content
+  for (int i = 0; i < 150; ++i) {
+    const std::string path = "m" + std::to_string(i) + ".dat";
+    Offer(path, "served " + std::to_string(i));
+    mismatched.push_back(path + "|" + Md5Of("listed") + "|" + std::to_string(sizes_[path]));
+  }
+  const Case cases[] = {
+      {"3,000 files the server does not have", missing, 200, "на 50 файлов подряд (последний: "},
+      {"150 files that do not check out", mismatched, 150, "Ещё сбоев того же рода: 50"},
+  };
+  for (const Case& c : cases) {
+    PublishManifest(Manifest(3, {}, c.lines));
+    const std::size_t requests_before = server_->Requests().size();
+    Lines reasons;
+    Run({.log_folder = "state/" + std::to_string(c.lines.size())}, &reasons);
+    EXPECT_LE(server_->Requests().size() - requests_before, c.most_requests + 1) << c.name;
+    ASSERT_FALSE(reasons.empty()) << c.name;
+    EXPECT_LE(reasons.size(), 101u) << c.name;
+    EXPECT_NE(reasons.back().find(c.last_reason_part), std::string::npos) << reasons.back();
+    const std::string log = ReadFile("state/" + std::to_string(c.lines.size()) + "/updates.log");
+    EXPECT_LT(log.size(), 64u << 10) << c.name;
+    EXPECT_NE(log.find(c.last_reason_part), std::string::npos) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tolvane

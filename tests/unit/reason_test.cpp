@@ -11,7 +11,7 @@
 namespace tolvane {
 namespace {
 
-constexpr int kKinds = static_cast<int>(ReasonKind::kPatchSignatureMismatch) + 1;
+constexpr int kKinds = static_cast<int>(ReasonKind::kServerKeepsRefusing) + 1;
 
 // Every kind of reason has a sentence of its own: a kind that no branch of ReasonText knows would
 // leave the player an empty reason, and one that falls into another's branch a wrong one.

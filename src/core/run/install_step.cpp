@@ -47,18 +47,48 @@ QueuedFile Describe(RunContext& run, const manifest::FileEntry& entry) {
           .servers = &run.servers};
 }
 
+// Files in a row that a server refused with the same answer, past which the rest of the queue is
+// not asked for: a tree the server does not have (a wrong UpdatesUrl, a half-published tree) would
+// otherwise cost a request and a reason per file.
+constexpr std::int32_t kSameRefusalsInARow = 50;
+
+// The server's refusals of one kind in a row (an error status answered for whole files).
+class RefusalStreak {
+ public:
+  // Notes how a line ended (its reason, or none when it installed); true when the streak is long
+  // enough to stop asking.
+  bool Note(const Reason* failure) {
+    if (failure == nullptr || failure->http_status < 400) {
+      count_ = 0;
+      return false;
+    }
+    if (count_ == 0 || failure->kind != last_.kind || failure->http_status != last_.http_status) {
+      count_ = 0;
+      last_ = *failure;
+    }
+    return ++count_ >= kSameRefusalsInARow;
+  }
+  const Reason& Last() const { return last_; }
+  std::int32_t Count() const { return count_; }
+
+ private:
+  std::int32_t count_ = 0;
+  Reason last_;
+};
+
 // One queued line, whose download, extraction and check the pipeline did: what that work told is
 // passed on to the view, then the line is backed up and installed. False when its download failed,
-// which ends the queue; any other failure fails this line only.
+// or the server refused it as it refused the lines before, which ends the queue; any other failure
+// fails this line only.
 bool CommitLine(RunContext& run, InstallPipeline& pipeline, std::size_t index,
-                std::int64_t& queue_downloaded) {
+                std::int64_t& queue_downloaded, RefusalStreak& streak) {
   bool installed = false;
   try {
     const FileWork& work = pipeline.Take(
         index, [&run](const std::vector<LineJournal::Entry>& batch) { run.PassOn(batch); });
     run.results.bytes += work.downloaded;
     queue_downloaded += work.downloaded;
-    run.results.retries.insert(run.results.retries.end(), work.retries.begin(), work.retries.end());
+    for (const std::string& retry : work.retries) run.results.NoteRetry(retry);
     switch (work.prepared.outcome) {
       case PreparedFile::Outcome::kNotFetched:
         run.state.status_text = texts::kUpdateFailed;
@@ -66,8 +96,13 @@ bool CommitLine(RunContext& run, InstallPipeline& pipeline, std::size_t index,
         return false;
       case PreparedFile::Outcome::kFailed:
         run.ReportFailure(work.prepared.reason);
+        if (streak.Note(&work.prepared.reason)) {
+          run.state.status_text = texts::kUpdateFailed;
+          return false;
+        }
         break;
       case PreparedFile::Outcome::kReady:
+        streak.Note(nullptr);
         installed = InstallFile(run, work.file);
         break;
     }
@@ -110,7 +145,12 @@ void DownloadQueue(RunContext& run, const std::vector<manifest::FileEntry>& queu
                             .decoder_jobs = static_cast<int>(workers),
                             .disk_reserve = run.state.disk_floor});
   std::int64_t queue_downloaded = 0;  // by the queued lines committed so far
-  for (std::size_t i = 0; i < queue.size() && CommitLine(run, pipeline, i, queue_downloaded); ++i) {
+  RefusalStreak streak;
+  std::size_t i = 0;
+  while (i < queue.size() && CommitLine(run, pipeline, i, queue_downloaded, streak)) ++i;
+  if (streak.Count() >= kSameRefusalsInARow && i + 1 < queue.size()) {
+    run.ReportFailure(reasons::ServerKeepsRefusing(
+        streak.Last(), streak.Count(), static_cast<std::int64_t>(queue.size() - i - 1)));
   }
   run.state.progress_value = 0;
   run.SetTotalProgress();

@@ -96,7 +96,10 @@ FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& 
   work.journal.Progress(0);
   work.http_status = result.status;
   if (result.end == FetchResult::End::kTooLong) {
-    throw ERunFailure(reasons::TooLong(file.path, file.url, file.size));
+    // An error page past the file's size is still the server's refusal, and said as such.
+    throw ERunFailure(result.status >= 400
+                          ? reasons::NotExtracted(file.path, file.url, result.status, {})
+                          : reasons::TooLong(file.path, file.url, file.size));
   }
   if (result.end == FetchResult::End::kDiskFloor) {
     throw ERunFailure(reasons::DiskReserveReached(file.path, file.disk_floor));

@@ -1,5 +1,7 @@
 #include "run/run_context.h"
 
+#include "texts/failure_reasons.h"
+
 namespace tolvane {
 
 // The main thread reads the state only inside these calls, while the worker waits for them.
@@ -39,9 +41,32 @@ void RunContext::UnlockButtons() {
 
 void RunContext::ReportFailure(const Reason& reason) {
   ++results.failed;
+  if (results.failure_reasons.size() >= RunResults::kReasonsKept) {
+    RunResults::Omitted& omitted = results.omitted_reasons[reason.kind];
+    if (omitted.count++ == 0) omitted.example = reason;
+    return;
+  }
   results.failure_reasons.push_back(reason);
   const std::string text = ReasonText(reason);
   main_thread_.RunOnMainThread([this, &text] { view_.ReportFailure(text); });
+}
+
+void RunContext::ReportOmittedFailures() {
+  for (const auto& [kind, omitted] : results.omitted_reasons) {
+    const Reason summary = reasons::MoreFailures(omitted.count, omitted.example);
+    results.failure_reasons.push_back(summary);
+    const std::string text = ReasonText(summary);
+    main_thread_.RunOnMainThread([this, &text] { view_.ReportFailure(text); });
+  }
+  results.omitted_reasons.clear();
+}
+
+void RunResults::NoteRetry(std::string retry) {
+  if (retries.size() < kRetriesKept) {
+    retries.push_back(std::move(retry));
+  } else {
+    ++omitted_retries;
+  }
 }
 
 void RunContext::PassFileProgress(const std::vector<std::int32_t>& values) {

@@ -4,7 +4,9 @@
 // notification blocks until the main thread has carried it out on the `UpdateView`, and an
 // exception raised there is raised again at the sending step.
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,11 +48,25 @@ struct RunResults {
   std::int32_t failed = 0;
   std::int64_t bytes = 0;
   std::int32_t manifest_revision = 0;
-  // The reasons of the failures in order.
+  // A run of a manifest whose every file fails must not grow without bound: the first reasons and
+  // retries are kept and told, the rest only counted (reasons by kind, with the first as example).
+  static constexpr std::size_t kReasonsKept = 100;
+  static constexpr std::size_t kRetriesKept = 100;
+
+  // The reasons of the failures in order, the first kReasonsKept of them.
   std::vector<Reason> failure_reasons;
+  struct Omitted {
+    std::int64_t count = 0;
+    Reason example;
+  };
+  std::map<ReasonKind, Omitted> omitted_reasons;
   // The downloads tried again, each with the URL (without credentials) and why the try before
-  // failed.
+  // failed: the first kRetriesKept, and how many more.
   std::vector<std::string> retries;
+  std::int64_t omitted_retries = 0;
+
+  // Keeps `retry` or counts it.
+  void NoteRetry(std::string retry);
 };
 
 class RunContext {
@@ -73,8 +89,11 @@ class RunContext {
   void StoreRevision();
   void LockButtons();
   void UnlockButtons();
-  // Counts a failure, keeps its reason and sends its sentence to the view.
+  // Counts a failure, keeps its reason and sends its sentence to the view; past
+  // RunResults::kReasonsKept, only counts it by kind.
   void ReportFailure(const Reason& reason);
+  // Tells the view, once per kind, how many failures were only counted.
+  void ReportOmittedFailures();
   // SetFileProgress for each value in turn, in one hand-off.
   void PassFileProgress(const std::vector<std::int32_t>& values);
   // A line's journal, in one hand-off: the view carries the entries out one after the other as if

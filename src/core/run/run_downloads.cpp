@@ -31,7 +31,7 @@ FetchOutcome FetchToFile(RunContext& run, const std::string& url, const std::str
            }},
       [&run, &received, &steps](const std::string& failed, const std::string& why,
                                 std::chrono::milliseconds wait) {
-        run.results.retries.push_back(WithoutCredentials(failed) + ": " + why);
+        run.results.NoteRetry(WithoutCredentials(failed) + ": " + why);
         received = 0;
         steps.Add(received);
         steps.Flush();

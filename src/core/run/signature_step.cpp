@@ -79,15 +79,11 @@ void VerifyManifest(RunContext& run, const std::string& manifest_url, const std:
   run.state.signed_comment = comment;
 }
 
-void AcceptSignedRevision(RunContext& run, std::int32_t revision,
-                          const std::string& manifest_path) {
+void AcceptSignedRevision(RunContext& run, std::int32_t revision) {
   const std::string state_path = run.state.base_dir + std::string(kSignedStateFile);
   const std::optional<SignedState> last = ReadSignedState(state_path);
   const SignedState offered{revision, run.state.signed_comment->timestamp.value_or(0)};
-  const auto refuse = [&manifest_path](const Reason& reason) {
-    platform::RemoveFile(manifest_path);
-    throw ERunFailure(reason);
-  };
+  const auto refuse = [](const Reason& reason) { throw EManifestRefused(reason); };
   switch (AgeOf(offered, last)) {
     case SignedAge::kOlderRevision:
       refuse(reasons::ManifestRolledBack(revision, last->revision));

@@ -16,10 +16,16 @@ namespace tolvane {
 void VerifyManifest(RunContext& run, const std::string& manifest_url, const std::string& local,
                     const std::string& manifest_path);
 
-// Throws ERunFailure, after removing `manifest_path`, when the signed manifest of `revision` is
-// older than the last signed one this folder accepted; otherwise keeps it as the last one. The
-// first signed manifest a folder sees is accepted whatever revision the folder had, and a
-// revision above the last signed one (stored before any signature was checked) no longer counts.
-void AcceptSignedRevision(RunContext& run, std::int32_t revision, const std::string& manifest_path);
+// A signed manifest refused for what its signature says: the caller removes it once it is closed.
+class EManifestRefused : public ERunFailure {
+ public:
+  using ERunFailure::ERunFailure;
+};
+
+// Throws EManifestRefused when the signed manifest of `revision` is older than the last signed one
+// this folder accepted; otherwise keeps it as the last one. The first signed manifest a folder
+// sees is accepted whatever revision the folder had, and a revision above the last signed one
+// (stored before any signature was checked) no longer counts.
+void AcceptSignedRevision(RunContext& run, std::int32_t revision);
 
 }  // namespace tolvane

@@ -73,12 +73,12 @@ void UpdateFiles(RunContext& run, ManifestReader& manifest) {
 
 void UpdateFromManifest(RunContext& run, const std::string& manifest_path) {
   std::int32_t manifest_revision = 0;
-  {
+  try {
     ManifestReader manifest(manifest_path);
     manifest_revision = ManifestNumber(manifest, manifest::kRevisionKey);
     run.results.manifest_revision = manifest_revision;
     // A validly signed old manifest, replayed, must not take the files back to older versions.
-    if (run.state.signed_comment) AcceptSignedRevision(run, manifest_revision, manifest_path);
+    if (run.state.signed_comment) AcceptSignedRevision(run, manifest_revision);
     const bool map_hosts = ManifestNumber(manifest, manifest::kModHostsKey) == 1;
     // A broken manifest changes nothing: the operator's mistake is a failure the player sees.
     if (const std::optional<Reason> problem = manifest.ShapeProblem(manifest::kSections)) {
@@ -88,6 +88,10 @@ void UpdateFromManifest(RunContext& run, const std::string& manifest_path) {
       ApplyHosts(run, manifest.ReadSection(manifest::kHostsSection));
     }
     if (!run.options.hosts_only) UpdateFiles(run, manifest);
+  } catch (const EManifestRefused&) {
+    // Closed by now (Windows removes no open file): a refused manifest leaves nothing behind.
+    platform::RemoveFile(manifest_path);
+    throw;
   }
   platform::RemoveFile(manifest_path);
   if (run.options.hosts_only) {
@@ -119,6 +123,7 @@ void RunAndReport(RunContext& run) {
     run.state.status_text = texts::kUpdateFailed;
     run.ReportFailure(reasons::Unexpected(error.what()));
   }
+  run.ReportOmittedFailures();
   run.ShowStatus();
   run.UnlockButtons();
 }
@@ -134,6 +139,7 @@ std::string LogEnd(const RunContext& run, double seconds) {
   std::string text = texts::RunLogTotals(results.manifest_revision, results.checked, results.queued,
                                          results.installed, results.failed, results.bytes, seconds);
   for (const std::string& retry : results.retries) text += texts::LogRetryLine(Cp1251ToUtf8(retry));
+  if (results.omitted_retries > 0) text += texts::LogMoreRetriesLine(results.omitted_retries);
   for (const Reason& reason : results.failure_reasons) {
     text += texts::LogReasonLine(Cp1251ToUtf8(ReasonText(reason)));
   }

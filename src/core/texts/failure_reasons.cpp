@@ -193,6 +193,18 @@ Reason ManifestRolledBack(std::int32_t revision, std::int32_t installed) {
   return {.kind = ReasonKind::kManifestRolledBack, .number = revision, .other = installed};
 }
 
+Reason ServerKeepsRefusing(const Reason& last, std::int32_t in_a_row, std::int64_t not_asked) {
+  return {.kind = ReasonKind::kServerKeepsRefusing,
+          .url = last.url,
+          .http_status = last.http_status,
+          .number = not_asked,
+          .other = in_a_row};
+}
+
+Reason MoreFailures(std::int64_t count, const Reason& example) {
+  return {.kind = ReasonKind::kMoreFailures, .system_text = ReasonText(example), .number = count};
+}
+
 Reason ManifestSignedEarlier(std::int32_t revision, std::int64_t signed_at, std::int64_t accepted) {
   return {.kind = ReasonKind::kManifestSignedEarlier,
           .found = std::to_string(revision),
@@ -562,6 +574,15 @@ std::string Sentence(const Reason& reason) {
     case ReasonKind::kPatchSignedByUnknownKey:
     case ReasonKind::kPatchSignatureMismatch:
       return PatchSignatureText(reason);
+    case ReasonKind::kServerKeepsRefusing:
+      return Cp("Сервер ответил ошибкой ") + std::to_string(reason.http_status) + Cp(" на ") +
+             std::to_string(reason.other) + Cp(" файлов подряд (последний: ") + reason.url +
+             Cp("); остальные файлы очереди (") + std::to_string(reason.number) +
+             Cp(") не запрашивались. Проверьте адрес UpdatesUrl в _settings.ini или сообщите "
+                "администратору сервера.");
+    case ReasonKind::kMoreFailures:
+      return Cp("Ещё сбоев того же рода: ") + std::to_string(reason.number) +
+             Cp(" (они не перечислены по одному), например: ") + reason.system_text;
     case ReasonKind::kBadSetting:
     case ReasonKind::kBadLine:
     case ReasonKind::kSignatureNotFetched:

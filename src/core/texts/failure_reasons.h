@@ -47,6 +47,11 @@ Reason BadSetting(const std::string& key, const std::string& value);
 Reason BadLine(const std::string& line, LineFault why);
 Reason Unexpected(const std::string& what);
 Reason AnotherRunInProgress();
+// The server refused `in_a_row` files in a row as it refused the last (`last`: its URL and
+// status), and the `not_asked` files after them were not asked for.
+Reason ServerKeepsRefusing(const Reason& last, std::int32_t in_a_row, std::int64_t not_asked);
+// `count` more failures like `example`, counted and not told one by one.
+Reason MoreFailures(std::int64_t count, const Reason& example);
 
 // The manifest's signature, when keys are trusted.
 Reason SignatureNotFetched(const std::string& url, const platform::HttpFailure& failure);

@@ -34,6 +34,10 @@ std::string LogRetryLine(const std::string& retry_utf8) {
   return "   повтор: " + retry_utf8 + "\n";
 }
 
+std::string LogMoreRetriesLine(std::int64_t count) {
+  return "   и ещё повторов: " + std::to_string(count) + "\n";
+}
+
 std::string LogReasonLine(const std::string& reason_utf8) {
   return "   причина: " + reason_utf8 + "\n";
 }

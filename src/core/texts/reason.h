@@ -50,6 +50,8 @@ enum class ReasonKind : std::uint8_t {
   kPatchSignatureUnusable,
   kPatchSignedByUnknownKey,
   kPatchSignatureMismatch,
+  kMoreFailures,
+  kServerKeepsRefusing,
 };
 
 // What could not be done to a file or folder.

@@ -126,8 +126,8 @@ int main(int argc, char** argv) {
     RunOnWorker([&](BenchWorker& worker) {
       worker.state.base_dir = manifest.parent_path().string() + "/";
       tolvane::ManifestReader list(manifest.string());
-      std::vector<tolvane::manifest::FileEntry> queue;
-      CheckFileList(worker, list.ReadFiles("files_critical"), queue);
+      tolvane::FileQueue queue;
+      CheckFileList(worker, list, "files_critical", queue, ListedDownloadNames(list));
       queued = queue.size();
     });
     std::printf("queued: %zu\nbytes_read: %lld\n", queued, ReadBytes());

@@ -129,6 +129,26 @@ class SyncProcess : public testing::Sandbox {
   std::unique_ptr<testing::TestServer> server_;
 };
 
+// Without a terminal, a file-by-file step prints its first file and then a line every few seconds
+// with where it is, not a line per file.
+TEST_F(SyncProcess, WithoutATerminalFilesAreSummedUpNotListedOneByOne) {
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < 60; ++i) files["f" + std::to_string(i) + ".dat"] = "file";
+  Publish(files, 1);
+  EXPECT_EQ(Wait(Start()), 0);
+  const std::string output = ReadFile("sync.log");
+  for (const std::string step : {"Проверяю ", "Скачиваю ", "Извлекаю "}) {
+    std::size_t lines = 0;
+    for (std::size_t at = output.find(step); at != std::string::npos;
+         at = output.find(step, at + 1)) {
+      ++lines;
+    }
+    EXPECT_GE(lines, 1u) << step << "\n" << output;
+    EXPECT_LE(lines, 3u) << step << "\n" << output;
+  }
+  EXPECT_NE(output.find("Проверяю f0.dat (1 из 60)"), std::string::npos) << output;
+}
+
 TEST_F(SyncProcess, ExitStatusSaysWhetherTheGameFolderIsUpToDate) {
   Publish({{"l2.exe", "client"}}, 1);
   EXPECT_EQ(Wait(Start()), 0);

@@ -40,12 +40,14 @@ TEST(GamePaths, FilesThatAnySystemMayTakeForOneAreKeptApart) {
   }
 }
 
-TEST(GamePaths, ListedFilesAreFoundUnderAnyCaseAndSlash) {
+// Only names a download could have are kept: that is all a scan asks about, and a manifest of a
+// million files costs next to nothing.
+TEST(GamePaths, ListedDownloadNamesAreFoundUnderAnyCaseAndSlash) {
   ListedFiles listed;
   listed.Add(manifest::ParseFileLines(
       {"Data\\Pack.bz2|" + std::string(32, '0') + "|10", "broken line", "ok.dat|x|5"}));
   EXPECT_TRUE(listed.Contains("data/pack.BZ2"));
-  EXPECT_TRUE(listed.Contains("ok.dat"));
+  EXPECT_FALSE(listed.Contains("ok.dat"));
   EXPECT_FALSE(listed.Contains("data\\pack"));
   EXPECT_FALSE(listed.Contains("broken line"));
 }

@@ -20,4 +20,8 @@ std::string QueueReady(int files, const std::string& size) {
 
 std::string QueueTotal(const std::string& progress) { return "Всего: " + progress; }
 
+std::string StepOf(std::int64_t done, std::int64_t total) {
+  return " (" + std::to_string(done) + " из " + std::to_string(total) + ")";
+}
+
 }  // namespace tolvane::sync_texts

@@ -26,6 +26,8 @@ inline constexpr const char* kLogDownloaded = "скачана";
 // terminal, and the labels before the two bars, padded to one width.
 std::string QueueReady(int files, const std::string& size);
 std::string QueueTotal(const std::string& progress);
+// Where a file-by-file step is, for a line printed every few seconds without a terminal.
+std::string StepOf(std::int64_t done, std::int64_t total);
 inline constexpr const char* kFileBarLabel = "Файл   ";
 inline constexpr const char* kTotalBarLabel = "Всего  ";
 

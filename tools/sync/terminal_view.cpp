@@ -38,10 +38,31 @@ void TerminalView::ShowStatus(const std::string& text) {
   in_download_ = text.rfind(texts::kDownloading, 0) == 0;
   if (in_download_) downloading_ = 0;
   if (!interactive_) {
-    if (changed && !text.empty()) std::fprintf(out_, "%s\n", Printable(Cp1251ToUtf8(text)).c_str());
+    if (changed && !text.empty()) PrintStatusLine(text);
     return;
   }
   Redraw(true);
+}
+
+// A log read later, not watched: a line per file of a client of 200,000 files would be 200,000
+// lines, so each file-by-file step prints its first file and then one every few seconds, with
+// where it is; any other status is printed as it comes.
+void TerminalView::PrintStatusLine(const std::string& text) {
+  static const std::array<const std::string*, 3> kSteps = {&texts::kChecking, &texts::kDownloading,
+                                                           &texts::kExtracting};
+  for (std::size_t step = 0; step < kSteps.size(); ++step) {
+    if (text.rfind(*kSteps[step], 0) != 0 || text == texts::kCheckingFiles) continue;
+    const auto now = Clock::now();
+    if (last_step_line_[step] != Clock::time_point{} &&
+        now - last_step_line_[step] < kPlainQueueLineEvery) {
+      return;
+    }
+    last_step_line_[step] = now;
+    std::fprintf(out_, "%s%s\n", Printable(Cp1251ToUtf8(text)).c_str(),
+                 sync_texts::StepOf(total_.value + 1, total_.maximum + 1).c_str());
+    return;
+  }
+  std::fprintf(out_, "%s\n", Printable(Cp1251ToUtf8(text)).c_str());
 }
 
 void TerminalView::SetGaugeMax(std::int32_t gauge, std::int32_t maximum) {

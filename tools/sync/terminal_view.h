@@ -3,6 +3,7 @@
 // with bytes, speed and time left, redrawn in place. Without a terminal, one line per status.
 // Main thread only, like every UpdateView.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -49,6 +50,7 @@ class TerminalView : public UpdateView {
   };
 
   void Redraw(bool force);
+  void PrintStatusLine(const std::string& text);
   std::string FileLine() const;
   std::string TotalLine() const;
 
@@ -72,6 +74,9 @@ class TerminalView : public UpdateView {
   std::int64_t downloading_ = 0;
   bool in_download_ = false;
   Clock::time_point last_queue_line_{};
+  // Without a terminal, when a line of each file-by-file step (checking, downloading,
+  // extracting) was printed last: one every few seconds, not one per file.
+  std::array<Clock::time_point, 3> last_step_line_{};
 };
 
 }  // namespace tolvane::sync

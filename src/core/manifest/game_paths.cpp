@@ -1,5 +1,6 @@
 #include "manifest/game_paths.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/path.h"
@@ -56,6 +57,15 @@ bool NamesBeside(const std::string& a, const std::string& b) {
   return false;
 }
 
+// True when `path` ends in the download suffix, in any case.
+bool HasDownloadSuffix(std::string_view path) {
+  if (path.size() < kDownloadSuffix.size()) return false;
+  const std::string_view end = path.substr(path.size() - kDownloadSuffix.size());
+  return std::equal(end.begin(), end.end(), kDownloadSuffix.begin(), [](char a, char b) {
+    return (a >= 'A' && a <= 'Z' ? static_cast<char>(a + 0x20) : a) == b;
+  });
+}
+
 }  // namespace
 
 bool MayShareFiles(std::string_view a, std::string_view b) {
@@ -66,7 +76,7 @@ bool MayShareFiles(std::string_view a, std::string_view b) {
 
 void ListedFiles::Add(const std::vector<manifest::FileLine>& lines) {
   for (const manifest::FileLine& line : lines) {
-    if (line.entry) keys_.insert(FileKey(line.entry->path));
+    if (line.entry && HasDownloadSuffix(line.entry->path)) keys_.insert(FileKey(line.entry->path));
   }
 }
 

@@ -28,11 +28,14 @@ bool LeavesGameFolder(std::string_view path);
 // Windows-1251) and either slash count as the same.
 bool MayShareFiles(std::string_view a, std::string_view b);
 
-// The files a manifest lists, each under the key by which MayShareFiles compares them.
+// The files a manifest lists under a download's name (`<path>.bz2`), each under the key by which
+// MayShareFiles compares them: what a scan must not take for a leftover download. Only such names
+// are kept, so that a manifest of a million files costs next to nothing here.
 class ListedFiles {
  public:
-  // Adds the path of every line of a files section that names a file.
+  // Adds the path of every line of a files section that names a file under a download's name.
   void Add(const std::vector<manifest::FileLine>& lines);
+  // `path` ends in the download suffix; true when the manifest lists it.
   bool Contains(std::string_view path) const;
 
  private:

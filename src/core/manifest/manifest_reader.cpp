@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "manifest/game_paths.h"
 #include "texts/failure_reasons.h"
 #include "util/errors.h"
 #include "util/misc.h"
@@ -70,28 +71,59 @@ ManifestReader::LineReader ManifestReader::OpenFromStart() {
 
 // A section counts only when its closing tag is there: a manifest cut off inside a section reads
 // that section as missing, so a half-transferred list is never taken for the whole one.
-std::vector<std::string> ManifestReader::ReadSection(std::string_view name) {
+bool ManifestReader::VisitSection(std::string_view name,
+                                  const std::function<void(std::string& line)>& visit) {
   const std::string opening = "[" + std::string(name) + "]";
   const std::string closing = "[/" + std::string(name) + "]";
   LineReader reader = OpenFromStart();
-  std::vector<std::string> lines;
   std::string line;
+  std::size_t count = 0;
   bool inside = false;
-  bool closed = false;
-  while (!closed && reader.Next(line)) {
+  while (reader.Next(line)) {
     if (!inside) {
       inside = line == opening;
     } else if (line == closing) {
-      closed = true;
+      return true;
     } else if (!line.empty()) {
-      if (lines.size() == kMaxSectionLines) {
+      if (count++ == kMaxSectionLines) {
         throw ERunFailure(reasons::ManifestSectionTooLong(std::string(name), kMaxSectionLines));
       }
-      lines.push_back(line);
+      visit(line);
     }
   }
+  return false;
+}
+
+std::vector<std::string> ManifestReader::ReadSection(std::string_view name) {
+  std::vector<std::string> lines;
+  const bool closed = VisitSection(name, [&lines](std::string& line) { lines.push_back(line); });
   if (!closed || lines.empty()) return {std::string(kMissingSection)};
   return lines;
+}
+
+std::size_t ManifestReader::CountLines(std::string_view name) {
+  std::size_t count = 0;
+  return VisitSection(name, [&count](std::string&) { ++count; }) ? count : 0;
+}
+
+void ManifestReader::ReadFiles(
+    std::string_view name, std::size_t batch,
+    const std::function<void(std::vector<manifest::FileLine>&& lines)>& take) {
+  if (CountLines(name) == 0) return;
+  std::vector<manifest::FileLine> lines;
+  lines.reserve(batch);
+  VisitSection(name, [&](std::string& text) {
+    manifest::FileLine line{.text = {}, .entry = manifest::ParseFileLine(text)};
+    const std::optional<manifest::FileEntry>& entry = line.entry;
+    if (!entry || !entry->download_size || LeavesGameFolder(entry->path)) line.text = text;
+    lines.push_back(std::move(line));
+    if (lines.size() == batch) {
+      take(std::move(lines));
+      lines.clear();
+      lines.reserve(batch);
+    }
+  });
+  if (!lines.empty()) take(std::move(lines));
 }
 
 // Only the first section of a name is read, so only its closing counts; what a section holds is

@@ -3,6 +3,7 @@
 // reader builds no index and caches nothing. Used on the update worker thread.
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,12 +40,25 @@ class ManifestReader {
   // Throws as ReadSection does.
   std::vector<manifest::FileLine> ReadFiles(std::string_view name);
 
+  // The number of lines of a section; 0 when it is missing. Throws as ReadSection does.
+  std::size_t CountLines(std::string_view name);
+
+  // The lines of a files section with the files they name, `batch` at a time in file order, each
+  // batch handed to `take`, so that a section of half a million lines is never held whole; a
+  // line's text is kept only where the line is refused (no file named, no size, a path that leaves
+  // the game folder), for its reason. Nothing for a missing section. Throws as ReadSection does.
+  void ReadFiles(std::string_view name, std::size_t batch,
+                 const std::function<void(std::vector<manifest::FileLine>&& lines)>& take);
+
   // Field 0 of the section's first line whose first field is `key`; empty text when none.
   // Throws EInOutError when the file cannot be opened.
   std::string ReadValue(std::string_view name, std::string_view key);
 
  private:
   class LineReader;
+  // Hands each non-empty line of the first section `name` to `visit`, in order; true when the
+  // section was closed.
+  bool VisitSection(std::string_view name, const std::function<void(std::string& line)>& visit);
   struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };

@@ -125,13 +125,13 @@ bool CommitLine(RunContext& run, InstallPipeline& pipeline, std::size_t index,
 
 }  // namespace
 
-void DownloadQueue(RunContext& run, const std::vector<manifest::FileEntry>& queue) {
+void DownloadQueue(RunContext& run, const FileQueue& queue) {
   if (queue.empty()) {
     run.state.status_text = run.results.failed > 0 ? texts::kUpdateFailed : std::string();
     return;
   }
   std::int64_t bytes = 0;  // the scan queued only lines whose size reads
-  for (const manifest::FileEntry& entry : queue) bytes += *entry.download_size;
+  for (const QueuedEntry& entry : queue) bytes += entry.DownloadSize();
   const auto files = static_cast<std::int32_t>(queue.size());
   run.QueueReady(files, bytes);
   run.state.progress_value = static_cast<std::int32_t>(queue.size()) - 1;
@@ -139,11 +139,11 @@ void DownloadQueue(RunContext& run, const std::vector<manifest::FileEntry>& queu
   run.SetGaugeMax();
   const unsigned workers = run.options.jobs > 0 ? static_cast<unsigned>(run.options.jobs)
                                                 : std::max(1u, std::thread::hardware_concurrency());
-  InstallPipeline pipeline(queue.size(),
-                           [&run, &queue](std::size_t i) { return Describe(run, queue[i]); },
-                           {.workers = workers,
-                            .decoder_jobs = static_cast<int>(workers),
-                            .disk_reserve = run.state.disk_floor});
+  InstallPipeline pipeline(
+      queue.size(), [&run, &queue](std::size_t i) { return Describe(run, queue[i].Entry()); },
+      {.workers = workers,
+       .decoder_jobs = static_cast<int>(workers),
+       .disk_reserve = run.state.disk_floor});
   std::int64_t queue_downloaded = 0;  // by the queued lines committed so far
   RefusalStreak streak;
   std::size_t i = 0;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "codec/digest_prefetch.h"
+#include "manifest/manifest.h"
 #include "platform/files.h"
 #include "texts/failure_reasons.h"
 #include "texts/status_texts.h"
@@ -23,21 +24,16 @@ void RemoveStaleDownload(const std::string& local_path, const std::string& path,
   platform::RemoveFile(ResumeRecordPath(download));
 }
 
-}  // namespace
+// Lines read and hashed ahead at a time: large enough that the hashing threads rarely wait at a
+// batch's end, small enough that a section of half a million lines is never held whole.
+constexpr std::size_t kScanBatch = 8192;
 
-void CheckFileList(RunContext& run, const std::vector<manifest::FileLine>& lines,
-                   std::vector<manifest::FileEntry>& queue, const ListedFiles* listed_files) {
-  if (lines.empty()) return;
-  ListedFiles own;
-  if (!listed_files) own.Add(lines);
-  const ListedFiles& listed = listed_files ? *listed_files : own;
-  run.ShowStatus(texts::kCheckingFiles);
-  run.state.gauge_selector = RunState::kTotalGauge;
-  run.state.progress_value = static_cast<std::int32_t>(lines.size()) - 1;
-  run.SetGaugeMax();
-
+// Checks one batch of lines, the first of which is line `first` of its section.
+void CheckBatch(RunContext& run, std::vector<manifest::FileLine>&& lines, std::size_t first,
+                FileQueue& queue, const ListedFiles& listed) {
   // The files are hashed ahead on every core; the lines are still reported one by one, in order.
   std::vector<std::string> local_paths;
+  local_paths.reserve(lines.size());
   for (const manifest::FileLine& line : lines) {
     const bool usable = line.entry && !LeavesGameFolder(line.entry->path);
     local_paths.push_back(usable ? run.state.base_dir + LocalName(line.entry->path)
@@ -48,7 +44,7 @@ void CheckFileList(RunContext& run, const std::vector<manifest::FileLine>& lines
   DigestPrefetcher digests(local_paths);
 
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    run.state.progress_value = static_cast<std::int32_t>(i);
+    run.state.progress_value = static_cast<std::int32_t>(first + i);
     run.SetTotalProgress();
     // A broken line fails on its own; the others are still checked.
     if (!lines[i].entry) {
@@ -70,13 +66,41 @@ void CheckFileList(RunContext& run, const std::vector<manifest::FileLine>& lines
         run.ReportFailure(reasons::BadLine(lines[i].text, LineFault::kSizeNotANumber));
         continue;
       }
-      queue.push_back(entry);
+      queue.emplace_back(entry);
       ++run.results.queued;
     }
   }
+}
+
+}  // namespace
+
+void CheckFileList(RunContext& run, ManifestReader& manifest, std::string_view section,
+                   FileQueue& queue, const ListedFiles& listed) {
+  const std::size_t count = manifest.CountLines(section);
+  if (count == 0) return;
+  run.ShowStatus(texts::kCheckingFiles);
+  run.state.gauge_selector = RunState::kTotalGauge;
+  run.state.progress_value = static_cast<std::int32_t>(count) - 1;
+  run.SetGaugeMax();
+  std::size_t first = 0;
+  manifest.ReadFiles(section, kScanBatch, [&](std::vector<manifest::FileLine>&& lines) {
+    const std::size_t size = lines.size();
+    CheckBatch(run, std::move(lines), first, queue, listed);
+    first += size;
+  });
   run.state.progress_value = 0;
   run.SetTotalProgress();
   run.ShowStatus(std::string());
+}
+
+ListedFiles ListedDownloadNames(ManifestReader& manifest) {
+  ListedFiles listed;
+  for (const std::string_view section :
+       {manifest::kCriticalFilesSection, manifest::kNormalFilesSection}) {
+    manifest.ReadFiles(section, kScanBatch,
+                       [&listed](std::vector<manifest::FileLine>&& lines) { listed.Add(lines); });
+  }
+  return listed;
 }
 
 }  // namespace tolvane

@@ -2,18 +2,24 @@
 // The run's scan: which files of a files section differ from what the manifest says. Worker
 // thread.
 
-#include <vector>
+#include <string_view>
 
-#include "manifest/entries.h"
 #include "manifest/game_paths.h"
+#include "manifest/manifest_reader.h"
+#include "run/file_queue.h"
 #include "run/run_context.h"
 
 namespace tolvane {
 
-// Appends to `queue` the files of `lines` whose local file is missing or differs, hashing ahead on
-// every core and reporting line by line in order; a broken line fails on its own. `listed`: every
-// file the manifest lists (nothing: this section's), whose downloads a finished file keeps.
-void CheckFileList(RunContext& run, const std::vector<manifest::FileLine>& lines,
-                   std::vector<manifest::FileEntry>& queue, const ListedFiles* listed = nullptr);
+// Appends to `queue` the files of the manifest's `section` whose local file is missing or differs,
+// hashing ahead on every core and reporting line by line in order; a broken line fails on its own.
+// The section is read a batch of lines at a time, so that its memory stays small. `listed`: the
+// download names the manifest lists as files of the game, which a finished file's leftover
+// download does not remove.
+void CheckFileList(RunContext& run, ManifestReader& manifest, std::string_view section,
+                   FileQueue& queue, const ListedFiles& listed);
+
+// The download names (`<path>.bz2`) that the manifest's files sections list as files of the game.
+ListedFiles ListedDownloadNames(ManifestReader& manifest);
 
 }  // namespace tolvane

@@ -50,14 +50,9 @@ void ApplySelf(RunContext& run, const std::string& entry) {
 void UpdateFiles(RunContext& run, ManifestReader& manifest) {
   const std::string self = manifest.ReadSection(manifest::kSelfSection).front();
   if (self != ManifestReader::kMissingSection) ApplySelf(run, self);
-  const std::vector<manifest::FileLine> critical =
-      manifest.ReadFiles(manifest::kCriticalFilesSection);
-  std::vector<manifest::FileLine> normal = manifest.ReadFiles(manifest::kNormalFilesSection);
-  ListedFiles listed;
-  listed.Add(critical);
-  listed.Add(normal);
-  std::vector<manifest::FileEntry> queue;
-  CheckFileList(run, critical, queue, &listed);
+  const ListedFiles listed = ListedDownloadNames(manifest);
+  FileQueue queue;
+  CheckFileList(run, manifest, manifest::kCriticalFilesSection, queue, listed);
   if (run.options.full_check || run.state.at_revision < run.results.manifest_revision) {
     if (run.options.create_backup) {
       DeleteFolder(run.state.base_dir + "backup");
@@ -66,7 +61,7 @@ void UpdateFiles(RunContext& run, ManifestReader& manifest) {
                                               platform::LastErrorCode()));
       }
     }
-    CheckFileList(run, normal, queue, &listed);
+    CheckFileList(run, manifest, manifest::kNormalFilesSection, queue, listed);
   }
   DownloadQueue(run, queue);
 }

@@ -1,0 +1,16 @@
+#include "run/file_queue.h"
+
+namespace tolvane {
+
+QueuedEntry::QueuedEntry(const manifest::FileEntry& entry)
+    : path_and_digest_(entry.path + entry.digest),
+      digest_at_(static_cast<std::uint32_t>(entry.path.size())),
+      download_size_(*entry.download_size) {}
+
+manifest::FileEntry QueuedEntry::Entry() const {
+  return {.path = path_and_digest_.substr(0, digest_at_),
+          .digest = path_and_digest_.substr(digest_at_),
+          .download_size = download_size_};
+}
+
+}  // namespace tolvane

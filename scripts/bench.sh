@@ -2,12 +2,13 @@
 # Builds the benchmarks and prints one line per figure ("name: value"). Inputs are generated once
 # under build/bench-data and reused. Ratios above 1 mean Tolvane is faster than its peer.
 #   scripts/bench.sh [SECTION...]   sections: md5 file-md5 extract decode roundtrip fetch publish
-#                                   scan run (default: all; "run" needs the tree "publish" makes)
+#                                   scan run small-scan small-run (default: all; "run" needs the
+#                                   tree "publish" makes)
 set -euo pipefail
-sections=" ${*:-md5 file-md5 extract decode roundtrip fetch publish scan run} "
+sections=" ${*:-md5 file-md5 extract decode roundtrip fetch publish scan run small-scan small-run} "
 want() { [[ $sections == *" $1 "* ]]; }
-server=""
-trap 'if [[ -n $server ]]; then kill "$server" 2>/dev/null || true; fi' EXIT
+server="" nginx=""
+trap 'for pid in $server $nginx; do kill "$pid" 2>/dev/null || true; done' EXIT
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh >/dev/null
@@ -50,6 +51,27 @@ spread() {
     mv "${files[@]:$((i * each)):each}" "$folder/$subprefix$i/"
   done
 }
+
+# Serves FOLDER with nginx on a free loopback port (as operators serve the tree) and sets `nginx`
+# (its process id) and `nginx_url`.
+serve_nginx() {
+  local root=$1 work="$data/nginx" port
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  rm -rf "$work" && mkdir -p "$work"
+  cat >"$work/nginx.conf" <<CONF
+daemon off; master_process off; pid $work/nginx.pid; error_log $work/error.log warn;
+events { worker_connections 256; }
+http { access_log off; default_type application/octet-stream; sendfile on;
+  client_body_temp_path $work/body; proxy_temp_path $work/proxy; fastcgi_temp_path $work/fastcgi;
+  uwsgi_temp_path $work/uwsgi; scgi_temp_path $work/scgi;
+  server { listen 127.0.0.1:$port; root $root; } }
+CONF
+  /usr/sbin/nginx -p "$work/" -c "$work/nginx.conf" -e "$work/error.log" &
+  nginx=$!
+  for _ in $(seq 1 50); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; sleep 0.1; done
+  nginx_url="http://127.0.0.1:$port/"
+}
+stop_nginx() { kill "$nginx" && wait "$nginx" 2>/dev/null || true; nginx=""; }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 mib_per_s() { awk -v bytes="$1" -v s="$2" 'BEGIN {printf "%.0f", bytes / 1048576 / s}'; }
@@ -272,3 +294,68 @@ kill $server
 rm -rf "$data/peer" "$data/game" "$data/keys" "$data/tree/files.lst.bz2.minisig"
 fi
 
+
+if want small-scan; then
+echo "== full check of 200,000 small files against md5sum in one process and in two" >&2
+small="$data/small-scan"
+if [[ ! -f $small/.complete ]]; then
+  rm -rf "$small" && mkdir -p "$small/game" "$small/www"
+  (cd "$small/game" && head -c 409600000 /dev/urandom | split -b 2048 -a 6 -d - f-)
+  spread "$small/game" f- d 200 1000
+  (cd "$small/game" && find . -name 'f-*' -type f | sort | xargs md5sum) >"$small/md5"
+  {
+    printf '[settings]\r\nRev|1\r\nModHosts|0\r\n[/settings]\r\n[files_critical]\r\n'
+    awk '{sub(/^\.\//, "", $2); gsub(/\//, "\\", $2); printf "%s|%s|1\r\n", $2, $1}' "$small/md5"
+    printf '[/files_critical]\r\n'
+  } | bzip2 >"$small/www/files.lst.bz2"
+  touch "$small/.complete"
+fi
+serve_nginx "$small/www"
+printf '[main]\r\nUpdatesUrl=%s\r\nAtRevision=1\r\n' "$nginx_url" >"$small/game/_settings.ini"
+(cd "$small/game" && find . -name 'f-*' -type f -print0 | xargs -0 cat >/dev/null)
+md5sum_one="cd $small/game && find . -name 'f-*' -type f -print0 | xargs -0 md5sum >/dev/null"
+md5sum_two="cd $small/game && find . -name 'f-*' -type f -print0 | xargs -0 -P2 -n 100000 md5sum >/dev/null"
+check="build/default/tools/sync/tolvane-sync --dir $small/game --full-check"
+race "$check" "$md5sum_two" 3
+echo "small_full_check_seconds: $(awk -v t="$ours" 'BEGIN {printf "%.2f", t}')"
+echo "small_full_check_vs_md5sum_two_processes: $(ratio "$peer" "$ours")"
+race "$check" "$md5sum_one" 3
+echo "small_full_check_vs_md5sum_one_process: $(ratio "$peer" "$ours")"
+echo "small_full_check_output_lines: $($check | wc -l)"
+stop_nginx
+fi
+
+if want small-run; then
+echo "== install of 2,000 mixed files (most 40-100 KB, a third incompressible, forty of 8 MB) from nginx: every core against one at a time, and against xargs -P bzip2 -dc" >&2
+mixed="$data/small-run"
+if [[ ! -f $mixed/.complete ]]; then
+  rm -rf "$mixed" && mkdir -p "$mixed/client"
+  for i in $(seq 0 1959); do
+    size=$((40000 + (i * 7919) % 60000))
+    if ((i % 3 == 0)); then
+      head -c "$size" /dev/urandom >"$mixed/client/s-$i.dat"
+    else
+      head -c $((size / 2)) /dev/urandom | od -An -tx1 | head -c "$size" >"$mixed/client/s-$i.dat"
+    fi
+  done
+  for i in $(seq 0 39); do
+    head -c 4M /dev/urandom >"$mixed/client/l-$i.pak"
+    head -c 2M /dev/urandom | od -An -tx1 | head -c 4M >>"$mixed/client/l-$i.pak"
+  done
+  spread "$mixed/client" s- d 20 98
+  build/default/tools/publish/tolvane-publish build --client "$mixed/client" --out "$mixed/tree" --rev 1 >/dev/null
+  touch "$mixed/.complete"
+fi
+serve_nginx "$mixed/tree"
+cores=$(nproc)
+mixed_run() { echo "rm -rf $mixed/game && mkdir -p $mixed/game && printf '[main]\r\nUpdatesUrl=%s\r\n' $nginx_url >$mixed/game/_settings.ini && build/default/tools/sync/tolvane-sync --dir $mixed/game $*"; }
+race "$(mixed_run)" "$(mixed_run --jobs 1)" 3
+echo "mixed_install_seconds: $(awk -v t="$ours" 'BEGIN {printf "%.2f", t}')"
+echo "mixed_install_vs_jobs_1: $(ratio "$peer" "$ours")"
+race "$(mixed_run)" \
+  "(cd $mixed/tree && find . -name '*.bz2' ! -name files.lst.bz2 -print0 | xargs -0 -n 1 -P$cores bzip2 -dc >/dev/null)" 3
+echo "mixed_install_vs_xargs_bzip2_dc: $(ratio "$peer" "$ours")"
+cmp <(cd "$mixed/game" && find . -type f ! -name _settings.ini ! -name tolvane.lock | sort | xargs md5sum) \
+  <(cd "$mixed/client" && find . -type f | sort | xargs md5sum)
+stop_nginx
+fi

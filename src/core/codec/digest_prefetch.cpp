@@ -22,6 +22,11 @@ DigestPrefetcher::~DigestPrefetcher() {
   for (std::thread& thread : threads_) thread.join();
 }
 
+bool DigestPrefetcher::Ready(std::size_t i) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return done_[i];
+}
+
 std::optional<std::string> DigestPrefetcher::Get(std::size_t i) {
   std::unique_lock<std::mutex> lock(mutex_);
   finished_one_.wait(lock, [&] { return done_[i]; });

@@ -22,6 +22,8 @@ class DigestPrefetcher {
 
   // The digest text of file i, or nothing when it does not exist; waits until it is known.
   std::optional<std::string> Get(std::size_t i);
+  // True when Get(i) would not wait.
+  bool Ready(std::size_t i);
 
  private:
   void Work();

@@ -100,6 +100,18 @@ void RunContext::PassOn(const std::vector<LineJournal::Entry>& batch) {
   });
 }
 
+void RunContext::PassScanLines(const std::vector<ScanLine>& lines) {
+  main_thread_.RunOnMainThread([this, &lines] {
+    for (const ScanLine& line : lines) {
+      state.progress_value = line.index;
+      view_.SetTotalProgress(state.progress_value);
+      if (line.status.empty()) continue;
+      state.status_text = line.status;
+      view_.ShowStatus(state.status_text);
+    }
+  });
+}
+
 void RunContext::QueueReady(std::int32_t files, std::int64_t bytes) {
   main_thread_.RunOnMainThread([this, files, bytes] { view_.QueueReady(files, bytes); });
 }

@@ -99,6 +99,13 @@ class RunContext {
   // A line's journal, in one hand-off: the view carries the entries out one after the other as if
   // each were sent on its own, and the state ends as it would.
   void PassOn(const std::vector<LineJournal::Entry>& batch);
+  // The scan's lines, in one hand-off: for each, SetTotalProgress with its index on the total
+  // gauge, then ShowStatus with its text when it has one.
+  struct ScanLine {
+    std::int32_t index;
+    std::string status;  // empty: none is shown
+  };
+  void PassScanLines(const std::vector<ScanLine>& lines);
   void QueueReady(std::int32_t files, std::int64_t bytes);
   void QueueProgress(std::int64_t downloaded);
 

@@ -1,6 +1,9 @@
 #include "run/scan_step.h"
 
+#include <chrono>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "codec/digest_prefetch.h"
 #include "manifest/manifest.h"
@@ -28,6 +31,33 @@ void RemoveStaleDownload(const std::string& local_path, const std::string& path,
 // batch's end, small enough that a section of half a million lines is never held whole.
 constexpr std::size_t kScanBatch = 8192;
 
+// The scan's lines reach the view in hand-offs of many lines: one main-thread round trip per file
+// would cost more than hashing a small file. A hand-off goes at least every kPassEvery, and before
+// anything else is told or the scan waits for a digest, so the view never lags behind the scan.
+class ScanLines {
+ public:
+  explicit ScanLines(RunContext& run) : run_(run) {}
+  void Add(std::size_t index, std::string status) {
+    pending_.push_back({static_cast<std::int32_t>(index), std::move(status)});
+  }
+  bool Due() const {
+    return pending_.size() >= kMostPending || Clock::now() - last_pass_ >= kPassEvery;
+  }
+  void Pass() {
+    if (!pending_.empty()) run_.PassScanLines(pending_);
+    pending_.clear();
+    last_pass_ = Clock::now();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::size_t kMostPending = 1024;
+  static constexpr std::chrono::milliseconds kPassEvery{20};
+  RunContext& run_;
+  std::vector<RunContext::ScanLine> pending_;
+  Clock::time_point last_pass_ = Clock::now();
+};
+
 // Checks one batch of lines, the first of which is line `first` of its section.
 void CheckBatch(RunContext& run, std::vector<manifest::FileLine>&& lines, std::size_t first,
                 FileQueue& queue, const ListedFiles& listed) {
@@ -42,34 +72,35 @@ void CheckBatch(RunContext& run, std::vector<manifest::FileLine>&& lines, std::s
     if (usable) platform::RemoveFile(local_paths.back() + std::string(kFreshSuffix));
   }
   DigestPrefetcher digests(local_paths);
+  ScanLines told(run);
+  // A broken line fails on its own; the others are still checked.
+  const auto fail = [&run, &told](const Reason& reason) {
+    told.Pass();
+    run.ReportFailure(reason);
+  };
 
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    run.state.progress_value = static_cast<std::int32_t>(first + i);
-    run.SetTotalProgress();
-    // A broken line fails on its own; the others are still checked.
-    if (!lines[i].entry) {
-      run.ReportFailure(reasons::BadLine(lines[i].text, LineFault::kTooFewFields));
+    const std::optional<manifest::FileEntry>& entry = lines[i].entry;
+    if (!entry || LeavesGameFolder(entry->path)) {
+      told.Add(first + i, std::string());
+      fail(reasons::BadLine(lines[i].text,
+                            entry ? LineFault::kPathOutsideGame : LineFault::kTooFewFields));
       continue;
     }
-    const manifest::FileEntry& entry = *lines[i].entry;
-    if (LeavesGameFolder(entry.path)) {
-      run.ReportFailure(reasons::BadLine(lines[i].text, LineFault::kPathOutsideGame));
-      continue;
-    }
-    run.ShowStatus(texts::kChecking + entry.path);
+    told.Add(first + i, texts::kChecking + entry->path);
     ++run.results.checked;
+    if (told.Due() || !digests.Ready(i)) told.Pass();
     const std::optional<std::string> digest = digests.Get(i);
-    if (digest && *digest == entry.digest) {
-      RemoveStaleDownload(local_paths[i], entry.path, listed);
+    if (digest && *digest == entry->digest) {
+      RemoveStaleDownload(local_paths[i], entry->path, listed);
+    } else if (!entry->download_size) {
+      fail(reasons::BadLine(lines[i].text, LineFault::kSizeNotANumber));
     } else {
-      if (!entry.download_size) {
-        run.ReportFailure(reasons::BadLine(lines[i].text, LineFault::kSizeNotANumber));
-        continue;
-      }
-      queue.emplace_back(entry);
+      queue.emplace_back(*entry);
       ++run.results.queued;
     }
   }
+  told.Pass();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "manifest/game_paths.h"
@@ -17,21 +18,30 @@ class ManifestReader::LineReader {
  public:
   explicit LineReader(std::FILE* file) : file_(file) {}
 
+  // Copies a run of bytes up to the next LF or Ctrl-Z at a time: a manifest of a million lines is
+  // read several times a run.
   bool Next(std::string& line) {
     line.clear();
     bool any = false;
     while (!at_end_) {
       if (position_ == filled_ && !Refill()) break;
-      const char c = buffer_[position_++];
       any = true;
-      if (c == '\x1a') {
+      const char* start = buffer_ + position_;
+      const std::size_t left = filled_ - position_;
+      const char* newline = static_cast<const char*>(std::memchr(start, '\n', left));
+      std::size_t run = newline ? static_cast<std::size_t>(newline - start) : left;
+      const char* stop = static_cast<const char*>(std::memchr(start, '\x1a', run));
+      if (stop) run = static_cast<std::size_t>(stop - start);
+      Append(line, start, run);
+      position_ += run;
+      if (stop) {
         at_end_ = true;
         break;
       }
-      if (c == '\n') break;
-      if (c != '\r') line += c;
-      if (line.size() > kMaxLineLength)
-        throw ERunFailure(reasons::ManifestLineTooLong(kMaxLineLength));
+      if (newline) {
+        ++position_;
+        break;
+      }
     }
     Trim(line);
     return any;
@@ -45,13 +55,26 @@ class ManifestReader::LineReader {
     return filled_ > 0;
   }
 
+  // Appends the bytes without their CRs, within the line bound.
+  static void Append(std::string& line, const char* bytes, std::size_t count) {
+    for (const char* end = bytes + count; bytes < end;) {
+      const char* cr = static_cast<const char*>(std::memchr(bytes, '\r', end - bytes));
+      const char* piece_end = cr ? cr : end;
+      line.append(bytes, piece_end);
+      bytes = cr ? cr + 1 : end;
+    }
+    if (line.size() > kMaxLineLength)
+      throw ERunFailure(reasons::ManifestLineTooLong(kMaxLineLength));
+  }
+
   static void Trim(std::string& line) {
     const auto is_blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
     std::size_t end = line.size();
     while (end > 0 && is_blank(line[end - 1])) --end;
     std::size_t begin = 0;
     while (begin < end && is_blank(line[begin])) ++begin;
-    line = line.substr(begin, end - begin);
+    line.resize(end);
+    line.erase(0, begin);
   }
 
   std::FILE* file_;
@@ -106,24 +129,25 @@ std::size_t ManifestReader::CountLines(std::string_view name) {
   return VisitSection(name, [&count](std::string&) { ++count; }) ? count : 0;
 }
 
-void ManifestReader::ReadFiles(
-    std::string_view name, std::size_t batch,
-    const std::function<void(std::vector<manifest::FileLine>&& lines)>& take) {
-  if (CountLines(name) == 0) return;
+void ManifestReader::ReadFiles(std::string_view name, std::size_t batch, const TakeFiles& take,
+                               const std::function<bool(std::string_view text)>& wanted) {
+  const std::size_t total = CountLines(name);
+  if (total == 0) return;
   std::vector<manifest::FileLine> lines;
   lines.reserve(batch);
   VisitSection(name, [&](std::string& text) {
+    if (wanted && !wanted(text)) return;
     manifest::FileLine line{.text = {}, .entry = manifest::ParseFileLine(text)};
     const std::optional<manifest::FileEntry>& entry = line.entry;
     if (!entry || !entry->download_size || LeavesGameFolder(entry->path)) line.text = text;
     lines.push_back(std::move(line));
     if (lines.size() == batch) {
-      take(std::move(lines));
+      take(total, std::move(lines));
       lines.clear();
       lines.reserve(batch);
     }
   });
-  if (!lines.empty()) take(std::move(lines));
+  if (!lines.empty()) take(total, std::move(lines));
 }
 
 // Only the first section of a name is read, so only its closing counts; what a section holds is

@@ -44,11 +44,14 @@ class ManifestReader {
   std::size_t CountLines(std::string_view name);
 
   // The lines of a files section with the files they name, `batch` at a time in file order, each
-  // batch handed to `take`, so that a section of half a million lines is never held whole; a
-  // line's text is kept only where the line is refused (no file named, no size, a path that leaves
-  // the game folder), for its reason. Nothing for a missing section. Throws as ReadSection does.
-  void ReadFiles(std::string_view name, std::size_t batch,
-                 const std::function<void(std::vector<manifest::FileLine>&& lines)>& take);
+  // batch handed to `take` with the section's number of lines, so that a section of half a million
+  // lines is never held whole; a line's text is kept only where the line is refused (no file
+  // named, no size, a path that leaves the game folder), for its reason. `wanted`, when given,
+  // passes over the lines it refuses unparsed. Nothing for a missing section. Throws as
+  // ReadSection does.
+  using TakeFiles = std::function<void(std::size_t total, std::vector<manifest::FileLine>&& lines)>;
+  void ReadFiles(std::string_view name, std::size_t batch, const TakeFiles& take,
+                 const std::function<bool(std::string_view text)>& wanted = {});
 
   // Field 0 of the section's first line whose first field is `key`; empty text when none.
   // Throws EInOutError when the file cannot be opened.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tolvane::platform {
 
@@ -50,6 +51,9 @@ bool CopyModeAndOwner(const std::string& model, const std::string& path);
 // The bytes the user may still write on the volume that holds `folder` (empty: the current
 // folder); nothing when the system cannot tell.
 std::optional<std::uint64_t> FreeDiskSpace(const std::string& folder);
+
+// The names of the entries of `folder` (not "." and ".."); empty when it cannot be read.
+std::vector<std::string> ListFolder(const std::string& folder);
 
 // Removes a folder and everything below it; failures are not reported.
 void RemoveTreeSilently(const std::string& path);

@@ -1,8 +1,12 @@
 #include "run/scan_step.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "codec/digest_prefetch.h"
@@ -16,15 +20,68 @@
 namespace tolvane {
 namespace {
 
-// The download of a file that is in place is left from a run that was stopped, unless the
-// manifest lists it as a file of the game.
+// The run's own files that a stopped run may have left in the game's folders (downloads, their
+// records, extracted files), found with one listing per folder: a look per file would cost a
+// client of 200,000 small files more than hashing them.
+class LeftWorkFiles {
+ public:
+  bool Has(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    auto listed = by_folder_.find(folder);
+    if (listed == by_folder_.end()) listed = by_folder_.emplace(folder, WorkFilesIn(folder)).first;
+    return listed->second.contains(path.substr(folder.size()));
+  }
+
+ private:
+  static std::unordered_set<std::string> WorkFilesIn(const std::string& folder) {
+    std::unordered_set<std::string> names;
+    for (std::string& name : platform::ListFolder(folder)) {
+      for (const std::string_view suffix : {kDownloadSuffix, kResumeSuffix, kFreshSuffix}) {
+        if (name.ends_with(suffix)) {
+          names.insert(std::move(name));
+          break;
+        }
+      }
+    }
+    return names;
+  }
+
+  std::unordered_map<std::string, std::unordered_set<std::string>> by_folder_;
+};
+
+// Whatever a stopped run left beside a file: its extracted file; and, once the file is in place,
+// its download and the download's record, unless the manifest lists the download's name as a file
+// of the game.
+void RemoveLeftFresh(const std::string& local_path, LeftWorkFiles& left) {
+  const std::string fresh = local_path + std::string(kFreshSuffix);
+  if (left.Has(fresh)) platform::RemoveFile(fresh);
+}
+
 void RemoveStaleDownload(const std::string& local_path, const std::string& path,
-                         const ListedFiles& listed) {
+                         const ListedFiles& listed, LeftWorkFiles& left) {
   const std::string download = local_path + std::string(kDownloadSuffix);
-  if (platform::FileExists(download) && !listed.Contains(path + std::string(kDownloadSuffix))) {
+  if (left.Has(download) && !listed.Contains(path + std::string(kDownloadSuffix))) {
     platform::RemoveFile(download);
   }
-  platform::RemoveFile(ResumeRecordPath(download));
+  if (const std::string record = ResumeRecordPath(download); left.Has(record)) {
+    platform::RemoveFile(record);
+  }
+}
+
+// True when a manifest line may name a file under a download's name ("<path>.bz2|digest|size"):
+// only those lines are parsed for the listed download names.
+bool MayNameADownload(std::string_view text) {
+  constexpr std::string_view kMark = ".bz2|";
+  for (std::size_t at = text.find('|'); at != std::string_view::npos; at = text.find('|', at + 1)) {
+    if (at < kMark.size() - 1) continue;
+    const std::string_view before = text.substr(at - (kMark.size() - 1), kMark.size() - 1);
+    if (std::equal(before.begin(), before.end(), kMark.begin(), [](char a, char b) {
+          return (a >= 'A' && a <= 'Z' ? static_cast<char>(a + 0x20) : a) == b;
+        })) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Lines read and hashed ahead at a time: large enough that the hashing threads rarely wait at a
@@ -60,7 +117,7 @@ class ScanLines {
 
 // Checks one batch of lines, the first of which is line `first` of its section.
 void CheckBatch(RunContext& run, std::vector<manifest::FileLine>&& lines, std::size_t first,
-                FileQueue& queue, const ListedFiles& listed) {
+                FileQueue& queue, const ListedFiles& listed, LeftWorkFiles& left) {
   // The files are hashed ahead on every core; the lines are still reported one by one, in order.
   std::vector<std::string> local_paths;
   local_paths.reserve(lines.size());
@@ -68,8 +125,7 @@ void CheckBatch(RunContext& run, std::vector<manifest::FileLine>&& lines, std::s
     const bool usable = line.entry && !LeavesGameFolder(line.entry->path);
     local_paths.push_back(usable ? run.state.base_dir + LocalName(line.entry->path)
                                  : std::string());
-    // A run that was killed may have left its extracted file beside the target.
-    if (usable) platform::RemoveFile(local_paths.back() + std::string(kFreshSuffix));
+    if (usable) RemoveLeftFresh(local_paths.back(), left);
   }
   DigestPrefetcher digests(local_paths);
   ScanLines told(run);
@@ -92,7 +148,7 @@ void CheckBatch(RunContext& run, std::vector<manifest::FileLine>&& lines, std::s
     if (told.Due() || !digests.Ready(i)) told.Pass();
     const std::optional<std::string> digest = digests.Get(i);
     if (digest && *digest == entry->digest) {
-      RemoveStaleDownload(local_paths[i], entry->path, listed);
+      RemoveStaleDownload(local_paths[i], entry->path, listed, left);
     } else if (!entry->download_size) {
       fail(reasons::BadLine(lines[i].text, LineFault::kSizeNotANumber));
     } else {
@@ -107,18 +163,21 @@ void CheckBatch(RunContext& run, std::vector<manifest::FileLine>&& lines, std::s
 
 void CheckFileList(RunContext& run, ManifestReader& manifest, std::string_view section,
                    FileQueue& queue, const ListedFiles& listed) {
-  const std::size_t count = manifest.CountLines(section);
-  if (count == 0) return;
-  run.ShowStatus(texts::kCheckingFiles);
-  run.state.gauge_selector = RunState::kTotalGauge;
-  run.state.progress_value = static_cast<std::int32_t>(count) - 1;
-  run.SetGaugeMax();
   std::size_t first = 0;
-  manifest.ReadFiles(section, kScanBatch, [&](std::vector<manifest::FileLine>&& lines) {
-    const std::size_t size = lines.size();
-    CheckBatch(run, std::move(lines), first, queue, listed);
-    first += size;
-  });
+  LeftWorkFiles left;
+  manifest.ReadFiles(section, kScanBatch,
+                     [&](std::size_t total, std::vector<manifest::FileLine>&& lines) {
+                       if (first == 0) {
+                         run.ShowStatus(texts::kCheckingFiles);
+                         run.state.gauge_selector = RunState::kTotalGauge;
+                         run.state.progress_value = static_cast<std::int32_t>(total) - 1;
+                         run.SetGaugeMax();
+                       }
+                       const std::size_t size = lines.size();
+                       CheckBatch(run, std::move(lines), first, queue, listed, left);
+                       first += size;
+                     });
+  if (first == 0) return;  // a missing section
   run.state.progress_value = 0;
   run.SetTotalProgress();
   run.ShowStatus(std::string());
@@ -128,8 +187,10 @@ ListedFiles ListedDownloadNames(ManifestReader& manifest) {
   ListedFiles listed;
   for (const std::string_view section :
        {manifest::kCriticalFilesSection, manifest::kNormalFilesSection}) {
-    manifest.ReadFiles(section, kScanBatch,
-                       [&listed](std::vector<manifest::FileLine>&& lines) { listed.Add(lines); });
+    manifest.ReadFiles(
+        section, kScanBatch,
+        [&listed](std::size_t, std::vector<manifest::FileLine>&& lines) { listed.Add(lines); },
+        MayNameADownload);
   }
   return listed;
 }

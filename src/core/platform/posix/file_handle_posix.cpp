@@ -86,8 +86,7 @@ int FileHandle::Open(const std::string& path, Access access) {
       break;
   }
   if (error != 0) return error;
-  // Reads and writes wait as usual; O_NONBLOCK was only for the open itself.
-  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK stays: it changes nothing for the regular files that are all an open keeps.
   handle_ = descriptor;
   return 0;
 }
@@ -154,12 +153,15 @@ bool ReadFileSequentially(const std::string& path,
                           const std::function<void(const std::uint8_t*, std::size_t)>& consume) {
   FileHandle file;
   if (file.Open(path, FileHandle::Access::kRead) != 0) return false;
-  ::posix_fadvise(Descriptor(file.Native()), 0, 0, POSIX_FADV_SEQUENTIAL);
   thread_local std::array<std::uint8_t, 256 * 1024> buffer;
-  for (;;) {
+  for (bool first = true;; first = false) {
     const std::int64_t count = file.Read(buffer.data(), buffer.size());
     if (count < 0) return false;
     if (count == 0) return true;
+    // A file past one buffer is read ahead further; a small one is not worth the call.
+    if (first && static_cast<std::size_t>(count) == buffer.size()) {
+      ::posix_fadvise(Descriptor(file.Native()), 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
     consume(buffer.data(), static_cast<std::size_t>(count));
   }
 }

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -80,6 +81,18 @@ std::optional<std::uint64_t> FreeDiskSpace(const std::string& folder) {
   struct statvfs volume {};
   if (::statvfs(folder.empty() ? "." : folder.c_str(), &volume) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize;
+}
+
+std::vector<std::string> ListFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (listing == nullptr) return names;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(listing);
+  return names;
 }
 
 void RemoveTreeSilently(const std::string& path) {

@@ -84,6 +84,21 @@ std::optional<std::uint64_t> FreeDiskSpace(const std::string& folder) {
   return available.QuadPart;
 }
 
+std::vector<std::string> ListFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  std::string pattern = folder.empty() ? std::string(".") : folder;
+  if (pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
+  WIN32_FIND_DATAA found;
+  const HANDLE search = ::FindFirstFileA((pattern + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string_view name = found.cFileName;
+    if (name != "." && name != "..") names.emplace_back(name);
+  } while (::FindNextFileA(search, &found));
+  ::FindClose(search);
+  return names;
+}
+
 void RemoveTreeSilently(const std::string& path) {
   // The shell wants a list of names ended by an empty name, hence the two NULs.
   std::vector<char> source(path.begin(), path.end());

@@ -330,19 +330,22 @@ echo "== install of 2,000 mixed files (most 40-100 KB, a third incompressible, f
 mixed="$data/small-run"
 if [[ ! -f $mixed/.complete ]]; then
   rm -rf "$mixed" && mkdir -p "$mixed/client"
-  for i in $(seq 0 1959); do
-    size=$((40000 + (i * 7919) % 60000))
-    if ((i % 3 == 0)); then
-      head -c "$size" /dev/urandom >"$mixed/client/s-$i.dat"
-    else
-      head -c $((size / 2)) /dev/urandom | od -An -tx1 | head -c "$size" >"$mixed/client/s-$i.dat"
-    fi
-  done
-  for i in $(seq 0 39); do
-    head -c 4M /dev/urandom >"$mixed/client/l-$i.pak"
-    head -c 2M /dev/urandom | od -An -tx1 | head -c 4M >>"$mixed/client/l-$i.pak"
-  done
-  spread "$mixed/client" s- d 20 98
+  # Text-like files compress about 2:1 (hexadecimal digits of random bytes), the rest not at all.
+  python3 - "$mixed/client" <<'PY'
+import os, sys
+root = sys.argv[1]
+def text(size):
+    return os.urandom(size // 2 + 1).hex().encode()[:size]
+for i in range(1960):
+    folder = os.path.join(root, "d%d" % (i % 20))
+    os.makedirs(folder, exist_ok=True)
+    size = 40000 + (i * 7919) % 60000
+    with open(os.path.join(folder, "s-%d.dat" % i), "wb") as out:
+        out.write(os.urandom(size) if i % 3 == 0 else text(size))
+for i in range(40):
+    with open(os.path.join(root, "l-%d.pak" % i), "wb") as out:
+        out.write(os.urandom(4 << 20) + text(4 << 20))
+PY
   build/default/tools/publish/tolvane-publish build --client "$mixed/client" --out "$mixed/tree" --rev 1 >/dev/null
   touch "$mixed/.complete"
 fi

@@ -125,20 +125,23 @@ TEST_F(UpdateRun, EveryCountOfJobsSendsWhatOneAtATimeSendsAndLeavesTheSameFiles)
 }
 
 TEST_F(UpdateRun, WorkAheadStaysWithinItsBoundAndAFailedDownloadLeavesNoneOfIt) {
+  constexpr int kFiles = 20;
+  constexpr int kCut = 18;
   Lines queued;
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < kFiles; ++i) {
     queued.push_back(Offer("f" + std::to_string(i) + ".dat",
                            testing::MixedBytes(20000, static_cast<unsigned>(i))));
   }
-  server_->CutAfter("/f7.dat.bz2", 500);
+  server_->CutAfter("/f" + std::to_string(kCut) + ".dat.bz2", 500);
   PublishManifest(Manifest(2, queued, {}));
-  // Two jobs work at most four files ahead of the one being committed. While the view holds the
+  // Two jobs work at most sixteen files ahead of the one being committed. While the view holds the
   // first file, the others are worked on up to that bound, and not past it.
+  constexpr std::size_t kBound = 1 + 16;
   std::size_t most = 0;
   const auto hold_the_first = [&](const std::string& line) {
     if (line != "ShowStatus Извлекаю f0.dat") return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (FilesBeingWorkedOn().size() < 5 && std::chrono::steady_clock::now() < deadline) {
+    while (FilesBeingWorkedOn().size() < kBound && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(milliseconds(10));
     }
     std::this_thread::sleep_for(milliseconds(200));  // time to go too far, if it would
@@ -146,13 +149,14 @@ TEST_F(UpdateRun, WorkAheadStaysWithinItsBoundAndAFailedDownloadLeavesNoneOfIt) 
   };
   Lines reasons;
   Run({.jobs = 2, .after_each = hold_the_first}, &reasons);
-  EXPECT_EQ(most, 5u);
+  EXPECT_EQ(most, kBound);
+  const std::string cut = "f" + std::to_string(kCut) + ".dat";
   ASSERT_EQ(reasons.size(), 1u);
-  EXPECT_TRUE(Mentions({reasons[0]}, "f7.dat")) << reasons[0];
-  for (int i = 0; i < 7; ++i) EXPECT_TRUE(InGame("f" + std::to_string(i) + ".dat")) << i;
-  EXPECT_FALSE(InGame("f7.dat"));
-  EXPECT_FALSE(InGame("f8.dat"));
-  EXPECT_EQ(FilesBeingWorkedOn(), std::set<std::string>{Path("game").string() + "/f7.dat"});
+  EXPECT_TRUE(Mentions({reasons[0]}, cut)) << reasons[0];
+  for (int i = 0; i < kCut; ++i) EXPECT_TRUE(InGame("f" + std::to_string(i) + ".dat")) << i;
+  EXPECT_FALSE(InGame(cut));
+  EXPECT_FALSE(InGame("f" + std::to_string(kCut + 1) + ".dat"));
+  EXPECT_EQ(FilesBeingWorkedOn(), std::set<std::string>{Path("game").string() + "/" + cut});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "manifest/manifest.h"
 #include "platform/path.h"
+#include "platform/process.h"
 #include "publish/compress.h"
 #include "publish/glob.h"
 #include "publish/manifest_path.h"
@@ -144,8 +145,7 @@ void CompressAll(const PublishOptions& options, std::vector<Entry*>& jobs,
       ++done;
     }
   };
-  const unsigned count =
-      options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned count = options.threads ? options.threads : platform::UsableCores();
   std::vector<std::jthread> workers;
   for (unsigned t = 0; t < std::min<std::size_t>(count, jobs.size()); ++t)
     workers.emplace_back(work);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/process.h"
+
 namespace tolvane {
 namespace {
 
@@ -124,7 +126,7 @@ Bzip2Decoder::Bzip2Decoder(TStream& source, Bzip2DecoderOptions options)
       size_(source.Size() - start_),
       options_(std::move(options)) {
   source_.SetPosition(start_);
-  if (options_.jobs <= 0) options_.jobs = static_cast<int>(std::thread::hardware_concurrency());
+  if (options_.jobs <= 0) options_.jobs = static_cast<int>(platform::UsableCores());
   planted_ = options_.planted_boundaries;
   std::sort(planted_.begin(), planted_.end());
   if (options_.jobs <= 1 || size_ < options_.min_parallel_size || !StartParallel()) {

@@ -7,6 +7,7 @@
 
 #include "codec/md5.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace tolvane {
 namespace {
@@ -30,7 +31,7 @@ std::optional<std::string> DigestOf(const std::string& path) {
 
 DigestPrefetcher::DigestPrefetcher(std::vector<std::string> paths, unsigned threads)
     : paths_(std::move(paths)), digests_(paths_.size()), done_(paths_.size(), false) {
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  if (threads == 0) threads = platform::UsableCores();
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, paths_.size()));
   for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { Work(); });
 }

@@ -12,4 +12,8 @@ void StartProgram(const std::string& path, const std::string& folder);
 // The full path of this program's own executable.
 std::string OwnExecutablePath();
 
+// The processors this process may run on (its affinity, as `taskset` or a container sets it), at
+// least 1. Threads beyond that only take turns on the same cores and evict each other's caches.
+unsigned UsableCores();
+
 }  // namespace tolvane::platform

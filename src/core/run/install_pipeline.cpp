@@ -8,13 +8,21 @@
 #include "transfer/resume_record.h"
 
 namespace tolvane {
+namespace {
+
+// Files a worker may be ahead of the commits. Small files take a few milliseconds each: with fewer
+// in hand, a commit that waits for the main thread's turn on a busy core left the extractions idle
+// (two cores, 2,000 small files: 1.75 of 2 cores busy at two files a worker, 1.96 at eight).
+constexpr std::size_t kFilesAheadPerWorker = 8;
+
+}  // namespace
 
 InstallPipeline::InstallPipeline(std::size_t count, std::function<QueuedFile(std::size_t)> describe,
                                  InstallOptions options)
     : count_(count),
       describe_(std::move(describe)),
       options_(options),
-      files_ahead_(options.workers <= 1 ? 0 : 2 * std::size_t{options.workers}) {
+      files_ahead_(options.workers <= 1 ? 0 : kFilesAheadPerWorker * options.workers) {
   downloads_ = std::thread([this] { Downloads(); });
   for (unsigned i = 0; i < std::max(1u, options.workers); ++i) {
     extractions_.emplace_back([this] { Extractions(); });

@@ -1,10 +1,10 @@
 #include "run/install_step.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "platform/files.h"
 #include "platform/path.h"
+#include "platform/process.h"
 #include "run/install_pipeline.h"
 #include "run/run_downloads.h"
 #include "texts/failure_reasons.h"
@@ -137,8 +137,8 @@ void DownloadQueue(RunContext& run, const FileQueue& queue) {
   run.state.progress_value = static_cast<std::int32_t>(queue.size()) - 1;
   run.state.gauge_selector = RunState::kTotalGauge;
   run.SetGaugeMax();
-  const unsigned workers = run.options.jobs > 0 ? static_cast<unsigned>(run.options.jobs)
-                                                : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned workers =
+      run.options.jobs > 0 ? static_cast<unsigned>(run.options.jobs) : platform::UsableCores();
   InstallPipeline pipeline(
       queue.size(), [&run, &queue](std::size_t i) { return Describe(run, queue[i].Entry()); },
       {.workers = workers,

@@ -13,10 +13,9 @@ void HandOff::Counter::Advance() {
 }
 
 // A brief spin, then a sleep.
-void HandOff::Counter::AwaitChange(std::uint32_t seen) const {
-  constexpr auto kSpinFor = std::chrono::microseconds(50);
-  const auto spin_until = std::chrono::steady_clock::now() + kSpinFor;
-  for (int round = 0;; ++round) {
+void HandOff::Counter::AwaitChange(std::uint32_t seen, std::chrono::microseconds spin) const {
+  const auto spin_until = std::chrono::steady_clock::now() + spin;
+  for (int round = 0; spin.count() > 0; ++round) {
     if (Value() != seen) return;
     if ((round & 63) == 63 && std::chrono::steady_clock::now() > spin_until) break;
     std::this_thread::yield();
@@ -31,7 +30,8 @@ void HandOff::Send(const std::function<void()>& call, const std::function<void()
   call_.store(&call, std::memory_order_release);
   requests_.Advance();
   if (wake) wake();
-  replies_.AwaitChange(replies);
+  // The reply comes as soon as the main thread has carried the call out: worth a moment's spin.
+  replies_.AwaitChange(replies, std::chrono::microseconds(50));
   if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
 }
 
@@ -47,7 +47,12 @@ bool HandOff::RunPending() {
   return true;
 }
 
-void HandOff::AwaitRequest(std::uint32_t seen) const { requests_.AwaitChange(seen); }
+// The next request may be long in coming: a long spin here would take a core from the workers at
+// every hand-off (50 us of it were half the context switches of an update on two cores). A short
+// one still catches a worker's next call of a burst.
+void HandOff::AwaitRequest(std::uint32_t seen) const {
+  requests_.AwaitChange(seen, std::chrono::microseconds(0));
+}
 
 void HandOff::Interrupt() { requests_.Advance(); }
 

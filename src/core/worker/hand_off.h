@@ -4,6 +4,7 @@
 // take, so each side spins briefly before it sleeps; an idle side burns no core.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -33,7 +34,8 @@ class HandOff {
    public:
     std::uint32_t Value() const { return value_.load(std::memory_order_acquire); }
     void Advance();
-    void AwaitChange(std::uint32_t seen) const;
+    // Looks again for `spin` before sleeping, for a change that is about to come.
+    void AwaitChange(std::uint32_t seen, std::chrono::microseconds spin) const;
 
    private:
     std::atomic<std::uint32_t> value_{0};

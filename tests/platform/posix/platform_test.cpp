@@ -1,9 +1,10 @@
 // What only the POSIX backends do: the shell script that swaps the updater, the desktop entry,
 // programs started by their executable bit, the hosts file's permissions and owner, and files
 // made anew where a link was planted, a download's partial file removed when it cannot be
-// written, and the parallel decoder against the bzip2 program.
+// written, the parallel decoder against the bzip2 program, and the cores this process may use.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "codec/bzip2_decoder.h"
 #include "hosts/hosts_file.h"
@@ -20,6 +22,7 @@
 #include "platform/file_handle.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "run/run_downloads.h"
 #include "run/update_script.h"
 #include "support/bzip2_data.h"
@@ -183,6 +186,22 @@ TEST_F(PosixPlatform, TheParallelDecoderAgreesWithTheBzip2Program) {
   for (std::int32_t n; (n = decoder.Read(buffer.data(), 65536)) > 0;) ours.append(buffer.data(), n);
   EXPECT_TRUE(ours == by_bzip2);
   EXPECT_EQ(decoder.Consumed(), static_cast<std::int64_t>(compressed.size()));
+}
+
+// A player's process held to one processor (taskset, a container's cpuset) runs one thread of work
+// per core it has, not one per core of the machine.
+TEST_F(PosixPlatform, UsableCoresAreThoseTheProcessMayRunOn) {
+  unsigned seen = 0;
+  std::thread held([&seen] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    seen = platform::UsableCores();
+  });
+  held.join();
+  EXPECT_EQ(seen, 1u);
+  EXPECT_GE(platform::UsableCores(), 1u);
 }
 
 TEST_F(PosixPlatform, TheDesktopShortcutStartsTheLauncherInTheGameFolder) {

@@ -1,3 +1,4 @@
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/posix/spawn_posix.h"
@@ -55,6 +57,16 @@ std::string OwnExecutablePath() {
 
 void StartProgram(const std::string& path, const std::string& /*folder*/) {
   if (const auto command = CommandLineFor(path)) SpawnDetached(*command);
+}
+
+unsigned UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  }
+  // More processors than the set holds, or no affinity to read: count them all.
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 }  // namespace tolvane::platform

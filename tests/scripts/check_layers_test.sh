@@ -32,6 +32,9 @@ run_case src/core/codec/md5.cpp '"codec/md5.h"' pass
 run_case src/core/codec/md5.cpp '"run/update_run.h"' fail
 run_case src/core/transfer/transfers.cpp '"trust/minisign.h"' fail
 run_case src/core/trust/minisign.cpp '"transfer/transfers.h"' pass
+run_case src/core/delta/assembly.cpp '"trust/minisign.h"' pass
+run_case src/core/delta/assembly.cpp '"run/queued_file.h"' fail
+run_case src/core/hosts/hosts_file.cpp '"delta/delta_plan.h"' pass
 run_case src/core/platform/files.h '"util/stream.h"' fail
 run_case src/core/elsewhere/a.cpp '"util/base.h"' fail
 run_case src/core/util/x.h '"gui/skin.h"' fail

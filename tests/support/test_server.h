@@ -44,7 +44,7 @@ class TestServer {
                    std::string retry_after = {});
   // An answer of `status` to any request for a range of the file; the whole file is sent as it is.
   void RefuseRanges(const std::string& path, int status);
-  // The file's bytes without a Content-Length (chunked).
+  // The file's bytes without a Content-Length (chunked), whole with 200 to a range request too.
   void Chunked(const std::string& path);
   // The file's bytes under a Content-Length larger than the file; then the connection closes.
   void DeclareLength(const std::string& path, std::size_t declared);

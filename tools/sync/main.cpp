@@ -30,7 +30,7 @@ constexpr const char* kHelp =
 
 Usage: tolvane-sync [--dir FOLDER] [--full-check] [--hosts-only] [--hosts-dir FOLDER]
                     [--public-key KEY]... [--channel NAME] [--jobs N] [--limit-rate KIB]
-                    [--full-patch]
+                    [--no-delta] [--full-patch]
 
   --dir FOLDER        the game folder (default: the current directory); it holds _settings.ini
   --full-check        check every published file, not only the critical ones
@@ -48,6 +48,9 @@ Usage: tolvane-sync [--dir FOLDER] [--full-check] [--hosts-only] [--hosts-dir FO
                       large .bz2 on N threads (default: one per core; 1: one file at a time)
   --limit-rate KIB    cap the download speed at KIB KiB/s (default: LimitRate in
                       _settings.ini; 0: no cap)
+  --no-delta          download every changed file whole, even a large one the server publishes
+                      in parts (by default only its changed parts are fetched when the folder
+                      has an older or damaged copy)
   --full-patch        instead of an update run, download the full client archive (PatchUrl)
                       into full_patch.rar, check its signature (PatchUrl.minisig) when keys are
                       trusted, and start the patch script (PatchBat); a cut download, or one
@@ -73,6 +76,7 @@ int main(int argc, char** argv) {
   bool full_check = false;
   bool hosts_only = false;
   bool full_patch = false;
+  bool delta = true;
   // The build's keys: checked when it was configured, so they read.
   std::vector<tolvane::minisign::PublicKey> trusted_keys =
       tolvane::minisign::ParsePublicKeyList(TOLVANE_TRUSTED_KEYS)
@@ -89,6 +93,8 @@ int main(int argc, char** argv) {
       hosts_only = true;
     } else if (arg == "--full-patch") {
       full_patch = true;
+    } else if (arg == "--no-delta") {
+      delta = false;
     } else if (arg == "--public-key" && i + 1 < argc) {
       std::string why;
       const auto key = tolvane::minisign::ParsePublicKey(argv[++i], &why);
@@ -154,7 +160,8 @@ int main(int argc, char** argv) {
                                            .hosts_only = hosts_only,
                                            .jobs = jobs,
                                            .trusted_keys = trusted_keys,
-                                           .channel = channel}));
+                                           .channel = channel,
+                                           .delta = delta}));
     worker->OnEnded([&loop] { loop.Quit(); });
     running = worker;
     worker->Start();

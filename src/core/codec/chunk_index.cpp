@@ -80,13 +80,13 @@ const char* Unsound(const ChunkIndex& index) {
     }
     if (frame.raw_length == 0 ||
         frame.raw_length > std::max<std::uint32_t>(kMaxFrameBytes, kMaxChunk)) {
-      return "a frame is longer than a frame can be";
+      return "a frame is empty or longer than a frame can be";
     }
   }
   std::uint64_t total = 0;
   for (const ChunkPlace& chunk : index.chunks) {
     if (chunk.length == 0 || chunk.length > kMaxChunk)
-      return "a chunk is longer than a chunk can be";
+      return "a chunk is empty or longer than a chunk can be";
     if (chunk.frame >= index.frames.size()) return "a chunk names a frame the index does not list";
     const std::uint32_t raw = index.frames[chunk.frame].raw_length;
     if (chunk.offset_in_frame > raw || chunk.length > raw - chunk.offset_in_frame) {
@@ -164,15 +164,24 @@ std::string PackFileName(const ChunkHash& name) { return HashToHex(name) + ".pac
 std::string IndexFileName(const ChunkHash& name) { return HashToHex(name) + ".idx"; }
 
 std::optional<std::string> DecodeFrame(std::string_view compressed, std::uint32_t raw_length) {
+  if (raw_length > std::max<std::uint32_t>(kMaxFrameBytes, kMaxChunk)) return std::nullopt;
   if (compressed.size() > std::numeric_limits<unsigned>::max()) return std::nullopt;
   // One byte of room past the length tells a frame that decodes to more than it should.
   std::string raw(std::size_t{raw_length} + 1, '\0');
-  unsigned produced = raw_length + 1;
+  bz_stream stream{};
+  if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) return std::nullopt;
   // libbz2 only reads its source, though its signature does not say so.
-  const int status =
-      BZ2_bzBuffToBuffDecompress(raw.data(), &produced, const_cast<char*>(compressed.data()),
-                                 static_cast<unsigned>(compressed.size()), 0, 0);
-  if (status != BZ_OK || produced != raw_length) return std::nullopt;
+  stream.next_in = const_cast<char*>(compressed.data());
+  stream.avail_in = static_cast<unsigned>(compressed.size());
+  stream.next_out = raw.data();
+  stream.avail_out = static_cast<unsigned>(raw.size());
+  const int status = BZ2_bzDecompress(&stream);
+  // A frame is its stream and nothing more: bytes left after the stream's end mean the index
+  // places the frame wrongly in its pack, though the stream itself decodes.
+  const bool whole = status == BZ_STREAM_END && stream.avail_in == 0;
+  const std::size_t produced = raw.size() - stream.avail_out;
+  BZ2_bzDecompressEnd(&stream);
+  if (!whole || produced != raw_length) return std::nullopt;
   raw.resize(raw_length);
   return raw;
 }

@@ -34,6 +34,8 @@ struct HttpRequest {
   std::optional<HttpTimeouts> timeouts = {};  // nothing: the process's (SetHttpTimeouts)
   // Above 0: ask for the body from this byte on (the server may send it whole, status 200).
   std::int64_t range_from = 0;
+  // From 0 on: ask for the bytes from `range_from` up to this one, this one included.
+  std::int64_t range_to = -1;
   // With a range: only while the file is still the one this validator names (an ETag or a
   // Last-Modified date, as the server sent it); otherwise the server sends it whole.
   std::string if_range = {};

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "run/delta_step.h"
 #include "run/install_pipeline.h"
 #include "run/run_downloads.h"
 #include "texts/failure_reasons.h"
@@ -34,7 +35,8 @@ bool InstallFile(RunContext& run, const QueuedFile& file) {
   return true;
 }
 
-QueuedFile Describe(RunContext& run, const manifest::FileEntry& entry) {
+QueuedFile Describe(RunContext& run, const manifest::FileEntry& entry,
+                    std::shared_ptr<const delta::DeltaPlan> plan) {
   const std::string url =
       run.options.updates_url + PercentEncode(ReplaceAll(entry.path, "\\", "/")) + ".bz2";
   return {.path = entry.path,
@@ -44,7 +46,8 @@ QueuedFile Describe(RunContext& run, const manifest::FileEntry& entry) {
           .url = url,
           .mirrors = MirrorsOf(run.options, url),
           .disk_floor = run.state.disk_floor,
-          .servers = &run.servers};
+          .servers = &run.servers,
+          .delta = std::move(plan)};
 }
 
 // Files in a row that a server refused with the same answer, past which the rest of the queue is
@@ -88,6 +91,7 @@ bool CommitLine(RunContext& run, InstallPipeline& pipeline, std::size_t index,
         index, [&run](const std::vector<LineJournal::Entry>& batch) { run.PassOn(batch); });
     run.results.bytes += work.downloaded;
     queue_downloaded += work.downloaded;
+    if (!work.parts_note.empty()) run.results.NotePartsLine(work.parts_note);
     for (const std::string& retry : work.retries) run.results.NoteRetry(retry);
     switch (work.prepared.outcome) {
       case PreparedFile::Outcome::kNotFetched:
@@ -130,8 +134,13 @@ void DownloadQueue(RunContext& run, const FileQueue& queue) {
     run.state.status_text = run.results.failed > 0 ? texts::kUpdateFailed : std::string();
     return;
   }
-  std::int64_t bytes = 0;  // the scan queued only lines whose size reads
-  for (const QueuedEntry& entry : queue) bytes += entry.DownloadSize();
+  const DeltaPlans plans = PlanDeltas(run, queue);
+  // What is to be downloaded: a file's planned parts, or its .bz2 (the scan queued only lines
+  // whose size reads).
+  std::int64_t bytes = 0;
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    bytes += plans[i] ? static_cast<std::int64_t>(plans[i]->fetch.bytes) : queue[i].DownloadSize();
+  }
   const auto files = static_cast<std::int32_t>(queue.size());
   run.QueueReady(files, bytes);
   run.state.progress_value = static_cast<std::int32_t>(queue.size()) - 1;
@@ -140,7 +149,8 @@ void DownloadQueue(RunContext& run, const FileQueue& queue) {
   const unsigned workers =
       run.options.jobs > 0 ? static_cast<unsigned>(run.options.jobs) : platform::UsableCores();
   InstallPipeline pipeline(
-      queue.size(), [&run, &queue](std::size_t i) { return Describe(run, queue[i].Entry()); },
+      queue.size(),
+      [&run, &queue, &plans](std::size_t i) { return Describe(run, queue[i].Entry(), plans[i]); },
       {.workers = workers,
        .decoder_jobs = static_cast<int>(workers),
        .disk_reserve = run.state.disk_floor});

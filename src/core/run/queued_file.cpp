@@ -10,6 +10,7 @@
 #include "manifest/game_paths.h"
 #include "platform/files.h"
 #include "run/gauge_scale.h"
+#include "run/parts_file.h"
 #include "run/run_log.h"
 #include "texts/failure_reasons.h"
 #include "texts/status_texts.h"
@@ -40,16 +41,6 @@ void MakeFolderOf(const QueuedFile& file) {
   throw ERunFailure(FileInTheWay(folder)
                         ? reasons::InTheWay(FileAction::kMakeFolderFor, file.path, false)
                         : reasons::FileFailed(FileAction::kMakeFolderFor, file.path, error));
-}
-
-// Waits before a download is tried again, unless the work is stopped meanwhile.
-void Wait(const FileWork& work, std::chrono::milliseconds wait) {
-  constexpr std::chrono::milliseconds kSlice{50};
-  for (auto left = wait; left.count() > 0; left -= kSlice) {
-    work.CheckStop();
-    std::this_thread::sleep_for(std::min(left, kSlice));
-  }
-  work.CheckStop();
 }
 
 // Downloads the .bz2 and tells how it ended; throws ERunFailure for a failure of the file alone.
@@ -85,7 +76,7 @@ FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& 
              }},
         [&](const std::string& failed, const std::string& why, std::chrono::milliseconds wait) {
           work.retries.push_back(WithoutCredentials(failed) + ": " + why);
-          Wait(work, wait);
+          work.Wait(wait);
         });
   } catch (const EStreamError& error) {
     throw ERunFailure(platform::DirectoryExists(file.Download())
@@ -136,7 +127,20 @@ void FileWork::CheckStop() const {
   if (stop.load(std::memory_order_relaxed)) throw WorkStopped{};
 }
 
+void FileWork::Wait(std::chrono::milliseconds wait) const {
+  constexpr std::chrono::milliseconds kSlice{50};
+  for (auto left = wait; left.count() > 0; left -= kSlice) {
+    CheckStop();
+    std::this_thread::sleep_for(std::min(left, kSlice));
+  }
+  CheckStop();
+}
+
 bool DownloadStep(FileWork& work, const std::function<void(std::int64_t)>& wrote) {
+  if (work.file.delta && !work.parts_given_up) {
+    work.CheckStop();
+    if (FetchParts(work, wrote)) return true;
+  }
   work.journal.Status(texts::kDownloading + work.file.path);
   work.journal.GaugeMax(GaugeScale(work.file.size)(work.file.size));
   try {
@@ -153,6 +157,11 @@ bool DownloadStep(FileWork& work, const std::function<void(std::int64_t)>& wrote
 
 bool RefetchWhole(FileWork& work, const std::function<void(std::int64_t)>& wrote) {
   work.retries.push_back(reasons::RefetchingWhole(WithoutCredentials(work.file.url)));
+  return FetchWholeInstead(work, wrote);
+}
+
+bool FetchWholeInstead(FileWork& work, const std::function<void(std::int64_t)>& wrote) {
+  work.whole_needed = false;
   RemovePartialDownload(work.file.Download());
   work.resumed = false;
   work.bad_content = false;
@@ -169,6 +178,7 @@ bool RefetchWhole(FileWork& work, const std::function<void(std::int64_t)>& wrote
 // place, so a bad or cut download never leaves the player with a damaged or missing file.
 void ExtractionStep(FileWork& work, std::uint64_t disk_reserve, int jobs,
                     const std::function<void(std::int64_t)>& wrote) {
+  if (work.by_parts) return AssembleParts(work, disk_reserve, wrote);
   const QueuedFile& file = work.file;
   work.journal.Status(texts::kExtracting + file.path);
   MD5Digest digest;

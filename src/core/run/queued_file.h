@@ -4,12 +4,15 @@
 // step tells the player goes to the file's journal, and how it ended to its FileWork.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "delta/delta_plan.h"
 #include "run/line_journal.h"
 #include "texts/reason.h"
 #include "transfer/server_standing.h"
@@ -25,8 +28,11 @@ struct QueuedFile {
   std::vector<std::string> mirrors = {};  // the same .bz2 on further servers
   std::uint64_t disk_floor = 0;           // the free space its download leaves on the disk
   ServerStanding* servers = nullptr;      // the run's record of servers that failed lately
-  std::string Download() const;           // the local .bz2
-  std::string Fresh() const;              // the checked new content, beside the target
+  // When the file may come by its changed parts: how (see PlanDeltas); null: it comes whole.
+  std::shared_ptr<const delta::DeltaPlan> delta = nullptr;
+  // The local .bz2; or, while the file comes by parts, the parts fetched.
+  std::string Download() const;
+  std::string Fresh() const;  // the checked new content, beside the target
 };
 
 // How a file's work ended: kReady, its checked content is in Fresh(); kFailed, the file failed
@@ -53,14 +59,21 @@ struct FileWork {
   bool resumed = false;              // the download took up a partial file of an earlier try
   bool bad_content = false;          // the download did not extract to its content
   bool keep_download = false;        // the partial download stays for a later run
+  bool by_parts = false;             // the download holds the planned parts, not the .bz2
+  bool parts_given_up = false;       // the parts could not be had or did not make the file
+  bool whole_needed = false;         // the parts did not make the file: the .bz2 is fetched next
+  std::string parts_note;            // how it came, for the log (UTF-8), when it had parts
   std::atomic<bool> stop{false};
   std::atomic<std::int64_t> downloaded{0};  // bytes received
   std::atomic<std::int64_t> on_disk{0};     // bytes written, downloaded and extracted
   // Throws WorkStopped once `stop` is set.
   void CheckStop() const;
+  // Waits before a download is tried again, unless the work is stopped meanwhile (WorkStopped).
+  void Wait(std::chrono::milliseconds wait) const;
 };
 
-// Downloads the file into its .bz2, taking up a partial one that an earlier try left; true when
+// Downloads the file into its .bz2, taking up a partial one that an earlier try left, or, when it
+// is planned to come by parts, those parts (the .bz2 still when they cannot be had); true when
 // the extraction is next, else the outcome is set. `wrote(bytes)` runs after every chunk stored,
 // here and in the extraction. Throws only WorkStopped.
 bool DownloadStep(FileWork& work, const std::function<void(std::int64_t)>& wrote);
@@ -68,8 +81,13 @@ bool DownloadStep(FileWork& work, const std::function<void(std::int64_t)>& wrote
 // kept from before may be of another file than the rest, so the file is downloaded whole once
 // more; true when the extraction is to run again. Throws only WorkStopped.
 bool RefetchWhole(FileWork& work, const std::function<void(std::int64_t)>& wrote);
+// After parts that did not make the file: it is downloaded whole; true when the extraction is to
+// run again. Throws only WorkStopped.
+bool FetchWholeInstead(FileWork& work, const std::function<void(std::int64_t)>& wrote);
 // Extracts the downloaded file into its fresh file and checks its digest, on `jobs` decoding
-// threads, keeping `disk_reserve` bytes free; sets the outcome. Throws only WorkStopped.
+// threads, keeping `disk_reserve` bytes free; or makes it from its parts (and, when they do not
+// make it, sets `whole_needed` instead of an outcome). Sets the outcome. Throws only
+// WorkStopped.
 void ExtractionStep(FileWork& work, std::uint64_t disk_reserve, int jobs,
                     const std::function<void(std::int64_t)>& wrote);
 

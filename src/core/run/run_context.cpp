@@ -69,6 +69,14 @@ void RunResults::NoteRetry(std::string retry) {
   }
 }
 
+void RunResults::NotePartsLine(std::string line) {
+  if (parts_lines.size() < kPartsLinesKept) {
+    parts_lines.push_back(std::move(line));
+  } else {
+    ++omitted_parts_lines;
+  }
+}
+
 void RunContext::PassFileProgress(const std::vector<std::int32_t>& values) {
   main_thread_.RunOnMainThread([this, &values] {
     for (const std::int32_t value : values) {

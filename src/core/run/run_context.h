@@ -67,6 +67,12 @@ struct RunResults {
 
   // Keeps `retry` or counts it.
   void NoteRetry(std::string retry);
+  // For the log (UTF-8 lines): how each file with a local copy came, by its parts or whole and
+  // why, the first kPartsLinesKept, and how many more.
+  static constexpr std::size_t kPartsLinesKept = 100;
+  std::vector<std::string> parts_lines;
+  std::int64_t omitted_parts_lines = 0;
+  void NotePartsLine(std::string line);
 };
 
 class RunContext {

@@ -50,6 +50,9 @@ struct RunOptions {
   // The deployment this launcher follows ("live", say); with trusted keys and a channel, a manifest
   // is used only when its signature names the same channel. Empty: any channel.
   std::string channel = {};
+  // A large file the player has an older or damaged copy of comes by its changed parts when the
+  // server publishes them; false: every file comes whole (tolvane-sync --no-delta).
+  bool delta = true;
   // Where the run writes its block of the log; nothing: no log (the tests' runs).
   std::optional<RunLog> log = {};
 };

@@ -17,6 +17,7 @@
 #include "run/scan_step.h"
 #include "run/self_step.h"
 #include "run/signature_step.h"
+#include "texts/delta_texts.h"
 #include "texts/failure_reasons.h"
 #include "texts/log_texts.h"
 #include "texts/status_texts.h"
@@ -135,6 +136,10 @@ std::string LogEnd(const RunContext& run, double seconds) {
                                          results.installed, results.failed, results.bytes, seconds);
   for (const std::string& retry : results.retries) text += texts::LogRetryLine(Cp1251ToUtf8(retry));
   if (results.omitted_retries > 0) text += texts::LogMoreRetriesLine(results.omitted_retries);
+  for (const std::string& line : results.parts_lines) text += line;
+  if (results.omitted_parts_lines > 0) {
+    text += texts::LogMorePartsLines(results.omitted_parts_lines);
+  }
   for (const Reason& reason : results.failure_reasons) {
     text += texts::LogReasonLine(Cp1251ToUtf8(ReasonText(reason)));
   }

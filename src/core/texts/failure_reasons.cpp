@@ -299,6 +299,10 @@ std::string TryingMirror(const std::string& why, const std::string& mirror) {
 
 std::string AnswerTooLong() { return Cp("ответ длиннее, чем может быть"); }
 
+std::string AnswerNotTheRange(int status) {
+  return Cp("на запрос части файла сервер ответил не ею (HTTP ") + std::to_string(status) + ")";
+}
+
 std::string RefetchingWhole(const std::string& url) {
   return url + Cp(": докачанный файл не прошёл проверку, он скачивается заново целиком");
 }

@@ -94,6 +94,8 @@ std::string InAdministratorsPrompt(const std::string& command);
 std::string TryingMirror(const std::string& why, const std::string& mirror);
 // A body that came longer than its size, before any reason is built on it.
 std::string AnswerTooLong();
+// An answer to a range request that was not that range (`status` 200: the whole file).
+std::string AnswerNotTheRange(int status);
 // A resumed file from `url` failed its check and is downloaded again from its start.
 std::string RefetchingWhole(const std::string& url);
 

@@ -11,6 +11,7 @@ inline const std::string kLoadingList = Utf8ToCp1251("Загружаю спис�
 inline const std::string kUpdateFailed = Utf8ToCp1251("Обновление не удалось!");
 inline const std::string kCheckingFiles = Utf8ToCp1251("Проверяю файлы...");
 inline const std::string kChecking = Utf8ToCp1251("Проверяю ");
+inline const std::string kComparingCopies = Utf8ToCp1251("Сравниваю файлы с прежними копиями...");
 inline const std::string kDownloading = Utf8ToCp1251("Скачиваю ");
 inline const std::string kExtracting = Utf8ToCp1251("Извлекаю ");
 inline const std::string kAllUpdated = Utf8ToCp1251("Все файлы были успешно обновлены!");

@@ -70,7 +70,7 @@ std::optional<ContentRange> ParseContentRange(const std::string& text) {
       total_text == "*" ? std::optional<std::int64_t>(-1) : ParseInteger64(total_text);
   if (!first || !last || !total || *first < 0 || *last < *first) return std::nullopt;
   if (*total >= 0 && *last >= *total) return std::nullopt;
-  return ContentRange{*first, *total};
+  return ContentRange{*first, *total, *last};
 }
 
 std::string ResumeRecordPath(const std::string& download) {

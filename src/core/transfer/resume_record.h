@@ -35,6 +35,7 @@ ResumeRecord RecordOf(const platform::HttpResponse& response);
 struct ContentRange {
   std::int64_t first = 0;
   std::int64_t total = -1;
+  std::int64_t last = -1;  // the last byte of the answer
 };
 std::optional<ContentRange> ParseContentRange(const std::string& text);
 

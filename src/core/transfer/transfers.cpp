@@ -119,7 +119,9 @@ void KeepRecord(const std::string& local_path, const platform::HttpResponse& res
 // Stores the body after the `result.kept` bytes already there and says how it ended.
 void StoreBody(const FetchRequest& request, platform::HttpResponse& response,
                const FetchHooks& hooks, FetchResult& result) {
-  std::optional<TFileStream> file = OpenTarget(request.local_path, result.kept);
+  // A range goes to its own place in the file; a whole body after what an earlier try kept.
+  const std::int64_t write_at = request.range ? request.range->write_at : result.kept;
+  std::optional<TFileStream> file = OpenTarget(request.local_path, write_at);
   const std::string folder = FolderOf(request.local_path);
   std::int64_t next_disk_check = 0;
   bool below_floor = false;
@@ -166,8 +168,49 @@ void StoreBody(const FetchRequest& request, platform::HttpResponse& response,
 // requests).
 bool RefusesRanges(int status) { return status >= 400 && status < 500 && status != 429; }
 
+// True when a 206 answer is exactly the range asked for.
+bool IsTheRange(const platform::HttpResponse& response, const FetchRequest::Range& range) {
+  const std::optional<std::string> header = response.Header("Content-Range");
+  const std::optional<ContentRange> answered = header ? ParseContentRange(*header) : std::nullopt;
+  return response.Status() == 206 && answered && answered->first == range.offset &&
+         answered->last == range.offset + range.length - 1;
+}
+
+// One try for a range of the file. A server that sends anything but that range (the whole file
+// with 200, a 416, another part) is not asked again: it will answer the same.
+FetchResult FetchRangeTry(const FetchRequest& request, const FetchHooks& hooks) {
+  const FetchRequest::Range& range = *request.range;
+  FetchResult result;
+  result.url = request.url;
+  const auto response = platform::HttpResponse::Open({.url = request.url,
+                                                      .agent = request.agent,
+                                                      .range_from = range.offset,
+                                                      .range_to = range.offset + range.length - 1},
+                                                     &result.failure);
+  if (!response) return result;
+  result.status = response->Status();
+  result.retry_after = RetryAfter(*response);
+  if (result.status >= 400) {
+    result.end = FetchResult::End::kRefused;
+    return result;
+  }
+  if (!IsTheRange(*response, range)) {
+    result.end = FetchResult::End::kNotARange;
+    return result;
+  }
+  hooks.begun(0);
+  FetchRequest bounded = request;
+  bounded.limit = range.length;
+  StoreBody(bounded, *response, hooks, result);
+  if (result.end == FetchResult::End::kComplete && result.received != range.length) {
+    result.end = FetchResult::End::kNotARange;
+  }
+  return result;
+}
+
 // One try: `take_up` lets it continue a partial file.
 FetchResult FetchTry(const FetchRequest& request, const FetchHooks& hooks, bool take_up) {
+  if (request.range) return FetchRangeTry(request, hooks);
   FetchResult result;
   result.url = request.url;
   std::optional<Partial> partial = take_up ? FindPartial(request.local_path) : std::nullopt;
@@ -235,6 +278,7 @@ bool MayPass(const FetchResult& result) {
       return result.status >= 500 || result.status == 429;
     case End::kTooLong:
     case End::kDiskFloor:
+    case End::kNotARange:
       return false;
     case End::kNotOpened:
     case End::kBroken:
@@ -247,17 +291,6 @@ bool MayPass(const FetchResult& result) {
 
 bool Succeeded(const FetchResult& result) {
   return result.end == FetchResult::End::kComplete && result.status < 400;
-}
-
-// Why a try failed, for the log (Windows-1251).
-std::string FailureText(const FetchResult& result) {
-  if (result.end == FetchResult::End::kComplete || result.end == FetchResult::End::kRefused) {
-    return "HTTP " + std::to_string(result.status);
-  }
-  if (result.end == FetchResult::End::kTooLong) {
-    return reasons::AnswerTooLong();
-  }
-  return reasons::HttpFailureText(result.failure);
 }
 
 FetchResult FetchWithRetries(const FetchRequest& request, const FetchHooks& hooks,
@@ -277,12 +310,25 @@ FetchResult FetchWithRetries(const FetchRequest& request, const FetchHooks& hook
       pause = std::max<std::chrono::milliseconds>(
           pause, std::min(*result.retry_after, kLongestRetryAfter));
     }
-    before_retry(request.url, FailureText(result), pause);
+    before_retry(request.url, FetchFailureText(result), pause);
     wait *= 2;
   }
 }
 
 }  // namespace
+
+std::string FetchFailureText(const FetchResult& result) {
+  if (result.end == FetchResult::End::kComplete || result.end == FetchResult::End::kRefused) {
+    return "HTTP " + std::to_string(result.status);
+  }
+  if (result.end == FetchResult::End::kTooLong) {
+    return reasons::AnswerTooLong();
+  }
+  if (result.end == FetchResult::End::kNotARange) {
+    return reasons::AnswerNotTheRange(result.status);
+  }
+  return reasons::HttpFailureText(result.failure);
+}
 
 FetchResult FetchFileWithRetries(const FetchRequest& request, const FetchHooks& hooks,
                                  const BeforeRetry& before_retry) {
@@ -297,7 +343,7 @@ FetchResult FetchFileWithRetries(const FetchRequest& request, const FetchHooks& 
   FetchResult result;
   for (std::size_t i = 0; i < turns.size(); ++i) {
     if (i > 0)
-      before_retry(result.url, reasons::TryingMirror(FailureText(result), turns[i].url), {});
+      before_retry(result.url, reasons::TryingMirror(FetchFailureText(result), turns[i].url), {});
     FetchRequest on_server = request;
     on_server.url = turns[i].url;
     result = turns[i].single_try ? FetchFile(on_server, hooks)

@@ -36,6 +36,15 @@ struct FetchRequest {
   // The run's record of which servers failed lately (FetchFileWithRetries asks the others first);
   // none: every file asks the servers in their order.
   ServerStanding* servers = nullptr;
+  // Only these bytes of the file, which must come as asked (206, from `offset`, `length` of
+  // them; kNotARange otherwise). They are written into the local file from `write_at` on, over
+  // whatever it holds there: several ranges fill one file. Never resumed.
+  struct Range {
+    std::int64_t offset = 0;
+    std::int64_t length = 0;
+    std::int64_t write_at = 0;
+  };
+  std::optional<Range> range = std::nullopt;
 };
 
 struct FetchHooks {
@@ -51,13 +60,16 @@ struct FetchResult {
   // kRefused: an error status answered the request for the rest of a partial file, which is
   // left as it was for a later try.
   // kDiskFloor: the body would have taken the disk below its floor; the file was removed.
+  // kNotARange: a range was asked for and the answer was not that range (the whole file, another
+  // part, fewer bytes); nothing of it was kept as the range.
   enum class End {
     kComplete,
     kNotOpened,
     kBroken,
     kTooLong,
     kRefused,
-    kDiskFloor
+    kDiskFloor,
+    kNotARange
   } end = End::kNotOpened;
   int status = 0;
   platform::HttpFailure failure;
@@ -84,6 +96,9 @@ FetchResult FetchFile(const FetchRequest& request, const FetchHooks& hooks);
 // asked last, and one whose rest is over first but with a single try. Before each new try,
 // `before_retry(url, why, wait)` is told the URL that failed and why, and waits `wait` (it may
 // throw to stop).
+// Why a download that did not succeed failed, for the log (Windows-1251).
+std::string FetchFailureText(const FetchResult& result);
+
 using BeforeRetry = std::function<void(const std::string& url, const std::string& why,
                                        std::chrono::milliseconds wait)>;
 FetchResult FetchFileWithRetries(const FetchRequest& request, const FetchHooks& hooks,

@@ -67,6 +67,10 @@ void ReadWord(std::string_view word, TrustedComment& comment) {
     comment.timestamp = UnixTime(value);
   } else if (key == "channel") {
     comment.channel = std::string(value);
+  } else if (key == "rev") {
+    comment.revision = UnixTime(value);
+  } else if (key == "file") {
+    comment.file = std::string(value);
   }
 }
 

@@ -153,8 +153,9 @@ class CurlResponse : public HttpResponse {
       headers_ = curl_slist_append(headers_, "Cache-Control: no-cache");
       headers_ = curl_slist_append(headers_, "Pragma: no-cache");
     }
-    if (request.range_from > 0) {
-      const std::string range = "Range: bytes=" + std::to_string(request.range_from) + "-";
+    if (request.range_from > 0 || request.range_to >= 0) {
+      const std::string range = "Range: bytes=" + std::to_string(request.range_from) + "-" +
+                                (request.range_to >= 0 ? std::to_string(request.range_to) : "");
       headers_ = curl_slist_append(headers_, range.c_str());
       if (!request.if_range.empty()) {
         headers_ = curl_slist_append(headers_, ("If-Range: " + request.if_range).c_str());

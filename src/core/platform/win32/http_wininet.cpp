@@ -274,8 +274,9 @@ std::unique_ptr<HttpResponse> HttpResponse::Open(const HttpRequest& request, Htt
     // between here and the server.
     std::string headers =
         request.reload ? "Cache-Control: no-cache\r\nPragma: no-cache\r\n" : std::string();
-    if (request.range_from > 0) {
-      headers += "Range: bytes=" + std::to_string(request.range_from) + "-\r\n";
+    if (request.range_from > 0 || request.range_to >= 0) {
+      headers += "Range: bytes=" + std::to_string(request.range_from) + "-" +
+                 (request.range_to >= 0 ? std::to_string(request.range_to) : "") + "\r\n";
       if (!request.if_range.empty()) headers += "If-Range: " + request.if_range + "\r\n";
     }
     if (!::HttpSendRequestA(get.get(), headers.empty() ? nullptr : headers.c_str(),

@@ -1,0 +1,138 @@
+#include "delta/chunk_source.h"
+
+#include <chrono>
+
+#include "texts/delta_texts.h"
+#include "texts/failure_reasons.h"
+#include "transfer/transfers.h"
+#include "trust/trusted_comment.h"
+#include "util/cp1251.h"
+#include "util/local_path.h"
+
+namespace tolvane::delta {
+namespace {
+
+// The first tree that answers 2xx; `fetched` has the last answer otherwise.
+struct Found {
+  SmallFile file;
+  std::size_t base = 0;
+  std::string url;
+  bool read = false;
+};
+
+Found FetchFromTrees(const std::vector<std::string>& bases, const std::string& name,
+                     std::size_t cap) {
+  Found found;
+  for (std::size_t i = 0; i < bases.size(); ++i) {
+    found.base = i;
+    found.url = bases[i] + name;
+    found.file = FetchSmallFile(found.url, cap);
+    found.read = found.file.outcome == SmallFile::Outcome::kRead && found.file.status < 300;
+    if (found.read) break;
+  }
+  return found;
+}
+
+std::string Shown(const std::string& url) { return WithoutCredentials(url); }
+
+// Why the signature of the list at `url`, with its bytes `list`, is not to be trusted; empty when
+// it is.
+std::string SignatureRefusal(const ListRequest& request, const std::string& url,
+                             const std::string& list) {
+  const SmallFile signature = FetchSmallFile(url + ".minisig", minisign::kMaxSignatureFile);
+  if (signature.outcome != SmallFile::Outcome::kRead || signature.status >= 300) {
+    return texts::delta::ListUnsigned(Shown(url));
+  }
+  std::string why;
+  const auto parsed = minisign::ParseSignature(signature.body, &why);
+  if (!parsed) return texts::delta::ListSignatureRefused(Shown(url), why);
+  if (minisign::Verify(*parsed, request.trusted_keys, list) != minisign::Verdict::kValid) {
+    return texts::delta::ListSignatureRefused(Shown(url), "подпись не сходится с ключами лаунчера");
+  }
+  const minisign::TrustedComment comment = minisign::ReadTrustedComment(parsed->trusted_comment);
+  if (comment.revision.value_or(-1) != request.revision) {
+    return texts::delta::ListOfOtherRevision(comment.revision.value_or(-1), request.revision);
+  }
+  if (!request.channel.empty() && comment.channel.value_or(std::string()) != request.channel) {
+    return texts::delta::ListSignatureRefused(Shown(url), "подписан для другого канала");
+  }
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+  if (comment.expiry_unreadable || (comment.expires && now > *comment.expires)) {
+    return texts::delta::ListSignatureRefused(Shown(url), "срок подписи истёк или не читается");
+  }
+  return {};
+}
+
+}  // namespace
+
+ListOutcome FetchChunkList(const ListRequest& request) {
+  ListOutcome outcome;
+  const std::string name =
+      std::string(chunking::kChunkFolder) + manifest::ChunkListFileName(request.revision);
+  const Found found = FetchFromTrees(request.bases, name, manifest::kMaxChunkListBytes);
+  outcome.bytes = static_cast<std::int64_t>(found.file.body.size());
+  if (!found.read) {
+    outcome.why =
+        found.file.outcome == SmallFile::Outcome::kRead
+            ? texts::delta::ListNotPublished(Shown(found.url), found.file.status)
+            : texts::delta::ListUnreachable(
+                  Shown(found.url), Cp1251ToUtf8(reasons::HttpFailureText(found.file.failure)));
+    return outcome;
+  }
+  std::string why;
+  std::optional<manifest::ChunkList> list = manifest::ReadChunkList(found.file.body, &why);
+  if (!list) {
+    outcome.why = texts::delta::ListUnusable(Shown(found.url), why);
+    return outcome;
+  }
+  if (list->revision != request.revision) {
+    outcome.why = texts::delta::ListOfOtherRevision(list->revision, request.revision);
+    return outcome;
+  }
+  if (!request.trusted_keys.empty()) {
+    outcome.why = SignatureRefusal(request, found.url, found.file.body);
+    if (!outcome.why.empty()) return outcome;
+  }
+  outcome.list = std::move(list);
+  outcome.base = request.bases[found.base];
+  return outcome;
+}
+
+IndexOutcome FetchChunkIndex(const std::vector<std::string>& bases, const manifest::IndexName& name,
+                             const std::string& digest) {
+  IndexOutcome outcome;
+  const std::string file = std::string(chunking::kChunkFolder) + chunking::IndexFileName(name.hash);
+  const Found found = FetchFromTrees(bases, file, static_cast<std::size_t>(name.size));
+  outcome.bytes = static_cast<std::int64_t>(found.file.body.size());
+  const auto refuse = [&outcome, &found](const std::string& why) {
+    outcome.why = texts::delta::IndexUnusable(Shown(found.url), why);
+    return outcome;
+  };
+  if (!found.read) {
+    return refuse(found.file.outcome == SmallFile::Outcome::kRead
+                      ? "HTTP " + std::to_string(found.file.status)
+                      : Cp1251ToUtf8(reasons::HttpFailureText(found.file.failure)));
+  }
+  const std::string& body = found.file.body;
+  if (static_cast<std::int64_t>(body.size()) != name.size ||
+      chunking::HashChunk(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()) !=
+          name.hash) {
+    return refuse("он не тот, что назван в списке");
+  }
+  std::string why;
+  outcome.index = chunking::ReadChunkIndex(body, &why);
+  if (!outcome.index) return refuse(why);
+  if (DigestToHex(outcome.index->md5) != digest) {
+    outcome.index.reset();
+    return refuse("он описывает другой файл");
+  }
+  outcome.bases.push_back(bases[found.base]);
+  for (std::size_t i = 0; i < bases.size(); ++i) {
+    if (i != found.base) outcome.bases.push_back(bases[i]);
+  }
+  return outcome;
+}
+
+}  // namespace tolvane::delta

@@ -1,0 +1,25 @@
+#pragma once
+// The chunks of the player's copy of a file, cut as the publisher cuts: by hash, where each lies
+// in the copy. Memory is a few dozen bytes a chunk, whatever the file's size. Any thread.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "codec/chunking.h"
+
+namespace tolvane::delta {
+
+class LocalChunks {
+ public:
+  // Nothing when the file cannot be read whole.
+  static std::optional<LocalChunks> Of(const std::string& path);
+
+  // Where a chunk of this hash lies in the copy; nothing when the copy has none.
+  const chunking::ChunkSpan* Find(const chunking::ChunkHash& hash) const;
+
+ private:
+  std::vector<chunking::ChunkSpan> spans_;  // by hash
+};
+
+}  // namespace tolvane::delta

@@ -1,0 +1,139 @@
+#include "run/parts_file.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "codec/md5.h"
+#include "delta/assembly.h"
+#include "platform/files.h"
+#include "run/gauge_scale.h"
+#include "texts/delta_texts.h"
+#include "texts/status_texts.h"
+#include "transfer/resume_record.h"
+#include "transfer/transfers.h"
+#include "util/cp1251.h"
+#include "util/local_path.h"
+#include "util/stream.h"
+
+namespace tolvane {
+namespace {
+
+std::string PathText(const FileWork& work) { return Cp1251ToUtf8(work.file.path); }
+
+void GiveUp(FileWork& work, const std::string& why) {
+  work.parts_note = texts::LogWholeInsteadLine(PathText(work), why);
+  work.parts_given_up = true;
+  work.by_parts = false;
+  RemovePartialDownload(work.file.Download());
+}
+
+// Fetches one range of a pack to `write_at` of the download file; the failure's words when it
+// did not come.
+std::optional<std::string> FetchRange(FileWork& work, const chunking::PackRange& range,
+                                      std::int64_t write_at, std::int64_t& received,
+                                      const GaugeScale& scale,
+                                      const std::function<void(std::int64_t)>& wrote) {
+  const QueuedFile& file = work.file;
+  const std::vector<std::string>& urls = file.delta->pack_urls[range.pack];
+  const std::int64_t before = received;
+  const FetchResult result = FetchFileWithRetries(
+      {.url = urls.front(),
+       .local_path = file.Download(),
+       .mirrors = std::vector<std::string>(urls.begin() + 1, urls.end()),
+       .disk_floor = file.disk_floor,
+       .servers = file.servers,
+       .range = FetchRequest::Range{.offset = static_cast<std::int64_t>(range.offset),
+                                    .length = static_cast<std::int64_t>(range.length),
+                                    .write_at = write_at}},
+      {.begun = [&](std::int64_t) { received = before; },
+       .after_chunk =
+           [&](std::int32_t count) {
+             work.CheckStop();
+             received += count;
+             work.downloaded += count;
+             wrote(count);
+             work.journal.Progress(scale(received));
+           }},
+      [&](const std::string& failed, const std::string& why, std::chrono::milliseconds wait) {
+        work.retries.push_back(WithoutCredentials(failed) + ": " + why);
+        work.Wait(wait);
+      });
+  if (result.end == FetchResult::End::kComplete && result.status < 300) return std::nullopt;
+  return WithoutCredentials(result.url) + ": " + Cp1251ToUtf8(FetchFailureText(result));
+}
+
+}  // namespace
+
+bool FetchParts(FileWork& work, const std::function<void(std::int64_t)>& wrote) {
+  const delta::DeltaPlan& plan = *work.file.delta;
+  const auto total = static_cast<std::int64_t>(plan.fetch.bytes);
+  const GaugeScale scale(total);
+  work.journal.Status(texts::kDownloading + work.file.path);
+  work.journal.GaugeMax(scale(total));
+  // A leftover under the download's name, with a record of a whole download, is no part.
+  RemovePartialDownload(work.file.Download());
+  work.made_download = true;
+  work.by_parts = true;
+  std::int64_t written = 0;
+  std::int64_t received = 0;
+  for (const chunking::PackRange& range : plan.fetch.ranges) {
+    try {
+      if (auto failed = FetchRange(work, range, written, received, scale, wrote)) {
+        GiveUp(work, texts::delta::PartsNotFetched(*failed));
+        return false;
+      }
+    } catch (const EStreamError& error) {
+      GiveUp(work, texts::delta::PartsNotFetched(error.what()));
+      return false;
+    }
+    written += static_cast<std::int64_t>(range.length);
+  }
+  work.journal.Progress(0);
+  return true;
+}
+
+void AssembleParts(FileWork& work, std::uint64_t disk_reserve,
+                   const std::function<void(std::int64_t)>& wrote) {
+  // Whatever ends it short of a ready file leaves the .bz2 to fetch.
+  work.whole_needed = true;
+  const QueuedFile& file = work.file;
+  const delta::DeltaPlan& plan = *file.delta;
+  work.journal.Status(texts::kExtracting + file.path);
+  const auto size = static_cast<std::int64_t>(plan.index.file_size);
+  const GaugeScale scale(size);
+  work.journal.GaugeMax(scale(size));
+  const std::optional<std::uint64_t> free = platform::FreeDiskSpace(FolderOf(file.target));
+  if (free && *free < disk_reserve + plan.index.file_size) {
+    return GiveUp(work, texts::delta::NoRoomToAssemble());
+  }
+  work.made_fresh = true;
+  MD5Digest digest{};
+  try {
+    std::uint64_t last = 0;
+    digest = delta::AssembleFile(plan, file.Download(), file.target, file.Fresh(),
+                                 {.progress = [&](std::uint64_t written) {
+                                   work.CheckStop();
+                                   wrote(static_cast<std::int64_t>(written - last));
+                                   last = written;
+                                   work.journal.Progress(scale(static_cast<std::int64_t>(written)));
+                                 }});
+  } catch (const delta::EPartsUnusable& error) {
+    platform::RemoveFile(file.Fresh());
+    return GiveUp(work, texts::delta::PartsDoNotCheck(error.what()));
+  } catch (const EStreamError& error) {
+    platform::RemoveFile(file.Fresh());
+    return GiveUp(work, texts::delta::PartsDoNotCheck(error.what()));
+  }
+  if (DigestToHex(digest) != file.digest) {
+    platform::RemoveFile(file.Fresh());
+    return GiveUp(work, texts::delta::PartsDoNotCheck("MD5 " + DigestToHex(digest)));
+  }
+  RemovePartialDownload(file.Download());
+  work.parts_note =
+      texts::LogByPartsLine(PathText(work), work.downloaded + plan.index_bytes, file.size);
+  work.whole_needed = false;
+  work.prepared = {PreparedFile::Outcome::kReady, {}};
+}
+
+}  // namespace tolvane

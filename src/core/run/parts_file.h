@@ -1,0 +1,22 @@
+#pragma once
+// The work on a file that comes by its changed parts: the planned ranges of the packs fetched
+// into its download file, then the file made from them and the player's copy beside its target.
+// Neither fails the file: when the parts cannot be had or do not make it, the caller fetches it
+// whole, and `parts_note` says why for the log. Install threads; throw only WorkStopped.
+
+#include <cstdint>
+#include <functional>
+
+#include "run/queued_file.h"
+
+namespace tolvane {
+
+// True when every range came; otherwise what came is removed.
+bool FetchParts(FileWork& work, const std::function<void(std::int64_t)>& wrote);
+
+// Sets the outcome kReady when the made file has the digest asked for; otherwise sets
+// `whole_needed`, with what was made and fetched removed.
+void AssembleParts(FileWork& work, std::uint64_t disk_reserve,
+                   const std::function<void(std::int64_t)>& wrote);
+
+}  // namespace tolvane

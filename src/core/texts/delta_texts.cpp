@@ -1,0 +1,76 @@
+#include "texts/delta_texts.h"
+
+#include "texts/quantities.h"
+
+namespace tolvane::texts {
+
+std::string LogByPartsLine(const std::string& path_utf8, std::int64_t fetched, std::int64_t whole) {
+  return "   по частям: " + path_utf8 + ": скачано " + SizeText(fetched) + " вместо " +
+         SizeText(whole) + "\n";
+}
+
+std::string LogWholeInsteadLine(const std::string& path_utf8, const std::string& why_utf8) {
+  return "   целиком: " + path_utf8 + ": " + why_utf8 + "\n";
+}
+
+std::string LogNoPartsLine(const std::string& why_utf8) {
+  return "   части файлов не использованы: " + why_utf8 + "\n";
+}
+
+std::string LogMorePartsLines(std::int64_t count) {
+  return "   и ещё файлов с прежней копией: " + std::to_string(count) + "\n";
+}
+
+namespace delta {
+
+std::string ListNotPublished(const std::string& url, int status) {
+  return "сервер не публикует списка частей (" + url + ", HTTP " + std::to_string(status) + ")";
+}
+
+std::string ListUnreachable(const std::string& url, const std::string& failure) {
+  return "список частей не скачан (" + url + "): " + failure;
+}
+
+std::string ListUnusable(const std::string& url, const std::string& why) {
+  return "список частей " + url + " испорчен: " + why;
+}
+
+std::string ListUnsigned(const std::string& url) {
+  return "список частей " + url + " не подписан, а лаунчер доверяет только подписанным";
+}
+
+std::string ListSignatureRefused(const std::string& url, const std::string& why) {
+  return "подпись списка частей " + url + " не принята: " + why;
+}
+
+std::string ListOfOtherRevision(std::int64_t listed, std::int32_t wanted) {
+  return "список частей подписан для ревизии " + std::to_string(listed) + ", а не " +
+         std::to_string(wanted);
+}
+
+std::string IndexUnusable(const std::string& url, const std::string& why) {
+  return "указатель частей " + url + " не годится: " + why;
+}
+
+std::string LocalCopyUnreadable() { return "прежнюю копию файла не удалось прочитать"; }
+
+std::string NotWorthIt(std::int64_t parts, std::int64_t whole) {
+  return "частей пришлось бы скачать " + SizeText(parts) + ", а целиком файл весит " +
+         SizeText(whole);
+}
+
+std::string NoRoomToAssemble() { return "на диске нет места, чтобы собрать файл из частей"; }
+
+std::string PartsNotFetched(const std::string& why) { return "части не скачаны: " + why; }
+
+std::string PartsDoNotCheck(const std::string& why) {
+  return "собранный из частей файл не прошёл проверку: " + why;
+}
+
+std::string AlreadyHalfDownloaded() {
+  return "файл уже скачан наполовину прежней попыткой, он докачивается";
+}
+
+}  // namespace delta
+
+}  // namespace tolvane::texts

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,8 +33,10 @@ Usage:
   tolvane-publish serve DIR [--port N]
 
 build: writes DIR/files.lst.bz2 and a .bz2 of every file of the client folder. A second build
-into the same folder compresses only the files that changed since the first. The manifest is
-written last, so a server that serves the folder never serves a half-made tree.
+into the same folder compresses only the files that changed since the first. Files of 1 MiB or
+more are also cut into chunks under DIR/chunks/ (packs, an index per file and the revision's
+list), so that players fetch only the changed parts of them. The manifest is written last, so a
+server that serves the folder never serves a half-made tree.
   --client DIR         the game client folder to publish
   --out DIR            the published tree (outside the client folder)
   --rev N              the revision of this publication; raise it when files_normal changes
@@ -44,8 +47,11 @@ written last, so a server that serves the folder never serves a half-made tree.
   --host ADDRESS=NAME  a hosts-file entry the launcher adds on the players' machines;
                        may be repeated (ModHosts is 1 when there is any)
   --threads N          compression threads (default: one per core)
-  --sign SECRET_KEY    signs the manifest with this minisign secret key (from `keygen` or
-                       `minisign -G`): writes files.lst.bz2.minisig before the manifest itself
+  --keep-revisions K   the chunk lists of the K newest revisions stay (default 10, this one
+                       included); indexes and packs that only older ones need are removed
+  --sign SECRET_KEY    signs the manifest and the revision's chunk list with this minisign
+                       secret key (from `keygen` or `minisign -G`): files.lst.bz2.minisig and
+                       chunks/N.lst.minisig are written before the files they sign
   --expires DAYS       the signed manifest counts as stale this many days after the build
   --channel NAME       names the deployment (live, staging...) in the signature: a launcher
                        built for a channel (TOLVANE_UPDATER_CHANNEL) uses only manifests of it
@@ -81,6 +87,33 @@ void ShowProgress(const tolvane::publish::PublishProgress& progress) {
   std::fprintf(stderr, "\r[%-30s] %3d%%  %zu/%zu files", std::string(filled, '#').c_str(),
                static_cast<int>(part * 100), progress.files_done, progress.files_total);
   std::fflush(stderr);
+}
+
+// Sizes as an operator reads them: a delta of a few kilobytes is not "0.0 MB".
+std::string Size(std::uint64_t bytes) {
+  char text[32];
+  if (bytes >= 1000000) {
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+  } else if (bytes >= 1000) {
+    std::snprintf(text, sizeof text, "%.1f kB", static_cast<double>(bytes) / 1e3);
+  } else {
+    std::snprintf(text, sizeof text, "%u bytes", static_cast<unsigned>(bytes));
+  }
+  return text;
+}
+
+void PrintDelta(const tolvane::publish::DeltaReport& delta) {
+  const std::string growth = Size(delta.ChunkFolderGrowth());
+  if (!delta.previous_revision) {
+    std::printf("delta: %zu large file%s listed for delta updates; the chunk folder grew by %s\n",
+                delta.large_files, delta.large_files == 1 ? "" : "s", growth.c_str());
+    return;
+  }
+  std::printf(
+      "delta: a player of revision %d downloads %s instead of %s; the chunk folder grew by "
+      "%s\n",
+      *delta.previous_revision, Size(delta.delta_download_bytes).c_str(),
+      Size(delta.whole_download_bytes).c_str(), growth.c_str());
 }
 
 // The secret key's password: from a file, else typed (hidden) or piped in.
@@ -134,6 +167,10 @@ int Build(const std::vector<std::string>& args) {
         return Fail("--channel: 1 to 64 letters, digits, '.', '_' or '-', not " + value);
       }
       options.channel = value;
+    } else if (flag == "--keep-revisions") {
+      const auto keep = tolvane::ParseInteger(value);
+      if (!keep || *keep < 1) return Fail("--keep-revisions: '" + value + "' is not 1 or more");
+      options.keep_revisions = static_cast<std::size_t>(*keep);
     } else if (flag == "--threads") {
       options.threads = static_cast<unsigned>(std::max(0, std::atoi(value.c_str())));
     } else {
@@ -157,6 +194,7 @@ int Build(const std::vector<std::string>& args) {
         "published revision %d: %zu files (%zu compressed, %zu unchanged), %.1f MB -> %.1f MB\n",
         options.revision, report.files, report.compressed, report.reused,
         report.original_bytes / 1e6, report.published_bytes / 1e6);
+    PrintDelta(report.delta);
     return 0;
   } catch (const std::exception& error) {
     if (ProgressShown()) std::fputc('\n', stderr);

@@ -14,9 +14,15 @@
 #include "manifest/manifest.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "publish/chunk_publish.h"
+#include "publish/chunk_store.h"
 #include "publish/compress.h"
+#include "publish/download_estimate.h"
 #include "publish/glob.h"
 #include "publish/manifest_path.h"
+#include "publish/published_revision.h"
+#include "publish/revision_file.h"
+#include "publish/tree_signature.h"
 #include "util/file_io.h"
 
 namespace tolvane::publish {
@@ -203,28 +209,21 @@ void CheckOptions(const PublishOptions& options) {
   }
 }
 
-// The trusted comment carries what the launcher checks beside the signature: when it was signed
-// and the revision (a same revision signed earlier is refused), the channel, and the time after
-// which the manifest counts as stale.
-void WriteSignature(const PublishOptions& options, const fs::path& manifest,
-                    const fs::path& signature) {
-  std::string bytes;
-  if (!ReadWholeFile(platform::ToPlatformName(manifest), bytes)) {
-    throw PublishError("cannot read " + platform::ToPlatformName(manifest));
+std::vector<RevisionFile> RevisionFiles(const std::vector<Entry>& entries, const State& previous) {
+  std::vector<RevisionFile> files;
+  files.reserve(entries.size());
+  for (const Entry& entry : entries) {
+    RevisionFile file{.source = entry.source,
+                      .name = entry.relative,
+                      .size = entry.size,
+                      .md5 = entry.result.digest,
+                      .published_size = entry.result.compressed_size,
+                      .previous_md5 = std::nullopt};
+    const auto found = previous.find(entry.path.served);
+    if (found != previous.end()) file.previous_md5 = found->second.result.digest;
+    files.push_back(std::move(file));
   }
-  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                               std::chrono::system_clock::now().time_since_epoch())
-                               .count();
-  std::string comment = "timestamp:" + std::to_string(now) +
-                        "\tfile:files.lst.bz2\trev:" + std::to_string(options.revision);
-  if (!options.channel.empty()) comment += "\tchannel:" + options.channel;
-  if (options.expires_after_days > 0) {
-    comment += "\texpires:" + std::to_string(now + options.expires_after_days * 86400);
-  }
-  const std::string path = platform::ToPlatformName(signature);
-  if (!ReplaceFileContent(path, SignMessage(*options.signing_key, bytes, comment))) {
-    throw PublishError("cannot write " + path);
-  }
+  return files;
 }
 
 }  // namespace
@@ -253,6 +252,14 @@ PublishReport BuildTree(const PublishOptions& options,
   }
   CompressAll(options, jobs, progress, entries.size());
 
+  DeltaReport delta;
+  delta.previous_revision = PublishedRevision(options.out);
+  const std::vector<RevisionFile> files = RevisionFiles(entries, previous);
+  ChunkStore store(ChunkFolder(options.out), options.revision, options.keep_revisions);
+  const unsigned threads = options.threads ? options.threads : platform::UsableCores();
+  const manifest::ChunkList list = PublishChunks(options, files, store, threads, delta);
+  EstimateDownloads(files, list, store, delta);
+
   // The manifest goes last and in one step: until then a server goes on serving the previous one.
   const fs::path manifest_text = options.out / "files.lst";
   const std::string text = ManifestText(options, entries);
@@ -263,7 +270,9 @@ PublishReport BuildTree(const PublishOptions& options,
   const fs::path temporary = fs::path(manifest) += ".tmp";
   CompressFile(platform::ToPlatformName(manifest_text), platform::ToPlatformName(temporary));
   // The signature first: a server then never serves a manifest without the signature over it.
-  if (options.signing_key) WriteSignature(options, temporary, fs::path(manifest) += ".minisig");
+  if (options.signing_key) {
+    SignTreeFile(options, temporary, "files.lst.bz2", fs::path(manifest) += ".minisig");
+  }
   fs::rename(temporary, manifest);
   fs::remove(manifest_text);
   SaveState(options.out, entries);
@@ -275,6 +284,7 @@ PublishReport BuildTree(const PublishOptions& options,
     std::error_code ignored;
     if (!listed.contains(served)) fs::remove(Published(options.out, served), ignored);
   }
+  PruneChunkFolder(ChunkFolder(options.out), options.revision, options.keep_revisions);
 
   PublishReport report;
   report.files = entries.size();
@@ -284,6 +294,7 @@ PublishReport BuildTree(const PublishOptions& options,
     report.original_bytes += entry.size;
     report.published_bytes += entry.result.compressed_size;
   }
+  report.delta = delta;
   return report;
 }
 

@@ -1,0 +1,20 @@
+#pragma once
+// What a player of the previous revision downloads to reach this one, as the build reports it:
+// the whole .bz2 of every file that changed, and what the delta path fetches instead (the frames
+// that hold the chunks the player's copy lacks, found with the launcher's own plan). Main thread.
+
+#include <vector>
+
+#include "manifest/chunk_list.h"
+#include "publish/chunk_store.h"
+#include "publish/publisher.h"
+#include "publish/revision_file.h"
+
+namespace tolvane::publish {
+
+// Fills the download figures of `report`; `list` is this revision's, `store` the chunk folder as
+// the build found it (it knows the previous versions' indexes).
+void EstimateDownloads(const std::vector<RevisionFile>& files, const manifest::ChunkList& list,
+                       const ChunkStore& store, DeltaReport& report);
+
+}  // namespace tolvane::publish

@@ -1,0 +1,60 @@
+#include "publish/work_pool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tolvane::publish {
+namespace {
+
+// Products made per thread before the calling thread takes them: enough to keep every thread busy
+// while the slowest of a batch ends, few enough to keep a batch of frames small.
+constexpr std::size_t kAheadPerThread = 2;
+
+}  // namespace
+
+void RunInParallel(std::size_t count, unsigned threads,
+                   const std::function<void(std::size_t)>& job) {
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::exception_ptr error;
+  std::mutex error_mutex;
+  const auto work = [&] {
+    for (std::size_t i; !failed && (i = next++) < count;) {
+      try {
+        job(i);
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(error_mutex);
+        if (!error) error = std::current_exception();
+        failed = true;
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> workers;
+    const std::size_t wanted = std::min<std::size_t>(std::max(threads, 1u), count);
+    for (std::size_t t = 1; t < wanted; ++t) workers.emplace_back(work);
+    work();
+  }  // joins
+  if (error) std::rethrow_exception(error);
+}
+
+void RunInOrder(std::size_t count, unsigned threads,
+                const std::function<std::string(std::size_t)>& make,
+                const std::function<void(std::size_t, std::string&)>& take) {
+  const std::size_t batch = std::max(threads, 1u) * kAheadPerThread;
+  std::vector<std::string> products(std::min(batch, count));
+  for (std::size_t first = 0; first < count; first += batch) {
+    const std::size_t size = std::min(batch, count - first);
+    RunInParallel(size, threads, [&](std::size_t i) { products[i] = make(first + i); });
+    for (std::size_t i = 0; i < size; ++i) {
+      take(first + i, products[i]);
+      products[i] = std::string();  // a frame's bytes go as soon as they are taken
+    }
+  }
+}
+
+}  // namespace tolvane::publish

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Kills tolvane-sync with SIGKILL at random moments of its update runs (downloads, extractions
-# worked ahead on 1, 2 or 4 jobs, backups, commits, the hosts file, the revision store), checks after
-# every kill that no file is damaged, and ends with a normal run that must bring the folder in line
-# and leave no work file (.bz2, .tolvane-new, .tolvane-resume) behind. Prints "kills: N, corrupted
-# files: M, work files left: W".
+# worked ahead on 1, 2 or 4 jobs, large files by their changed parts, backups, commits, the hosts
+# file, the revision store), checks after every kill that no file is damaged, and ends with a
+# normal run that must bring the folder in line and leave no work file (.bz2, .tolvane-new,
+# .tolvane-resume) behind. Prints "kills: N, corrupted files: M, work files left: W".
 #   KILLS  how many runs to kill (default 40); the count printed is of kills that hit a live run
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +27,17 @@ for i in $(seq 1 30); do
     (set +o pipefail; head -c "$size" /dev/urandom | base64 | head -c "$size") >"$work/$rev/data/sub$((i % 4))/file$i.dat"
   done
 done
+# Large files whose new version differs from the old one in a few places: they come by their
+# changed parts, so kills land in range downloads and in files made from parts too. The old
+# revision is published first, so that its chunks are in the tree.
+for i in $(seq 1 4); do
+  mkdir -p "$work/old/packs" "$work/new/packs"
+  (set +o pipefail; head -c 3000000 /dev/urandom | base64 | head -c 3000000) >"$work/old/packs/pack$i.dat"
+  cp "$work/old/packs/pack$i.dat" "$work/new/packs/pack$i.dat"
+  head -c 40000 /dev/urandom | dd of="$work/new/packs/pack$i.dat" bs=1 seek=$((i * 500000)) \
+    conv=notrunc status=none
+done
+"$publish" build --client "$work/old" --out "$work/tree" --rev 1 >/dev/null
 "$publish" build --client "$work/new" --out "$work/tree" --rev 2 --critical 'data/sub0/*' \
   --host 10.0.0.1=login.example --host 10.0.0.2=game.example >/dev/null
 "$publish" serve "$work/tree" >"$work/serve.log" 2>&1 &

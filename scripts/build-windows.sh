@@ -2,23 +2,46 @@
 # From a fresh Debian 12 machine to the Windows launcher, in one command: installs the packages,
 # builds libbz2 and wxWidgets 3.2 for MSW from Debian's sources (cached, see windows-deps.sh),
 # cross-compiles, and packs build/windows-dist/TolvaneUpdater/ and TolvaneUpdater.zip.
-#   build-windows.sh [--check]
+#   build-windows.sh [--no-deps] [--check] [--sign-windows CERT [--sign-password-file FILE]
+#                    [--sign-key KEY] [--sign-timestamp URL]]
+#     --no-deps  skips the package and Windows-dependency steps (a machine that has them)
 #     --check  then starts the packed launcher under wine on a virtual display against loopback
-#              servers, waits for its update run and saves build/windows-check.png, lets a
-#              second launcher replace itself with a published copy through Update.bat, and
-#              starts a third on a screen at 200 % (build/windows-check-200.png)
+#              servers, waits for its update run and saves build/windows-check.png, sees that it
+#              asked for the IE11 mode of the news panel's engine, lets a second launcher replace
+#              itself with a published copy through Update.bat, and starts a third on a screen
+#              at 200 % (build/windows-check-200.png)
+#     --sign-windows CERT  signs the packed programs with this code-signing certificate (see
+#              sign-windows.sh: PKCS#12, or PEM with --sign-key) before they are zipped
 #   TOLVANE_UPDATER_VERSION_URL  the operator's http://HOST/test/version.txt (set at build time)
 #   TOLVANE_UPDATER_PUBLIC_KEY   the operator's minisign public key(s) the manifests are signed with
 #   TOLVANE_UPDATER_CHANNEL      the channel the signed manifests must name (live, say)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+run_check=false deps=true signing=()
+while (($# > 0)); do
+  case "$1" in
+    --check) run_check=true && shift ;;
+    --no-deps) deps=false && shift ;;
+    --sign-windows) signing+=(--cert "$2") && shift 2 ;;
+    --sign-password-file) signing+=(--password-file "$2") && shift 2 ;;
+    --sign-key) signing+=(--key "$2") && shift 2 ;;
+    --sign-timestamp) signing+=(--timestamp "$2") && shift 2 ;;
+    *) echo "build-windows: unknown option $1" >&2 && exit 2 ;;
+  esac
+done
+if ((${#signing[@]} > 0)) && [[ ${signing[0]} != --cert ]]; then
+  echo "build-windows: --sign-password-file, --sign-key and --sign-timestamp need --sign-windows" >&2
+  exit 2
+fi
 dist="$root/build/windows-dist"
 package="$dist/TolvaneUpdater"
 
 build() {
-  scripts/deps.sh
-  scripts/windows-deps.sh
+  if $deps; then
+    scripts/deps.sh
+    scripts/windows-deps.sh
+  fi
   local url=()
   if [[ -n ${TOLVANE_UPDATER_VERSION_URL:-} ]]; then
     url=(-DTOLVANE_UPDATER_VERSION_URL="$TOLVANE_UPDATER_VERSION_URL")
@@ -40,6 +63,11 @@ pack() {
     build/windows/tools/publish/tolvane-publish.exe build/windows/tools/hosts/tolvane-hosts.exe \
     "$package/"
   x86_64-w64-mingw32-strip "$package"/*.exe
+  if ((${#signing[@]} > 0)); then
+    scripts/sign-windows.sh "${signing[@]}" "$package"/*.exe
+  else
+    echo "windows: the programs are not signed (no --sign-windows certificate given)"
+  fi
   printf '1.0.0\r\n' >"$package/version.txt"
   printf '%s\r\n' '[main]' \
     'NewsUrl=http://updates.example/news/' \
@@ -119,7 +147,20 @@ check() {
   cmp -s "$work/game/system/l2.exe" "$work/client/system/l2.exe" || fail "l2.exe not installed"
   [[ $(cat "$work/game/карта.dat") == "карта" ]] || fail "карта.dat not installed"
   echo "check: the Windows launcher finished its update run under wine; screenshot: build/windows-check.png"
+  check_news_engine
   check_self_replacement
+}
+
+# The news panel asks the system's browser engine for its IE11 mode (11000) under the player's
+# keys; without it, the engine renders a page in its IE7 mode.
+check_news_engine() {
+  local key='HKCU\Software\Microsoft\Internet Explorer\Main\FeatureControl\FEATURE_BROWSER_EMULATION'
+  local level
+  level=$("$run" reg query "$key" /v tolvane-updater.exe 2>/dev/null | tr -d '\r' |
+    awk '$1 == "tolvane-updater.exe" {print $3}') || true
+  [[ $level == 0x2af8 ]] ||
+    fail "the launcher did not ask for the IE11 mode of the news engine (${level:-no value} in $key)"
+  echo "check: the news panel asked for the IE11 mode of the system's engine ($key: $level)"
 }
 
 # A published launcher that differs from the running one: the launcher fetches it, and its
@@ -209,11 +250,11 @@ shown_size() {
 
 pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -1; }
 
-if [[ ${1:-} == --check && -n ${TOLVANE_UPDATER_VERSION_URL:-} ]]; then
+if $run_check && [[ -n ${TOLVANE_UPDATER_VERSION_URL:-} ]]; then
   echo "build-windows: --check runs the launcher against loopback servers only;" \
     "build it without TOLVANE_UPDATER_VERSION_URL" >&2
   exit 2
 fi
 build
 pack
-if [[ ${1:-} == --check ]]; then check; fi
+if $run_check; then check; fi

@@ -8,9 +8,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libbz2-dev bzip2 lbzip2 libsodium-dev minisign
   libcurl4-openssl-dev ca-certificates libcpp-httplib-dev curl
-  libwxgtk3.2-dev libwxgtk-webview3.2-dev xvfb xauth xdotool imagemagick fonts-dejavu-core
+  libwxgtk3.2-dev libwxgtk-webview3.2-dev xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
   g++-mingw-w64-x86-64 dpkg-dev wine wine64 locales zip autoconf automake libtool
-  libssl-dev time nginx
+  libssl-dev time nginx osslsigncode openssl
+  # Peers of the benchmark of updates by changed parts: rsync-style and binary-diff downloads.
+  zsync xdelta3
 )
 
 missing=()

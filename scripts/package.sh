@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Makes what is shipped: the Debian package (build/package/tolvane-updater_VERSION_ARCH.deb) and
 # the Windows zip (build/windows-dist/TolvaneUpdater.zip, see build-windows.sh).
-#   package.sh [--deb-only] [--check]
+#   package.sh [--deb-only] [--check] [--sign-windows CERT [--sign-password-file FILE]
+#              [--sign-key KEY] [--sign-timestamp URL]]
 #     --deb-only  skips the Windows zip
+#     --sign-windows CERT  signs the zip's programs with this code-signing certificate (PKCS#12,
+#                 or PEM with --sign-key; see sign-windows.sh); without it they stay unsigned
 #     --check     then installs the .deb with apt-get into a fresh Debian 12 made by debootstrap
 #                 (build/package/debian12, reused) and starts the programs from /usr/bin
 #   TOLVANE_UPDATER_VERSION_URL  the operator's http://HOST/test/version.txt (set at build time)
@@ -13,12 +16,14 @@ cd "$(dirname "$0")/.."
 root=$PWD
 out="$root/build/package"
 
-deb_only=false check=false
-for arg in "$@"; do
-  case "$arg" in
-    --deb-only) deb_only=true ;;
-    --check) check=true ;;
-    *) echo "package: unknown option $arg" >&2 && exit 2 ;;
+deb_only=false check=false signing=()
+while (($# > 0)); do
+  case "$1" in
+    --deb-only) deb_only=true && shift ;;
+    --check) check=true && shift ;;
+    --sign-windows | --sign-password-file | --sign-key | --sign-timestamp)
+      signing+=("$1" "$2") && shift 2 ;;
+    *) echo "package: unknown option $1" >&2 && exit 2 ;;
   esac
 done
 
@@ -84,5 +89,5 @@ check_deb() {
 }
 
 make_deb
-if ! $deb_only; then scripts/build-windows.sh; fi
+if ! $deb_only; then scripts/build-windows.sh "${signing[@]}"; fi
 if $check; then check_deb; fi

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # From a fresh Debian 12 machine to a passing test suite: installs the packages, checks the
-# formatting and the layers, builds the core, the tools and the tests for Windows and runs the
-# tests under wine, then builds and tests with sanitizers and without, and runs each fuzz target
-# for a few seconds.
+# formatting and the layers, builds the core, the tools, the tests and the launcher for Windows
+# and runs the tests and the launcher's own checks under wine, then builds and tests with
+# sanitizers and without, and runs each fuzz target for a few seconds.
 #   test.sh [--no-deps] [windows|asan|default|fuzz]...
 #     --no-deps  skips the package and Windows-dependency steps (a machine that has them)
 #     a list of presets runs only those builds, in that order
@@ -31,11 +31,11 @@ scripts/check-layers.sh
 for preset in "${presets[@]}"; do
   case "$preset" in
     windows)
-      echo "== Windows: core, tools and tests (mingw-w64), tests under wine"
-      if $deps; then scripts/windows-deps.sh --core; fi
+      echo "== Windows: core, tools, tests and the launcher (mingw-w64), tests under wine"
+      if $deps; then scripts/windows-deps.sh; fi
       cmake --preset windows >/dev/null
-      cmake --build --preset windows --target tolvane-sync tolvane-publish tolvane-hosts tolvane_unit_tests \
-        tolvane_integration_tests >/dev/null
+      cmake --build --preset windows --target tolvane-updater tolvane-sync tolvane-publish \
+        tolvane-hosts tolvane_unit_tests tolvane_integration_tests >/dev/null
       ;;
     asan)
       echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
@@ -54,4 +54,9 @@ for preset in "${presets[@]}"; do
       ;;
   esac
   ctest --preset "$preset"
+  if [[ $preset == windows ]]; then
+    echo "== the Windows launcher under wine: its window, an update run, the news engine's mode, its"
+    echo "   replacement through Update.bat, and its layout at 200 %"
+    scripts/build-windows.sh --no-deps --check
+  fi
 done

@@ -2,11 +2,11 @@
 // order, then the event loop until the main window closes.
 
 #include <wx/app.h>
-#include <wx/utils.h>
 
 #include "gui/failure_dialog.h"
 #include "gui/main_window.h"
 #include "gui/message_box.h"
+#include "gui/news_engine.h"
 #include "gui/options_dialog.h"
 #include "gui/server_chooser.h"
 #include "run/run_log.h"
@@ -18,14 +18,7 @@ class LauncherApp : public wxApp {
   bool OnInit() override {
     SetAppDisplayName(kApplicationTitle);
     SetAppName("tolvane-updater");
-#ifdef __WXGTK__
-    // The news panel needs no GPU compositing, and WebKitGTK's compositing leaves what another
-    // window uncovers black on X servers without a compositor (the corners of the skinned
-    // dialogs over the news). A player may still ask for it.
-    if (!wxGetEnv("WEBKIT_DISABLE_COMPOSITING_MODE", nullptr)) {
-      wxSetEnv("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
-    }
-#endif
+    PrepareNewsEngine();
     // Windows belong to wx, which destroys them; hence the plain new.
     main_window_ = new MainWindow();
     if (!main_window_->StartedUp()) {

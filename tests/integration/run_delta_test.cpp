@@ -189,13 +189,15 @@ TEST_F(DeltaUpdate, PartsTheServerGetsWrongGiveWayToTheWholeFile) {
   const std::string now = Inserted(Overwritten(old, kMiB, 2000, '#'), 2 * kMiB, "new table");
   Publish(1, old);
   Publish(2, now);
-  const std::string chunks = Path("www/chunks").string();
+  const std::string list = "www/chunks/2.lst";
+  const std::string list_text = ReadFile(list);
+  // The list's one file line: "md5|index|size"; its index is the one to spoil.
+  const std::string line = list_text.substr(list_text.rfind('\n', list_text.size() - 2) + 1);
+  const std::string index = line.substr(33, 32) + ".idx";
   std::vector<std::string> packs;
-  std::string index;
-  for (const auto& entry : fs::directory_iterator(chunks)) {
+  for (const auto& entry : fs::directory_iterator(Path("www/chunks"))) {
     const std::string name = entry.path().filename().string();
     if (name.ends_with(".pack")) packs.push_back("/chunks/" + name);
-    if (name.ends_with(".idx")) index = name;
   }
   ASSERT_EQ(packs.size(), 2u);
   const auto everything_of = [&](const std::function<void(const std::string&)>& act) {
@@ -203,8 +205,6 @@ TEST_F(DeltaUpdate, PartsTheServerGetsWrongGiveWayToTheWholeFile) {
       for (const std::string& pack : packs) act(pack);
     };
   };
-  const std::string list = "www/chunks/2.lst";
-  const std::string list_text = ReadFile(list);
   struct Case {
     const char* what;
     std::function<void()> break_it;

@@ -98,7 +98,7 @@ class PublishChunks : public testing::Sandbox {
         chunking::HashChunk(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
         named->second.hash);
     std::string why;
-    const auto index = chunking::ReadChunkIndex(bytes, &why);
+    const auto index = chunking::ReadIndexFile(bytes, &why);
     EXPECT_TRUE(index) << why;
     return {file, index.value_or(ChunkIndex{})};
   }

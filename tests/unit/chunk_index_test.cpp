@@ -157,6 +157,36 @@ TEST(ChunkIndex, ADamagedIndexIsRefusedWithItsReason) {
   }
 }
 
+// The published file is the index in one bzip2 stream: it reads back, and what is not such a
+// stream, or decodes past the largest index, is refused before it is parsed.
+TEST(ChunkIndexFile, ReadsBackAndRefusesWhatIsNotOneBoundedStream) {
+  const std::string file = IndexFileBytes(SmallIndex());
+  std::string why;
+  const std::optional<ChunkIndex> read = ReadIndexFile(file, &why);
+  ASSERT_TRUE(read) << why;
+  EXPECT_EQ(WriteChunkIndex(*read), WriteChunkIndex(SmallIndex()));
+
+  const struct {
+    const char* name;
+    std::string file;
+    const char* why;
+  } refused[] = {
+      {"the bytes unpacked", WriteChunkIndex(SmallIndex()),
+       "not one whole bzip2 stream of an index"},
+      {"cut short", file.substr(0, file.size() - 4), "not one whole bzip2 stream of an index"},
+      {"bytes after the stream", file + "x", "not one whole bzip2 stream of an index"},
+      {"a bomb", testing::Bzip2Compress(std::string(kMaxIndexBytes + 1, 'x')),
+       "decodes to more than an index can be"},
+      {"a stream of no index", testing::Bzip2Compress("<html>404</html>"),
+       "not a chunk index of this format"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(ReadIndexFile(c.file, &why));
+    EXPECT_EQ(why, c.why);
+  }
+}
+
 TEST(ChunkFrame, DecodesToExactlyItsLengthOrNothing) {
   const std::string raw = testing::MixedBytes(70000);
   const std::string frame = testing::Bzip2Compress(raw);

@@ -138,7 +138,7 @@ MD5Digest DigestOf(const std::string& hex) {
 // Writes the index unless the same bytes already lie under its name; the bytes written, or 0.
 std::uint64_t WriteIndex(const fs::path& folder, const chunking::ChunkIndex& index,
                          manifest::IndexName& name) {
-  const std::string bytes = chunking::WriteChunkIndex(index);
+  const std::string bytes = chunking::IndexFileBytes(index);
   name = {chunking::HashChunk(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
           static_cast<std::int64_t>(bytes.size())};
   const fs::path file = folder / chunking::IndexFileName(name.hash);

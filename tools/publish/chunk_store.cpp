@@ -64,7 +64,7 @@ std::optional<chunking::ChunkIndex> ReadIndexFile(const fs::path& folder,
       name.hash) {
     return std::nullopt;
   }
-  return chunking::ReadChunkIndex(bytes);
+  return chunking::ReadIndexFile(bytes);
 }
 
 void Remove(const fs::path& file) {

@@ -44,7 +44,7 @@ chunking::ChunkIndex ReadBack(const fs::path& folder, const manifest::IndexName&
     throw PublishError(fault + "its index does not lie in the chunk folder as written");
   }
   std::string why;
-  auto index = chunking::ReadChunkIndex(bytes, &why);
+  auto index = chunking::ReadIndexFile(bytes, &why);
   if (!index) throw PublishError(fault + "its index does not read back: " + why);
   return std::move(*index);
 }

@@ -49,11 +49,18 @@ struct ChunkIndex {
   std::vector<ChunkPlace> chunks;  // in file order; their lengths add up to file_size
 };
 
-// The index as published bytes.
+// The index as bytes.
 std::string WriteChunkIndex(const ChunkIndex& index);
 // The index those bytes hold; nothing, with `why` set (English, for the reasons), when they are
 // not a sound index.
 std::optional<ChunkIndex> ReadChunkIndex(std::string_view bytes, std::string* why = nullptr);
+
+// The index as its file is published: its bytes as one bzip2 stream (the lengths and places
+// pack to little; the hashes, two thirds of it, not at all).
+std::string IndexFileBytes(const ChunkIndex& index);
+// The index a published file holds, decoded to at most kMaxIndexBytes; nothing, with `why` set,
+// when it is no such file.
+std::optional<ChunkIndex> ReadIndexFile(std::string_view file, std::string* why = nullptr);
 
 // The file names of the published parts, under the tree's chunk folder.
 std::string PackFileName(const ChunkHash& name);

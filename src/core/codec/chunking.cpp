@@ -26,10 +26,10 @@ constexpr std::array<std::uint64_t, 256> MakeGear() {
 constexpr std::array<std::uint64_t, 256> kGear = MakeGear();
 
 // The gear hash shifts left, so its top bits depend on the last 64 bytes: the masks test top
-// bits. Before the average size a cut needs 17 zero bits, after it 13 (normalised chunking, two
-// either side of the average's 15), which gathers the lengths close to the average.
-constexpr std::uint64_t kHardMask = ~std::uint64_t{0} << (64 - 17);
-constexpr std::uint64_t kEasyMask = ~std::uint64_t{0} << (64 - 13);
+// bits. Before the average size a cut needs 16 zero bits, after it 12 (normalised chunking, two
+// either side of the average's 14), which gathers the lengths close to the average.
+constexpr std::uint64_t kHardMask = ~std::uint64_t{0} << (64 - 16);
+constexpr std::uint64_t kEasyMask = ~std::uint64_t{0} << (64 - 12);
 
 }  // namespace
 

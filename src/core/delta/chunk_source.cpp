@@ -122,7 +122,7 @@ IndexOutcome FetchChunkIndex(const std::vector<std::string>& bases, const manife
     return refuse("он не тот, что назван в списке");
   }
   std::string why;
-  outcome.index = chunking::ReadChunkIndex(body, &why);
+  outcome.index = chunking::ReadIndexFile(body, &why);
   if (!outcome.index) return refuse(why);
   if (DigestToHex(outcome.index->md5) != digest) {
     outcome.index.reset();

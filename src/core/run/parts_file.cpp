@@ -47,17 +47,9 @@ std::optional<std::string> FetchRange(FileWork& work, const chunking::PackRange&
                                     .length = static_cast<std::int64_t>(range.length),
                                     .write_at = write_at}},
       {.begun = [&](std::int64_t) { received = before; },
-       .after_chunk =
-           [&](std::int32_t count) {
-             work.CheckStop();
-             received += count;
-             work.downloaded += count;
-             wrote(count);
-             work.journal.Progress(scale(received));
-           }},
-      [&](const std::string& failed, const std::string& why, std::chrono::milliseconds wait) {
-        work.retries.push_back(WithoutCredentials(failed) + ": " + why);
-        work.Wait(wait);
+       .after_chunk = [&](std::int32_t count) { work.Stored(count, received, scale, wrote); }},
+      [&work](const std::string& failed, const std::string& why, std::chrono::milliseconds wait) {
+        work.BeforeRetry(failed, why, wait);
       });
   if (result.end == FetchResult::End::kComplete && result.status < 300) return std::nullopt;
   return WithoutCredentials(result.url) + ": " + Cp1251ToUtf8(FetchFailureText(result));

@@ -66,17 +66,9 @@ FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& 
                received = kept;
                work.journal.Progress(scale(received));
              },
-         .after_chunk =
-             [&](std::int32_t count) {
-               work.CheckStop();
-               received += count;
-               work.downloaded += count;
-               wrote(count);
-               work.journal.Progress(scale(received));
-             }},
-        [&](const std::string& failed, const std::string& why, std::chrono::milliseconds wait) {
-          work.retries.push_back(WithoutCredentials(failed) + ": " + why);
-          work.Wait(wait);
+         .after_chunk = [&](std::int32_t count) { work.Stored(count, received, scale, wrote); }},
+        [&work](const std::string& failed, const std::string& why, std::chrono::milliseconds wait) {
+          work.BeforeRetry(failed, why, wait);
         });
   } catch (const EStreamError& error) {
     throw ERunFailure(platform::DirectoryExists(file.Download())
@@ -127,7 +119,18 @@ void FileWork::CheckStop() const {
   if (stop.load(std::memory_order_relaxed)) throw WorkStopped{};
 }
 
-void FileWork::Wait(std::chrono::milliseconds wait) const {
+void FileWork::Stored(std::int32_t count, std::int64_t& received, const GaugeScale& scale,
+                      const std::function<void(std::int64_t)>& wrote) {
+  CheckStop();
+  received += count;
+  downloaded += count;
+  wrote(count);
+  journal.Progress(scale(received));
+}
+
+void FileWork::BeforeRetry(const std::string& failed, const std::string& why,
+                           std::chrono::milliseconds wait) {
+  retries.push_back(WithoutCredentials(failed) + ": " + why);
   constexpr std::chrono::milliseconds kSlice{50};
   for (auto left = wait; left.count() > 0; left -= kSlice) {
     CheckStop();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "delta/delta_plan.h"
+#include "run/gauge_scale.h"
 #include "run/line_journal.h"
 #include "texts/reason.h"
 #include "transfer/server_standing.h"
@@ -68,8 +69,14 @@ struct FileWork {
   std::atomic<std::int64_t> on_disk{0};     // bytes written, downloaded and extracted
   // Throws WorkStopped once `stop` is set.
   void CheckStop() const;
-  // Waits before a download is tried again, unless the work is stopped meanwhile (WorkStopped).
-  void Wait(std::chrono::milliseconds wait) const;
+  // After each chunk a download of the work stored: stops when asked (WorkStopped), counts it in
+  // `received` (of this download) and `downloaded`, tells `wrote` and the file gauge.
+  void Stored(std::int32_t count, std::int64_t& received, const GaugeScale& scale,
+              const std::function<void(std::int64_t)>& wrote);
+  // Before a download is tried again: the retry kept for the log, then the wait, unless the work
+  // is stopped meanwhile (WorkStopped).
+  void BeforeRetry(const std::string& failed, const std::string& why,
+                   std::chrono::milliseconds wait);
 };
 
 // Downloads the file into its .bz2, taking up a partial one that an earlier try left, or, when it

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -78,6 +79,12 @@ class DeltaUpdate : public testing::ServedSandbox {
                std::optional<publish::SecretKey> key = std::nullopt) {
     WriteFile(std::string("client/") + kBig, big);
     WriteFile("client/data/small.txt", "small " + std::to_string(revision));
+    // The publisher takes a file of the same size and time for unchanged; a file system whose
+    // times are coarse (wine's) could give two quick revisions the same.
+    for (const char* file : {kBig, "data/small.txt"}) {
+      fs::last_write_time(Path(std::string("client/") + file),
+                          fs::file_time_type::clock::now() + std::chrono::seconds(revision));
+    }
     publish::BuildTree({.client = Path("client"),
                         .out = Path("www"),
                         .revision = revision,

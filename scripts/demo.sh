@@ -96,11 +96,19 @@ update() {
 echo "== update run 1"
 update 1
 
-echo "== publish revision 2: three files changed, one added"
+echo "== publish revision 2: three files changed, one added, a large archive patched in two places"
 make_file "$demo/client/system/data/part-007.dat" 50000
 make_file "$demo/client/Сохранения/карта-03.dat" 7000
 make_file "$demo/client/maps/region-10.map" 90000
 make_file "$demo/client/maps/новая-область.map" 120000
+# A patch day's large file: a few new tables in place. The player's copy comes by its changed
+# parts (the log block says "по частям" and what that saved).
+for at in 30000000 90000000; do
+  make_file "$demo/patch" 20000
+  dd if="$demo/patch" of="$demo/client/textures/большой-архив.pak" bs=1 seek="$at" conv=notrunc \
+    status=none
+done
+rm "$demo/patch"
 "$publish" build --client "$demo/client" --out "$demo/tree" --rev 2 \
   --critical 'system/*.exe' --critical 'system_vastel/*.exe'
 

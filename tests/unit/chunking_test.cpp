@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "delta/local_chunks.h"
 #include "support/bzip2_data.h"
 #include "support/sandbox.h"
 
@@ -176,6 +177,30 @@ TEST_F(FileChunks, AreTheChunkersOfItsBytesAndAMissingFileFails) {
   EXPECT_TRUE(chunks.empty());
 
   EXPECT_FALSE(ChunkFile(Path("missing.dat").string(), [](const ChunkSpan&) {}));
+}
+
+// A copy cut in parts at once finds the chunks of one cut from its start, but for a few where a
+// part begins, and each chunk it finds is the bytes it names.
+TEST_F(FileChunks, ACopyCutInPartsFindsTheChunksOfTheWholeCut) {
+  const std::string bytes = testing::MixedBytes(24 << 20, 5);
+  WriteFile("copy.dat", bytes);
+  const std::string path = Path("copy.dat").string();
+  std::vector<ChunkSpan> whole;
+  ASSERT_TRUE(ChunkFile(path, [&](const ChunkSpan& c) { whole.push_back(c); }));
+  const std::optional<delta::LocalChunks> parts = delta::LocalChunks::Of(path, 4);
+  ASSERT_TRUE(parts);
+  std::size_t missed = 0;
+  for (const ChunkSpan& chunk : whole) {
+    const ChunkSpan* found = parts->Find(chunk.hash);
+    if (found == nullptr) {
+      ++missed;
+      continue;
+    }
+    const auto* at = reinterpret_cast<const std::uint8_t*>(bytes.data()) + found->offset;
+    EXPECT_EQ(HashChunk(at, found->length), chunk.hash);
+  }
+  EXPECT_LE(missed, 3u * 3) << "of " << whole.size();
+  EXPECT_FALSE(delta::LocalChunks::Of(Path("missing.dat").string(), 4));
 }
 
 }  // namespace

@@ -12,8 +12,10 @@ namespace tolvane::delta {
 
 class LocalChunks {
  public:
-  // Nothing when the file cannot be read whole.
-  static std::optional<LocalChunks> Of(const std::string& path);
+  // Nothing when the file cannot be read whole. A large copy is cut in `threads` parts at once:
+  // the hashes, not the cut points, are most of the cost, and any piece of the copy with a hash
+  // the index names serves, wherever the cut that made it began.
+  static std::optional<LocalChunks> Of(const std::string& path, unsigned threads = 1);
 
   // Where a chunk of this hash lies in the copy; nothing when the copy has none.
   const chunking::ChunkSpan* Find(const chunking::ChunkHash& hash) const;

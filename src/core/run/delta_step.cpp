@@ -56,7 +56,7 @@ std::string PathText(const Candidate& candidate) { return Cp1251ToUtf8(candidate
 
 // Plans one file, or says in its note why it comes whole.
 void Plan(Candidate& candidate, const manifest::ChunkList& list,
-          const std::vector<std::string>& bases) {
+          const std::vector<std::string>& bases, unsigned threads) {
   const auto whole = [&candidate](const std::string& why) {
     candidate.note = texts::LogWholeInsteadLine(PathText(candidate), why);
   };
@@ -69,7 +69,7 @@ void Plan(Candidate& candidate, const manifest::ChunkList& list,
   delta::IndexOutcome index = delta::FetchChunkIndex(bases, listed->second, candidate.entry.digest);
   candidate.downloaded += index.bytes;
   if (!index.index) return whole(index.why);
-  std::optional<delta::LocalChunks> local = delta::LocalChunks::Of(candidate.target);
+  std::optional<delta::LocalChunks> local = delta::LocalChunks::Of(candidate.target, threads);
   if (!local) return whole(texts::delta::LocalCopyUnreadable());
   auto plan = std::make_shared<delta::DeltaPlan>(
       delta::PlanDelta(std::move(*index.index), std::move(*local), index.bases, index.bytes));
@@ -82,10 +82,15 @@ void Plan(Candidate& candidate, const manifest::ChunkList& list,
 void PlanAll(std::vector<Candidate>& candidates, const manifest::ChunkList& list,
              const std::vector<std::string>& bases) {
   std::atomic<std::size_t> next{0};
+  const unsigned cores = platform::UsableCores();
+  const auto threads = std::min<std::size_t>(cores, candidates.size());
+  // The cores left over cut each copy in parts: a single large file uses them all.
+  const auto per_copy = static_cast<unsigned>(cores / threads);
   const auto work = [&] {
-    for (std::size_t i; (i = next++) < candidates.size();) Plan(candidates[i], list, bases);
+    for (std::size_t i; (i = next++) < candidates.size();) {
+      Plan(candidates[i], list, bases, per_copy);
+    }
   };
-  const auto threads = std::min<std::size_t>(platform::UsableCores(), candidates.size());
   std::vector<std::jthread> workers;
   for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
   work();

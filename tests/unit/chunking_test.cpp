@@ -179,8 +179,8 @@ TEST_F(FileChunks, AreTheChunkersOfItsBytesAndAMissingFileFails) {
   EXPECT_FALSE(ChunkFile(Path("missing.dat").string(), [](const ChunkSpan&) {}));
 }
 
-// A copy cut in parts at once finds the chunks of one cut from its start, but for a few where a
-// part begins, and each chunk it finds is the bytes it names.
+// A copy cut in parts at once finds every chunk of one cut from its start (a chunk it missed
+// would cost a whole frame to fetch), and each chunk it finds is the bytes it names.
 TEST_F(FileChunks, ACopyCutInPartsFindsTheChunksOfTheWholeCut) {
   const std::string bytes = testing::MixedBytes(24 << 20, 5);
   WriteFile("copy.dat", bytes);
@@ -199,7 +199,7 @@ TEST_F(FileChunks, ACopyCutInPartsFindsTheChunksOfTheWholeCut) {
     const auto* at = reinterpret_cast<const std::uint8_t*>(bytes.data()) + found->offset;
     EXPECT_EQ(HashChunk(at, found->length), chunk.hash);
   }
-  EXPECT_LE(missed, 3u * 3) << "of " << whole.size();
+  EXPECT_EQ(missed, 0u) << "of " << whole.size();
   EXPECT_FALSE(delta::LocalChunks::Of(Path("missing.dat").string(), 4));
 }
 

@@ -13,10 +13,12 @@ namespace {
 
 // Below this a copy is cut on one thread: more would cost more than they save.
 constexpr std::uint64_t kSmallestSplitCopy = 8 << 20;
+// How far a part cuts on into the next one, where their cuts meet: once two cuts of the same
+// bytes fall at one place, every cut after it does too, and that takes a few chunks.
+constexpr std::uint64_t kOverlap = 16 * chunking::kMaxChunk;
 
 // Cuts the copy's bytes from `start` on until a cut at or past `end` (or the file's end), adding
-// each chunk to `spans`. The first cuts of a part need not be where a cut of the whole file from
-// its start would be: any piece of the copy whose hash the index lists is the chunk it lists.
+// each chunk to `spans`.
 bool CutPart(const std::string& path, std::uint64_t start, std::uint64_t end,
              std::vector<chunking::ChunkSpan>& spans) {
   try {
@@ -44,6 +46,30 @@ bool CutPart(const std::string& path, std::uint64_t start, std::uint64_t end,
   }
 }
 
+// Joins the parts' chunks into those of one cut from the copy's start: part i's chunks up to
+// the first place where one of them starts as a chunk of part i + 1 does, then part i + 1's.
+// Parts whose cuts never met keep all their chunks (more pieces to match, none lost).
+std::vector<chunking::ChunkSpan> Joined(std::vector<std::vector<chunking::ChunkSpan>> parts) {
+  std::vector<chunking::ChunkSpan> joined;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    std::vector<chunking::ChunkSpan>& part = parts[i];
+    if (i + 1 < parts.size()) {
+      std::vector<chunking::ChunkSpan>& next = parts[i + 1];
+      for (std::size_t a = 0; a < part.size(); ++a) {
+        const auto meets = std::find_if(next.begin(), next.end(), [&](const auto& chunk) {
+          return chunk.offset == part[a].offset;
+        });
+        if (meets == next.end()) continue;
+        part.resize(a);
+        next.erase(next.begin(), meets);
+        break;
+      }
+    }
+    joined.insert(joined.end(), part.begin(), part.end());
+  }
+  return joined;
+}
+
 }  // namespace
 
 std::optional<LocalChunks> LocalChunks::Of(const std::string& path, unsigned threads) {
@@ -61,13 +87,14 @@ std::optional<LocalChunks> LocalChunks::Of(const std::string& path, unsigned thr
     std::vector<std::jthread> workers;
     for (unsigned i = 0; i < parts; ++i) {
       workers.emplace_back([&, i] {
-        if (!CutPart(path, size * i / parts, size * (i + 1) / parts, found[i])) failed = true;
+        const std::uint64_t end = i + 1 == parts ? size : size * (i + 1) / parts + kOverlap;
+        if (!CutPart(path, size * i / parts, end, found[i])) failed = true;
       });
     }
   }
   if (failed) return std::nullopt;
   LocalChunks chunks;
-  for (auto& part : found) chunks.spans_.insert(chunks.spans_.end(), part.begin(), part.end());
+  chunks.spans_ = Joined(std::move(found));
   std::sort(chunks.spans_.begin(), chunks.spans_.end(),
             [](const auto& a, const auto& b) { return a.hash < b.hash; });
   return chunks;

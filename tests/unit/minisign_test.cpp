@@ -93,22 +93,27 @@ TEST(Minisign, ReadsTheTrustedCommentsWords) {
     bool expiry_unreadable = false;
     std::optional<std::int64_t> timestamp = std::nullopt;
     std::optional<std::string> channel = std::nullopt;
+    std::optional<std::int64_t> revision = std::nullopt;
   };
   const Case cases[] = {
-      {"timestamp:1700000000\trev:5\texpires:1800000000", 1800000000, false, 1700000000},
+      {"timestamp:1700000000\trev:5\texpires:1800000000", 1800000000, false, 1700000000,
+       std::nullopt, 5},
       {"expires:42", 42},
       {"timestamp:1 file:files.lst.bz2", std::nullopt, false, 1},
       {"noexpires:99", std::nullopt},
       {"EXPIRES:1000", 1000},
       {"expires: 1000", 1000},
-      {"Expires = 1000 rev:3", 1000},
+      {"Expires = 1000 rev:3", 1000, false, std::nullopt, std::nullopt, 3},
       {"expires:50 expires:40", 40},
       {"expires:", std::nullopt, true},
       {"expires:soon", std::nullopt, true},
       {"expires:x expires:7", 7, true},
-      {"rev:3 expires", std::nullopt, true},
+      {"rev:3 expires", std::nullopt, true, std::nullopt, std::nullopt, 3},
       {"expires:99999999999999999999", std::nullopt, true},
-      {"channel:live\trev:3", std::nullopt, false, std::nullopt, "live"},
+      {"channel:live\trev:3", std::nullopt, false, std::nullopt, "live", 3},
+      {"timestamp:1\tfile:chunks/42.lst\trev:42", std::nullopt, false, 1, std::nullopt, 42},
+      {"rev:-1", std::nullopt},
+      {"rev:4x", std::nullopt},
       {"timestamp:soon", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -117,6 +122,7 @@ TEST(Minisign, ReadsTheTrustedCommentsWords) {
     EXPECT_EQ(read.expiry_unreadable, c.expiry_unreadable) << c.comment;
     EXPECT_EQ(read.timestamp, c.timestamp) << c.comment;
     EXPECT_EQ(read.channel, c.channel) << c.comment;
+    EXPECT_EQ(read.revision, c.revision) << c.comment;
   }
 }
 

@@ -20,9 +20,6 @@ struct DeltaPlan {
   // Per pack of the index, its URL on the server that served the index, then on the others.
   std::vector<std::vector<std::string>> pack_urls = {};
   std::int64_t index_bytes = 0;  // downloaded to plan
-
-  // True when the copy has the chunk: it is taken from there.
-  bool Kept(const chunking::ChunkPlace& chunk) const { return local.Find(chunk.hash) != nullptr; }
 };
 
 // The plan of `index` against the player's copy; `bases` are the published trees' URLs (each

@@ -69,8 +69,6 @@ void ReadWord(std::string_view word, TrustedComment& comment) {
     comment.channel = std::string(value);
   } else if (key == "rev") {
     comment.revision = UnixTime(value);
-  } else if (key == "file") {
-    comment.file = std::string(value);
   }
 }
 

@@ -15,7 +15,6 @@ struct TrustedComment {
   std::optional<std::int64_t> expires;    // "expires:N", the earliest when given twice
   std::optional<std::string> channel;     // "channel:NAME"
   std::optional<std::int64_t> revision;   // "rev:N", the revision of what was signed
-  std::optional<std::string> file;        // "file:NAME", what was signed
   // An expiry key in any spelling or spacing ("EXPIRES:", "expires : ") whose value is no Unix
   // time: the signer meant a limit that cannot be told, so the manifest is not to be used.
   bool expiry_unreadable = false;

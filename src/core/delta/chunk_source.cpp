@@ -35,6 +35,16 @@ Found FetchFromTrees(const std::vector<std::string>& bases, const std::string& n
 
 std::string Shown(const std::string& url) { return WithoutCredentials(url); }
 
+// The trees with the one that answered first: the files beside what it served are asked of it
+// first too.
+std::vector<std::string> AnsweredFirst(const std::vector<std::string>& bases, std::size_t first) {
+  std::vector<std::string> ordered = {bases[first]};
+  for (std::size_t i = 0; i < bases.size(); ++i) {
+    if (i != first) ordered.push_back(bases[i]);
+  }
+  return ordered;
+}
+
 // Why the signature of the list at `url`, with its bytes `list`, is not to be trusted; empty when
 // it is.
 std::string SignatureRefusal(const ListRequest& request, const std::string& url,
@@ -96,7 +106,7 @@ ListOutcome FetchChunkList(const ListRequest& request) {
     if (!outcome.why.empty()) return outcome;
   }
   outcome.list = std::move(list);
-  outcome.base = request.bases[found.base];
+  outcome.bases = AnsweredFirst(request.bases, found.base);
   return outcome;
 }
 
@@ -128,10 +138,7 @@ IndexOutcome FetchChunkIndex(const std::vector<std::string>& bases, const manife
     outcome.index.reset();
     return refuse("он описывает другой файл");
   }
-  outcome.bases.push_back(bases[found.base]);
-  for (std::size_t i = 0; i < bases.size(); ++i) {
-    if (i != found.base) outcome.bases.push_back(bases[i]);
-  }
+  outcome.bases = AnsweredFirst(bases, found.base);
   return outcome;
 }
 

@@ -18,9 +18,9 @@ namespace tolvane::delta {
 
 struct ListOutcome {
   std::optional<manifest::ChunkList> list;
-  std::string base;        // the tree that served it
-  std::string why;         // UTF-8, for the log, when there is no list
-  std::int64_t bytes = 0;  // downloaded
+  std::vector<std::string> bases;  // the tree that served it first, then the others
+  std::string why;                 // UTF-8, for the log, when there is no list
+  std::int64_t bytes = 0;          // downloaded
 };
 
 struct ListRequest {

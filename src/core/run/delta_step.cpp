@@ -9,6 +9,7 @@
 #include "manifest/game_paths.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "run/run_downloads.h"
 #include "texts/delta_texts.h"
 #include "texts/status_texts.h"
 #include "transfer/resume_record.h"
@@ -29,16 +30,6 @@ struct Candidate {
   std::string note = {};  // the log's line when it comes whole
   std::int64_t downloaded = 0;
 };
-
-std::vector<std::string> TreesOf(const RunOptions& options) {
-  std::vector<std::string> bases = {options.updates_url};
-  for (std::string base : options.mirrors) {
-    if (base.empty()) continue;
-    if (base.back() != '/') base += '/';
-    bases.push_back(std::move(base));
-  }
-  return bases;
-}
 
 std::vector<Candidate> CandidatesOf(const RunContext& run, const FileQueue& queue) {
   std::vector<Candidate> candidates;
@@ -103,8 +94,7 @@ DeltaPlans PlanDeltas(RunContext& run, const FileQueue& queue) {
   if (!run.options.delta) return plans;
   std::vector<Candidate> candidates = CandidatesOf(run, queue);
   if (candidates.empty()) return plans;
-  const std::vector<std::string> bases = TreesOf(run.options);
-  const delta::ListOutcome list = delta::FetchChunkList({.bases = bases,
+  const delta::ListOutcome list = delta::FetchChunkList({.bases = TreesOf(run.options),
                                                          .revision = run.results.manifest_revision,
                                                          .trusted_keys = run.options.trusted_keys,
                                                          .channel = run.options.channel});
@@ -114,11 +104,7 @@ DeltaPlans PlanDeltas(RunContext& run, const FileQueue& queue) {
     return plans;
   }
   run.ShowStatus(texts::kComparingCopies);
-  std::vector<std::string> trees = {list.base};
-  for (const std::string& base : bases) {
-    if (base != list.base) trees.push_back(base);
-  }
-  PlanAll(candidates, *list.list, trees);
+  PlanAll(candidates, *list.list, list.bases);
   for (Candidate& candidate : candidates) {
     run.results.bytes += candidate.downloaded;
     if (!candidate.note.empty()) run.results.NotePartsLine(std::move(candidate.note));

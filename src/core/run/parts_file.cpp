@@ -48,9 +48,7 @@ std::optional<std::string> FetchRange(FileWork& work, const chunking::PackRange&
                                     .write_at = write_at}},
       {.begun = [&](std::int64_t) { received = before; },
        .after_chunk = [&](std::int32_t count) { work.Stored(count, received, scale, wrote); }},
-      [&work](const std::string& failed, const std::string& why, std::chrono::milliseconds wait) {
-        work.BeforeRetry(failed, why, wait);
-      });
+      work.RetryHook());
   if (result.end == FetchResult::End::kComplete && result.status < 300) return std::nullopt;
   return WithoutCredentials(result.url) + ": " + Cp1251ToUtf8(FetchFailureText(result));
 }

@@ -67,9 +67,7 @@ FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& 
                work.journal.Progress(scale(received));
              },
          .after_chunk = [&](std::int32_t count) { work.Stored(count, received, scale, wrote); }},
-        [&work](const std::string& failed, const std::string& why, std::chrono::milliseconds wait) {
-          work.BeforeRetry(failed, why, wait);
-        });
+        work.RetryHook());
   } catch (const EStreamError& error) {
     throw ERunFailure(platform::DirectoryExists(file.Download())
                           ? reasons::InTheWay(FileAction::kWrite, file.path + ".bz2", true)

@@ -77,6 +77,11 @@ struct FileWork {
   // is stopped meanwhile (WorkStopped).
   void BeforeRetry(const std::string& failed, const std::string& why,
                    std::chrono::milliseconds wait);
+  // BeforeRetry, as the transfers take it.
+  auto RetryHook() {
+    return [this](const std::string& failed, const std::string& why,
+                  std::chrono::milliseconds wait) { BeforeRetry(failed, why, wait); };
+  }
 };
 
 // Downloads the file into its .bz2, taking up a partial one that an earlier try left, or, when it

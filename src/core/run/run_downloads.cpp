@@ -48,14 +48,23 @@ FetchOutcome FetchToFile(RunContext& run, const std::string& url, const std::str
           .url = result.url};
 }
 
+std::vector<std::string> TreesOf(const RunOptions& options) {
+  std::vector<std::string> trees = {options.updates_url};
+  for (std::string base : options.mirrors) {
+    if (base.empty()) continue;
+    if (base.back() != '/') base += '/';
+    trees.push_back(std::move(base));
+  }
+  return trees;
+}
+
 std::vector<std::string> MirrorsOf(const RunOptions& options, const std::string& url) {
   std::vector<std::string> mirrors;
   const std::string& base_url = options.updates_url;
   if (base_url.empty() || url.compare(0, base_url.size(), base_url) != 0) return mirrors;
-  for (std::string base : options.mirrors) {
-    if (base.empty()) continue;
-    if (base.back() != '/') base += '/';
-    mirrors.push_back(base + url.substr(base_url.size()));
+  const std::vector<std::string> trees = TreesOf(options);
+  for (auto tree = trees.begin() + 1; tree != trees.end(); ++tree) {
+    mirrors.push_back(*tree + url.substr(base_url.size()));
   }
   return mirrors;
 }

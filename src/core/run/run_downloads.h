@@ -28,6 +28,9 @@ struct FetchOutcome {
 FetchOutcome FetchToFile(RunContext& run, const std::string& url, const std::string& local_path,
                          std::int64_t limit = -1);
 
+// The published trees: the options' updates_url, then each mirror, each ending in "/".
+std::vector<std::string> TreesOf(const RunOptions& options);
+
 // The same file as `url` under the options' updates_url on each mirror, in order; none for another
 // URL.
 std::vector<std::string> MirrorsOf(const RunOptions& options, const std::string& url);

@@ -73,10 +73,15 @@ std::optional<Partial> FindPartial(const std::string& local_path) {
   return Partial{size, *record};
 }
 
+// The part of the file an answer holds, as its Content-Range says; nothing without one.
+std::optional<ContentRange> AnsweredRange(const platform::HttpResponse& response) {
+  const std::optional<std::string> header = response.Header("Content-Range");
+  return header ? ParseContentRange(*header) : std::nullopt;
+}
+
 // True when a 206 answer continues `partial`: from its end, and of the same whole size.
 bool Continues(const platform::HttpResponse& response, const Partial& partial) {
-  const std::optional<std::string> header = response.Header("Content-Range");
-  const std::optional<ContentRange> range = header ? ParseContentRange(*header) : std::nullopt;
+  const std::optional<ContentRange> range = AnsweredRange(response);
   return range && range->first == partial.size &&
          (partial.record.total < 0 || range->total == partial.record.total);
 }
@@ -170,8 +175,7 @@ bool RefusesRanges(int status) { return status >= 400 && status < 500 && status 
 
 // True when a 206 answer is exactly the range asked for.
 bool IsTheRange(const platform::HttpResponse& response, const FetchRequest::Range& range) {
-  const std::optional<std::string> header = response.Header("Content-Range");
-  const std::optional<ContentRange> answered = header ? ParseContentRange(*header) : std::nullopt;
+  const std::optional<ContentRange> answered = AnsweredRange(response);
   return response.Status() == 206 && answered && answered->first == range.offset &&
          answered->last == range.offset + range.length - 1;
 }

@@ -98,6 +98,8 @@ class DeltaUpdate : public testing::ServedSandbox {
     std::vector<std::string> reasons;
     std::int64_t bytes = 0;
     std::vector<std::string> parts_lines;
+    std::int64_t queue_total = 0;       // as the view was last told
+    std::int64_t queue_downloaded = 0;  // likewise
   };
 
   // One run from revision `revision_ - 1` with `local` as the player's copy of the large file.
@@ -124,6 +126,8 @@ class DeltaUpdate : public testing::ServedSandbox {
         }));
     EXPECT_EQ(error, "");
     outcome.reasons = view.reasons;
+    outcome.queue_total = view.queue_total;
+    outcome.queue_downloaded = view.queue_downloaded;
     return outcome;
   }
 
@@ -270,6 +274,8 @@ TEST_F(DeltaUpdate, PartsTheServerGetsWrongGiveWayToTheWholeFile) {
     EXPECT_EQ(Md5Of(Game(kBig)), Md5Of(now));
     EXPECT_TRUE(Says(outcome, broken.said));
     EXPECT_FALSE(Says(outcome, "по частям"));
+    // A file planned by parts that came whole raised the queue's total to what it took.
+    EXPECT_EQ(outcome.queue_total, outcome.queue_downloaded);
   }
   // Healed, the same copy comes by parts: the cases above were refused for what they broke.
   const Outcome healed = RunWithCopy(old);

@@ -36,12 +36,19 @@ class RecordingView : public UpdateView {
     reasons.push_back(Cp1251ToUtf8(reason));
   }
 
+  // What the queue's total was raised by, kept apart from the notifications like the reasons.
+  void QueueReady(std::int32_t /*files*/, std::int64_t bytes) override { queue_total = bytes; }
+  void QueueGrew(std::int64_t bytes) override { queue_total += bytes; }
+  void QueueProgress(std::int64_t downloaded) override { queue_downloaded = downloaded; }
+
   // Runs after each notification is written down; may throw, like a window refusing a value.
   std::function<void(const std::string& line)> after_each;
 
   std::vector<std::string> lines;
   std::vector<std::string> reasons;
   bool all_on_main_thread = true;
+  std::int64_t queue_total = 0;
+  std::int64_t queue_downloaded = 0;
 
  private:
   void Record(std::string line) {

@@ -115,6 +115,10 @@ void TerminalView::QueueReady(std::int32_t files, std::int64_t bytes) {
   Redraw(true);
 }
 
+void TerminalView::QueueGrew(std::int64_t bytes) {
+  if (queue_) queue_->SetTotal(queue_->Total() + bytes);
+}
+
 void TerminalView::QueueProgress(std::int64_t downloaded) {
   if (!queue_) return;
   committed_ = downloaded;

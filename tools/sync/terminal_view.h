@@ -35,6 +35,7 @@ class TerminalView : public UpdateView {
   // the total bar tells the queue's bytes, speed and time left.
   void QueueReady(std::int32_t files, std::int64_t bytes) override;
   void QueueProgress(std::int64_t downloaded) override;
+  void QueueGrew(std::int64_t bytes) override;
 
   // The status text the run ended with (Windows-1251), and whether it ended normally.
   const std::string& FinalStatus() const { return status_; }

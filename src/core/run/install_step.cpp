@@ -91,6 +91,12 @@ bool CommitLine(RunContext& run, InstallPipeline& pipeline, std::size_t index,
         index, [&run](const std::vector<LineJournal::Entry>& batch) { run.PassOn(batch); });
     run.results.bytes += work.downloaded;
     queue_downloaded += work.downloaded;
+    // The queue's total counted this file's parts; whole, it took more.
+    if (work.parts_given_up) {
+      const std::int64_t more =
+          work.downloaded - static_cast<std::int64_t>(work.file.delta->fetch.bytes);
+      if (more > 0) run.QueueGrew(more);
+    }
     if (!work.parts_note.empty()) run.results.NotePartsLine(work.parts_note);
     for (const std::string& retry : work.retries) run.results.NoteRetry(retry);
     switch (work.prepared.outcome) {

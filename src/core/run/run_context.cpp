@@ -124,6 +124,10 @@ void RunContext::QueueReady(std::int32_t files, std::int64_t bytes) {
   main_thread_.RunOnMainThread([this, files, bytes] { view_.QueueReady(files, bytes); });
 }
 
+void RunContext::QueueGrew(std::int64_t bytes) {
+  main_thread_.RunOnMainThread([this, bytes] { view_.QueueGrew(bytes); });
+}
+
 void RunContext::QueueProgress(std::int64_t downloaded) {
   main_thread_.RunOnMainThread([this, downloaded] { view_.QueueProgress(downloaded); });
 }

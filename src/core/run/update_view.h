@@ -28,6 +28,9 @@ class UpdateView {
   virtual void QueueReady(std::int32_t /*files*/, std::int64_t /*bytes*/) {}
   // After each queued line: the bytes the queue's downloads have taken so far.
   virtual void QueueProgress(std::int64_t /*downloaded*/) {}
+  // Before QueueProgress, when a file planned to come by its changed parts came whole: the
+  // queue's downloads cost `bytes` more than QueueReady said.
+  virtual void QueueGrew(std::int64_t /*bytes*/) {}
 };
 
 }  // namespace tolvane

@@ -260,6 +260,26 @@ TEST_F(PublishChunks, KeptRevisionsKeepWhatTheyNameAndTheRestGoes) {
   EXPECT_EQ(Md5Of(FromPacks(indexes[3].second)), Md5Of(client_.at("data/big.dat")));
 }
 
+// A kept list that does not read may name any index or pack: the build removes nothing, not even
+// the list of the revision that is no longer kept.
+TEST_F(PublishChunks, AKeptListThatDoesNotReadKeepsEveryListIndexAndPack) {
+  options_.keep_revisions = 2;
+  EditBigFile("the text of revision 1");
+  Build(1);
+  EditBigFile("the text of revision 2");
+  Build(2);
+  WriteFile("tree/chunks/2.lst", "not a list");
+  const std::set<std::string> indexes = ChunkFolder(".idx");
+  const std::set<std::string> packs = ChunkFolder(".pack");
+  EditBigFile("the text of revision 3");
+  Build(3);
+  EXPECT_EQ(ChunkFolder(".lst"), (std::set<std::string>{"1.lst", "2.lst", "3.lst"}));
+  const std::set<std::string> indexes_after = ChunkFolder(".idx");
+  const std::set<std::string> packs_after = ChunkFolder(".pack");
+  for (const std::string& index : indexes) EXPECT_TRUE(indexes_after.contains(index)) << index;
+  for (const std::string& pack : packs) EXPECT_TRUE(packs_after.contains(pack)) << pack;
+}
+
 TEST_F(PublishChunks, ASignedTreeSignsEachListAndRemovesTheSignatureWithItsList) {
   const publish::KeyFiles keys = publish::GenerateKeyPair("");
   WriteFile("key.sec", keys.secret_key);

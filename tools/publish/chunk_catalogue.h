@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -22,7 +21,7 @@ struct ChunkHashKey {
 class ChunkCatalogue {
  public:
   struct Place {
-    std::uint32_t frame = 0;  // in Frames()
+    std::uint32_t frame = 0;  // as AddFrame numbered it
     std::uint32_t offset_in_frame = 0;
   };
 
@@ -33,8 +32,6 @@ class ChunkCatalogue {
   void AddChunk(const chunking::ChunkHash& hash, const Place& place);
 
   const Place* Find(const chunking::ChunkHash& hash) const;
-  const std::vector<chunking::PackName>& Packs() const { return packs_; }
-  const std::vector<chunking::Frame>& Frames() const { return frames_; }
 
   // The index of a file cut into `chunks` (in file order), each chunk found here: the packs and
   // frames it names are numbered in the order of first use.

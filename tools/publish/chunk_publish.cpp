@@ -135,7 +135,9 @@ MD5Digest DigestOf(const std::string& hex) {
   return digest;
 }
 
-// Writes the index unless the same bytes already lie under its name; the bytes written, or 0.
+// Writes the index whatever lies under its name: a file of the same size there may still hold
+// other bytes (a copy cut short and padded, a hand's edit). The bytes count as new only when no
+// file of that name was there before.
 std::uint64_t WriteIndex(const fs::path& folder, const chunking::ChunkIndex& index,
                          manifest::IndexName& name) {
   const std::string bytes = chunking::IndexFileBytes(index);
@@ -143,31 +145,35 @@ std::uint64_t WriteIndex(const fs::path& folder, const chunking::ChunkIndex& ind
           static_cast<std::int64_t>(bytes.size())};
   const fs::path file = folder / chunking::IndexFileName(name.hash);
   std::error_code error;
-  if (fs::file_size(file, error) == bytes.size() && !error) return 0;
+  const bool was_there = fs::exists(file, error) && !error;
   if (!ReplaceFileContent(platform::ToPlatformName(file), bytes)) {
     throw PublishError("cannot write " + platform::ToPlatformName(file));
   }
-  return bytes.size();
+  return was_there ? 0 : bytes.size();
 }
 
-// The signature goes in before the list, so a server never serves the list without it.
+// The signature goes in before the list, so a server never serves the list without it; both are
+// written beside their names first, so a failed signing leaves the previous build's pair as it was.
 std::uint64_t WriteList(const PublishOptions& options, const fs::path& folder,
                         const manifest::ChunkList& list) {
   const std::string name = manifest::ChunkListFileName(options.revision);
   const fs::path target = folder / name;
   const fs::path temporary = fs::path(target) += ".tmp";
+  const fs::path signature = fs::path(target) += ".minisig";
+  const fs::path temporary_signature = fs::path(signature) += ".tmp";
   const std::string text = manifest::WriteChunkList(list);
   if (!WriteWholeFile(platform::ToPlatformName(temporary), text)) {
     throw PublishError("cannot write " + platform::ToPlatformName(temporary));
   }
   try {
     if (options.signing_key) {
-      SignTreeFile(options, temporary, chunking::kChunkFolder + name,
-                   fs::path(target) += ".minisig");
+      SignTreeFile(options, temporary, chunking::kChunkFolder + name, temporary_signature);
+      fs::rename(temporary_signature, signature);
     }
     fs::rename(temporary, target);
   } catch (...) {
-    std::error_code ignored;  // the list of the previous build stays as it was
+    std::error_code ignored;
+    fs::remove(temporary_signature, ignored);
     fs::remove(temporary, ignored);
     throw;
   }
@@ -199,17 +205,19 @@ manifest::ChunkList PublishChunks(const PublishOptions& options,
   RunInParallel(cuts.size(), threads,
                 [&cuts](std::size_t i) { cuts[i].chunks = CutFile(*cuts[i].file); });
 
-  std::vector<PlannedFrame> frames;
-  std::vector<NewChunk> new_chunks;
-  PlanFrames(cuts, store.Catalogue(), frames, new_chunks);
-  report.new_pack_bytes = WritePack(folder, frames, new_chunks, store.Catalogue(), threads);
-  frames.clear();
-  new_chunks.clear();
+  {
+    // The plan goes once the pack is written: the indexes read their places from the catalogue.
+    std::vector<PlannedFrame> frames;
+    std::vector<NewChunk> new_chunks;
+    PlanFrames(cuts, store.Catalogue(), frames, new_chunks);
+    report.new_pack_bytes = WritePack(folder, frames, new_chunks, store.Catalogue(), threads);
+  }
 
   for (Cut& cut : cuts) {
     const chunking::ChunkIndex index =
         store.Catalogue().IndexOf(cut.file->size, DigestOf(cut.file->md5), cut.chunks);
-    cut.chunks = {};
+    // Assigning {} would keep the capacity; a swap hands the memory back before the next file.
+    std::vector<ChunkSpan>().swap(cut.chunks);
     manifest::IndexName name;
     report.new_index_bytes += WriteIndex(folder, index, name);
     list.indexes.emplace(cut.file->md5, name);

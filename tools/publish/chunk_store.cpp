@@ -15,6 +15,8 @@ namespace {
 constexpr std::string_view kListEnding = ".lst";
 constexpr std::string_view kSignatureEnding = ".minisig";
 
+using ListMap = std::map<std::int32_t, fs::path>;
+
 std::string NameOf(const fs::path& path) {
   const std::u8string name = path.filename().u8string();
   return std::string(name.begin(), name.end());
@@ -28,18 +30,31 @@ std::optional<std::int32_t> ListRevision(std::string_view name) {
   return revision;
 }
 
-std::vector<fs::path> FilesEndingIn(const fs::path& folder, std::string_view ending) {
+// Nothing when the folder cannot be listed to its end: a file left out of a listing must never
+// look unnamed to the removals. A folder that is not there holds no files.
+std::optional<std::vector<fs::path>> FilesEndingIn(const fs::path& folder,
+                                                   std::string_view ending) {
   std::vector<fs::path> files;
   std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    if (it->is_regular_file() && NameOf(it->path()).ends_with(ending)) files.push_back(it->path());
+  fs::directory_iterator it(folder, error);
+  if (error) {
+    if (error == std::errc::no_such_file_or_directory) return files;
+    return std::nullopt;
   }
+  for (const fs::directory_iterator end; it != end; it.increment(error)) {
+    const bool regular = it->is_regular_file(error);
+    if (error) return std::nullopt;
+    if (regular && NameOf(it->path()).ends_with(ending)) files.push_back(it->path());
+  }
+  if (error) return std::nullopt;
   return files;
 }
 
-std::map<std::int32_t, fs::path> ListFiles(const fs::path& folder) {
-  std::map<std::int32_t, fs::path> lists;
-  for (const fs::path& file : FilesEndingIn(folder, kListEnding)) {
+std::optional<ListMap> ListFiles(const fs::path& folder) {
+  const auto files = FilesEndingIn(folder, kListEnding);
+  if (!files) return std::nullopt;
+  ListMap lists;
+  for (const fs::path& file : *files) {
     if (const auto revision = ListRevision(NameOf(file))) lists[*revision] = file;
   }
   return lists;
@@ -72,9 +87,8 @@ void Remove(const fs::path& file) {
   fs::remove(file, ignored);
 }
 
-void RemoveUnnamed(const fs::path& folder, std::string_view ending,
-                   const std::set<std::string>& named) {
-  for (const fs::path& file : FilesEndingIn(folder, ending)) {
+void RemoveUnnamed(const std::vector<fs::path>& files, const std::set<std::string>& named) {
+  for (const fs::path& file : files) {
     if (!named.contains(NameOf(file))) Remove(file);
   }
 }
@@ -115,7 +129,8 @@ std::set<std::int32_t> KeptRevisions(const std::set<std::int32_t>& listed, std::
 ChunkStore::ChunkStore(fs::path folder, std::int32_t revision, std::size_t keep)
     : folder_(std::move(folder)) {
   std::set<std::int32_t> listed;
-  for (const auto& [listed_revision, file] : ListFiles(folder_)) {
+  // A folder that does not list offers nothing to reuse: the build then writes every chunk anew.
+  for (const auto& [listed_revision, file] : ListFiles(folder_).value_or(ListMap{})) {
     listed.insert(listed_revision);
     // A list that does not read names nothing a build may rely on.
     if (auto list = ReadList(file)) lists_.emplace(listed_revision, std::move(*list));
@@ -179,37 +194,47 @@ std::optional<chunking::ChunkIndex> ChunkStore::ReadIndex(const manifest::IndexN
   return ReadIndexFile(folder_, name);
 }
 
+// Everything is listed and read before the first file goes: a listing cut short, or a kept list
+// or index that does not read, leaves what it might name unknown, so nothing is removed.
 void PruneChunkFolder(const fs::path& folder, std::int32_t revision, std::size_t keep) {
-  const std::map<std::int32_t, fs::path> lists = ListFiles(folder);
+  const auto lists = ListFiles(folder);
+  const auto temporaries = FilesEndingIn(folder, ".tmp");
+  const auto signatures = FilesEndingIn(folder, kSignatureEnding);
+  const auto index_files = FilesEndingIn(folder, ".idx");
+  const auto pack_files = FilesEndingIn(folder, ".pack");
+  if (!lists || !temporaries || !signatures || !index_files || !pack_files) return;
   std::set<std::int32_t> listed;
-  for (const auto& entry : lists) listed.insert(entry.first);
+  for (const auto& entry : *lists) listed.insert(entry.first);
   const std::set<std::int32_t> kept = KeptRevisions(listed, revision, keep);
+  std::vector<manifest::IndexName> indexes;
+  for (const std::int32_t kept_revision : kept) {
+    const auto file = lists->find(kept_revision);
+    if (file == lists->end()) continue;
+    const auto list = ReadList(file->second);
+    if (!list) return;
+    for (const auto& entry : list->indexes) indexes.push_back(entry.second);
+  }
+  const auto packs = PacksNamed(folder, indexes);
+  if (!packs) return;
+  std::set<std::string> named_indexes;
+  for (const manifest::IndexName& name : indexes) {
+    named_indexes.insert(chunking::IndexFileName(name.hash));
+  }
+
   // What a build that was stopped left half-written; no build runs beside this one.
-  RemoveUnnamed(folder, ".tmp", {});
+  RemoveUnnamed(*temporaries, {});
   // A list goes before its signature: a launcher then never finds a list without one.
-  for (const auto& [listed_revision, file] : lists) {
+  for (const auto& [listed_revision, file] : *lists) {
     if (!kept.contains(listed_revision)) Remove(file);
   }
-  for (const fs::path& signature : FilesEndingIn(folder, kSignatureEnding)) {
+  for (const fs::path& signature : *signatures) {
     const std::string name = NameOf(signature);
     const auto signed_revision =
         ListRevision(name.substr(0, name.size() - kSignatureEnding.size()));
     if (signed_revision && !kept.contains(*signed_revision)) Remove(signature);
   }
-  std::vector<manifest::IndexName> indexes;
-  for (const std::int32_t kept_revision : kept) {
-    const auto file = lists.find(kept_revision);
-    if (file == lists.end()) continue;
-    const auto list = ReadList(file->second);
-    if (!list) return;
-    for (const auto& entry : list->indexes) indexes.push_back(entry.second);
-  }
-  std::set<std::string> index_files;
-  for (const manifest::IndexName& name : indexes) {
-    index_files.insert(chunking::IndexFileName(name.hash));
-  }
-  RemoveUnnamed(folder, ".idx", index_files);
-  if (const auto packs = PacksNamed(folder, indexes)) RemoveUnnamed(folder, ".pack", *packs);
+  RemoveUnnamed(*index_files, named_indexes);
+  RemoveUnnamed(*pack_files, *packs);
 }
 
 }  // namespace tolvane::publish

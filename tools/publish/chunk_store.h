@@ -53,8 +53,8 @@ class ChunkStore {
 };
 
 // The lists of revisions not kept are removed with their signatures, then the indexes no kept
-// list names, then the packs no kept index names. A kept list or index that does not read stops
-// the removals after it: what it names is not known, so nothing it might name goes.
+// list names, then the packs no kept index names. A folder that does not list to its end, or a
+// kept list or index that does not read, removes nothing: what it names is not known.
 void PruneChunkFolder(const std::filesystem::path& folder, std::int32_t revision, std::size_t keep);
 
 }  // namespace tolvane::publish

@@ -268,12 +268,20 @@ PublishReport BuildTree(const PublishOptions& options,
   }
   const fs::path manifest = options.out / "files.lst.bz2";
   const fs::path temporary = fs::path(manifest) += ".tmp";
-  CompressFile(platform::ToPlatformName(manifest_text), platform::ToPlatformName(temporary));
-  // The signature first: a server then never serves a manifest without the signature over it.
-  if (options.signing_key) {
-    SignTreeFile(options, temporary, "files.lst.bz2", fs::path(manifest) += ".minisig");
+  try {
+    CompressFile(platform::ToPlatformName(manifest_text), platform::ToPlatformName(temporary));
+    // The signature first: a server then never serves a manifest without the signature over it.
+    if (options.signing_key) {
+      SignTreeFile(options, temporary, "files.lst.bz2", fs::path(manifest) += ".minisig");
+    }
+    fs::rename(temporary, manifest);
+  } catch (...) {
+    // Neither is served; left behind they would only lie beside the previous manifest.
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    fs::remove(manifest_text, ignored);
+    throw;
   }
-  fs::rename(temporary, manifest);
   fs::remove(manifest_text);
   SaveState(options.out, entries);
 

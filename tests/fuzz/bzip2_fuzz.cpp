@@ -1,6 +1,6 @@
 // The bzip2 stream on any bytes: it ends with the data or with the library's error, what it
-// delivers whole is what libbz2's one-call decompression makes of the same bytes, and the
-// block-parallel decoder delivers the same bytes and the same error.
+// delivers whole is what libbz2's one-call decompression makes of the same bytes, and our decoder,
+// block-parallel and on a whole source, delivers the same bytes and the same error.
 
 #include <bzlib.h>
 
@@ -78,6 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     tolvane::Bzip2Decoder parallel(again, {.jobs = 2, .min_parallel_size = 0});
     Check(ReadAll(parallel, parallel_error) == ours && parallel_error == error);
+  }
+  MemoryStream whole_source(data, size);
+  std::string whole_error;
+  {
+    tolvane::Bzip2Decoder whole(whole_source, {.jobs = 1, .min_parallel_size = INT64_MAX});
+    Check(ReadAll(whole, whole_error) == ours && whole_error == error);
   }
   if (!error.empty() || ours.size() > kMostOutput) return 0;
   std::string theirs(kMostOutput + 1, '\0');

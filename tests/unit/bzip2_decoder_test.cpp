@@ -53,12 +53,14 @@ class Bzip2DecoderTest : public testing::Sandbox {
     TBZDecompressionStream stream(source);
     return DecodeAll(stream);
   }
-  Decoded Parallel(const std::string& compressed, int jobs,
-                   std::vector<std::int64_t> planted = {}) {
+  // Block by block on `jobs` threads, or, with `in_memory`, whole on the reading thread.
+  Decoded Ours(const std::string& compressed, int jobs, bool in_memory,
+               std::vector<std::int64_t> planted = {}) {
     WriteFile("in.bz2", compressed);
     TFileStream source(Path("in.bz2").string(), TFileStream::Access::kRead);
-    Bzip2Decoder decoder(
-        source, {.jobs = jobs, .min_parallel_size = 0, .planted_boundaries = std::move(planted)});
+    Bzip2Decoder decoder(source, {.jobs = jobs,
+                                  .min_parallel_size = in_memory ? INT64_MAX : 0,
+                                  .planted_boundaries = std::move(planted)});
     std::int64_t last = 0;
     decoder.OnProgress = [&] {
       EXPECT_GE(decoder.Consumed(), last) << "progress went back";
@@ -74,8 +76,8 @@ std::string Flipped(std::string bytes, std::size_t at) {
   return bytes;
 }
 
-// Every input is decoded by the block-parallel decoder exactly as by the one-thread stream:
-// the same bytes, and the same error after the same bytes.
+// Every input is decoded by the block-parallel decoder and by the whole-source one exactly as by
+// libbz2's one-thread stream: the same bytes, and the same error after the same bytes.
 TEST_F(Bzip2DecoderTest, DecodesEveryInputAsTheOneThreadStreamDoes) {
   const std::string mixed = testing::MixedBytes(1500000);
   const std::string many = testing::Bzip2Compress(mixed, 1);  // 15 blocks of 100 kB
@@ -111,9 +113,11 @@ TEST_F(Bzip2DecoderTest, DecodesEveryInputAsTheOneThreadStreamDoes) {
                      testing::Bzip2Compress(mixed.substr(0, 250000 * (level - '0')), level - '0')});
   }
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    const int jobs = i % 2 == 0 ? 2 : 4;  // as many threads as cores here, and more
-    EXPECT_EQ(Parallel(cases[i].compressed, jobs, cases[i].planted), OneThread(cases[i].compressed))
+    const int jobs = 1 << (i % 3);  // the reading thread alone, as many as cores here, and more
+    const Decoded reference = OneThread(cases[i].compressed);
+    EXPECT_EQ(Ours(cases[i].compressed, jobs, false, cases[i].planted), reference)
         << cases[i].name << ", " << jobs << " jobs";
+    EXPECT_EQ(Ours(cases[i].compressed, 1, true), reference) << cases[i].name << ", in memory";
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "codec/bzip2_memory_stream.h"
 #include "platform/process.h"
 
 namespace tolvane {
@@ -25,46 +26,6 @@ constexpr std::size_t kMostKeptOutput = 4u << 20;
 
 }  // namespace
 
-// One standalone stream decoded by libbz2; the library's state is released with the object.
-class Bzip2Decoder::StandaloneDecoder {
- public:
-  explicit StandaloneDecoder(const std::vector<std::uint8_t>& input) {
-    failed_ = BZ2_bzDecompressInit(&stream_, 0, 0) != BZ_OK;
-    initialised_ = !failed_;
-    stream_.next_in = const_cast<char*>(reinterpret_cast<const char*>(input.data()));
-    stream_.avail_in = static_cast<unsigned>(input.size());
-  }
-  ~StandaloneDecoder() {
-    if (initialised_) BZ2_bzDecompressEnd(&stream_);
-  }
-  StandaloneDecoder(const StandaloneDecoder&) = delete;
-  StandaloneDecoder& operator=(const StandaloneDecoder&) = delete;
-
-  // Up to `size` more bytes of output into `buffer`; their count.
-  std::size_t Next(char* buffer, std::size_t size) {
-    if (failed_ || ended_) return 0;
-    stream_.next_out = buffer;
-    stream_.avail_out = static_cast<unsigned>(size);
-    const int result = BZ2_bzDecompress(&stream_);
-    const std::size_t produced = size - stream_.avail_out;
-    if (result == BZ_STREAM_END) {
-      ended_ = true;
-      failed_ = stream_.avail_in != 0;  // bits left over: the stream was more than one block
-    } else if (result != BZ_OK || (stream_.avail_in == 0 && stream_.avail_out > 0)) {
-      failed_ = true;  // damaged, or cut short
-    }
-    return produced;
-  }
-  bool Ended() const { return ended_ && !failed_; }
-  bool Failed() const { return failed_; }
-
- private:
-  bz_stream stream_{};
-  bool initialised_ = false;
-  bool ended_ = false;
-  bool failed_ = false;
-};
-
 namespace {
 
 enum class Decoding { kFailed, kKept, kChecked };
@@ -74,7 +35,7 @@ enum class Decoding { kFailed, kKept, kChecked };
 // it is not exactly one good block.
 Decoding DecodeBlock(const std::vector<std::uint8_t>& input, std::string& output,
                      std::size_t& produced) {
-  Bzip2Decoder::StandaloneDecoder decoder(input);
+  bzip2::MemoryStream decoder(input.data(), input.size());
   if (output.size() < (1u << 20)) output.resize(1 << 20);
   produced = 0;
   std::vector<char> scratch;
@@ -129,9 +90,8 @@ Bzip2Decoder::Bzip2Decoder(TStream& source, Bzip2DecoderOptions options)
   if (options_.jobs <= 0) options_.jobs = static_cast<int>(platform::UsableCores());
   planted_ = options_.planted_boundaries;
   std::sort(planted_.begin(), planted_.end());
-  if (options_.jobs <= 1 || size_ < options_.min_parallel_size || !StartParallel()) {
-    SwitchToOneThread();
-  }
+  const bool started = size_ < options_.min_parallel_size ? StartInMemory() : StartParallel();
+  if (!started) SwitchToOneThread();
 }
 
 Bzip2Decoder::~Bzip2Decoder() {
@@ -157,8 +117,39 @@ bool Bzip2Decoder::StartParallel() {
   scanner_.Feed(tail_.data(), tail_.size(), ignored);
   tail_.clear();
   tail_first_ = 4;
-  for (int i = 0; i < options_.jobs; ++i) threads_.emplace_back([this] { Work(); });
+  if (options_.jobs > 1) {
+    for (int i = 0; i < options_.jobs; ++i) threads_.emplace_back([this] { Work(); });
+  }
   return true;
+}
+
+// A small source is read whole and decoded on this thread by our own decoder.
+bool Bzip2Decoder::StartInMemory() {
+  whole_input_.resize(static_cast<std::size_t>(size_));
+  std::size_t got = 0;
+  while (got < whole_input_.size()) {
+    const std::int32_t n = source_.Read(whole_input_.data() + got,
+                                        static_cast<std::int32_t>(whole_input_.size() - got));
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got != whole_input_.size()) return false;
+  whole_ = std::make_unique<bzip2::MemoryStream>(whole_input_.data(), whole_input_.size());
+  return true;
+}
+
+std::int32_t Bzip2Decoder::ReadInMemory(char* buffer, std::int32_t count) {
+  const std::size_t got = whole_->Next(buffer, static_cast<std::size_t>(count));
+  delivered_ += static_cast<std::int64_t>(got);
+  if (static_cast<std::int64_t>(whole_->Consumed()) > consumed_) {
+    Report(static_cast<std::int64_t>(whole_->Consumed()));
+  }
+  if (!whole_->Failed()) return static_cast<std::int32_t>(got);
+  whole_.reset();
+  whole_input_ = {};
+  SwitchToOneThread();
+  return static_cast<std::int32_t>(got) +
+         ReadOneThread(buffer + got, count - static_cast<std::int32_t>(got));
 }
 
 void Bzip2Decoder::SwitchToOneThread() {
@@ -174,6 +165,8 @@ void Bzip2Decoder::SwitchToOneThread() {
 
 std::int32_t Bzip2Decoder::Read(void* buffer, std::int32_t count) {
   auto* out = static_cast<char*>(buffer);
+  if (whole_) return ReadInMemory(out, count);
+  if (one_thread_) return ReadOneThread(out, count);
   std::int32_t copied = 0;
   while (copied < count && !one_thread_) {
     if (current_offset_ < current_size_) {
@@ -241,7 +234,7 @@ bool Bzip2Decoder::NextPiece() {
   current_offset_ = 0;
   if (piece->decoding == Decoding::kChecked) {
     again_input_ = std::move(piece->input);
-    again_ = std::make_unique<StandaloneDecoder>(again_input_);
+    again_ = std::make_unique<bzip2::MemoryStream>(again_input_.data(), again_input_.size());
   }
   combined_crc_ = bzip2::CombineCrc(combined_crc_, piece->crc);
   const Segment& last = *piece->segments.back();
@@ -377,6 +370,12 @@ bool Bzip2Decoder::MakeStandalone(Piece& piece) const {
 }
 
 void Bzip2Decoder::Wait(const Piece& piece) {
+  // Without decoding threads the blocks are decoded here, in order, up to this one.
+  while (threads_.empty() && !piece.done && !queue_.empty()) {
+    const std::shared_ptr<Piece> next = std::move(queue_.front());
+    queue_.pop_front();
+    DecodePiece(*next);
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   piece_done_.wait(lock, [&piece] { return piece.done; });
 }
@@ -408,25 +407,29 @@ void Bzip2Decoder::Work() {
       piece = std::move(queue_.front());
       queue_.pop_front();
     }
-    // The piece is this thread's until it is marked done; its segments are never changed.
-    std::string output = std::move(piece->output);
-    std::size_t produced = 0;
-    Decoding decoding = Decoding::kFailed;
-    try {
-      if (MakeStandalone(*piece)) decoding = DecodeBlock(piece->input, output, produced);
-    } catch (const std::bad_alloc&) {
-      // Left to the one-thread stream, which needs far less memory.
-    }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      piece->output = std::move(output);
-      piece->output_size = produced;
-      piece->decoding = decoding;
-      piece->done = true;
-      if (decoding != Decoding::kChecked) piece->input = {};
-    }
-    piece_done_.notify_all();
+    DecodePiece(*piece);
   }
+}
+
+// The piece is this thread's until it is marked done; its segments are never changed.
+void Bzip2Decoder::DecodePiece(Piece& piece) {
+  std::string output = std::move(piece.output);
+  std::size_t produced = 0;
+  Decoding decoding = Decoding::kFailed;
+  try {
+    if (MakeStandalone(piece)) decoding = DecodeBlock(piece.input, output, produced);
+  } catch (const std::bad_alloc&) {
+    // Left to the one-thread stream, which needs far less memory.
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    piece.output = std::move(output);
+    piece.output_size = produced;
+    piece.decoding = decoding;
+    piece.done = true;
+    if (decoding != Decoding::kChecked) piece.input = {};
+  }
+  piece_done_.notify_all();
 }
 
 }  // namespace tolvane

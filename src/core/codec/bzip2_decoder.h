@@ -1,11 +1,13 @@
 #pragma once
-// The decoder of every .bz2 the update extracts. A large stream is decoded on several threads:
-// its blocks are found by their magics, each is handed to libbz2 as a small stream of its own, and
-// the outputs are delivered in order, each block's CRC and the stream's combined CRC checked. A
-// magic that lies inside a block's data by chance only costs a retry. Small sources, one job, and
-// any stream that does not decode cleanly this way go through the one-thread TBZDecompressionStream
-// (from the start, delivering only what was not delivered yet), so the output and the errors are
-// exactly that stream's. One thread reads; the decoding threads end with the object.
+// The decoder of every .bz2 the update extracts, on our own block decoder (bzip2::MemoryStream),
+// which is faster than libbz2's. A small source is read whole and decoded on the reading thread. A
+// large stream is cut into its blocks by their magics, each decoded as a small stream of its own
+// (on several threads, or with one job on the reading thread), and the outputs are delivered in
+// order, each block's CRC and the stream's combined CRC checked; a magic that lies inside a
+// block's data by chance only costs a retry. Any stream that does not decode cleanly this way
+// (damaged, or of a kind our decoder leaves to libbz2) goes through libbz2's one-thread
+// TBZDecompressionStream (from the start, delivering only what was not delivered yet), so the
+// errors are exactly that stream's. One thread reads; the decoding threads end with the object.
 
 #include <condition_variable>
 #include <cstdint>
@@ -18,13 +20,14 @@
 #include <vector>
 
 #include "codec/bzip2_blocks.h"
+#include "codec/bzip2_memory_stream.h"
 #include "codec/bzip2_stream.h"
 #include "util/stream.h"
 
 namespace tolvane {
 
 struct Bzip2DecoderOptions {
-  int jobs = 0;                              // decoding threads; 0: one per core
+  int jobs = 0;  // decoding threads; 0: one per core; 1: none besides the reading thread
   std::int64_t min_parallel_size = 1 << 20;  // smaller sources are decoded on the reading thread
   // Bit offsets taken for magics besides those found: tests plant false boundaries with it.
   std::vector<std::int64_t> planted_boundaries{};
@@ -45,8 +48,6 @@ class Bzip2Decoder : public TStream {
   // Only the current position (the decoded bytes delivered) may be asked.
   std::int64_t Seek(std::int64_t offset, Origin origin) override;
 
-  class StandaloneDecoder;
-
   // Compressed bytes taken so far; it never goes back. OnProgress runs after every step of the
   // one-thread stream (as that stream's own event does) and after every block decoded apart.
   std::int64_t Consumed() const { return consumed_; }
@@ -56,6 +57,8 @@ class Bzip2Decoder : public TStream {
   struct Segment;
   struct Piece;
 
+  bool StartInMemory();
+  std::int32_t ReadInMemory(char* buffer, std::int32_t count);
   bool StartParallel();
   void SwitchToOneThread();
   std::int32_t ReadOneThread(char* buffer, std::int32_t count);
@@ -70,6 +73,7 @@ class Bzip2Decoder : public TStream {
   const Segment* SegmentAt(std::int64_t index);
   bool StreamEndsAfter(std::int64_t segment_index);
   void Work();
+  void DecodePiece(Piece& piece);
   void Report(std::int64_t consumed);
 
   TStream& source_;
@@ -77,6 +81,9 @@ class Bzip2Decoder : public TStream {
   const std::int64_t size_;
   Bzip2DecoderOptions options_;
   std::unique_ptr<TBZDecompressionStream> one_thread_;
+  // A small source, whole, and our decoder over it.
+  std::vector<std::uint8_t> whole_input_;
+  std::unique_ptr<bzip2::MemoryStream> whole_;
   std::int64_t delivered_ = 0;
   std::int64_t consumed_ = 0;
 
@@ -102,7 +109,7 @@ class Bzip2Decoder : public TStream {
   std::size_t current_offset_ = 0;
   std::vector<std::string> spares_;        // output buffers to decode into again
   std::vector<std::uint8_t> again_input_;  // a block too large to keep, decoded again here
-  std::unique_ptr<StandaloneDecoder> again_;
+  std::unique_ptr<bzip2::MemoryStream> again_;
   bool finished_ = false;
 
   // Shared with the decoding threads.

@@ -1,0 +1,54 @@
+#include "codec/bzip2_memory_stream.h"
+
+#include "codec/bzip2_blocks.h"
+
+namespace tolvane::bzip2 {
+
+MemoryStream::MemoryStream(const std::uint8_t* data, std::size_t size)
+    : bits_(data, size), size_(size) {
+  if (size < 4 || data[0] != 'B' || data[1] != 'Z' || data[2] != 'h' || data[3] < '1' ||
+      data[3] > '9') {
+    Fail();
+    return;
+  }
+  bits_.Get(32);
+  block_ = std::make_unique<BlockDecoder>(static_cast<char>(data[3]));
+}
+
+std::size_t MemoryStream::Next(char* buffer, std::size_t size) {
+  auto* out = reinterpret_cast<std::uint8_t*>(buffer);
+  std::size_t given = 0;
+  while (given < size && !failed_ && !ended_) {
+    if (!in_block_) {
+      in_block_ = StartBlock();
+      continue;
+    }
+    const std::size_t n = block_->Read(out + given, size - given);
+    given += n;
+    if (n > 0) continue;
+    combined_crc_ = CombineCrc(combined_crc_, block_->StoredCrc());
+    consumed_ = bits_.Position() / 8;
+    in_block_ = false;
+  }
+  return given;
+}
+
+// Reads the next magic: a block's is decoded and checked before any of it is given; the end's must
+// carry the combined CRC and close the input. False when no block follows.
+bool MemoryStream::StartBlock() {
+  const std::uint64_t magic = (std::uint64_t{bits_.Get(24)} << 24) | bits_.Get(24);
+  if (magic == kBlockMagic) {
+    if (!block_->Decode(bits_) || !block_->Verify()) Fail();
+    return !failed_;
+  }
+  if (magic != kEndMagic || bits_.Get(32) != combined_crc_ || bits_.Overrun() ||
+      (bits_.Position() + 7) / 8 != size_) {
+    Fail();
+    return false;
+  }
+  ended_ = true;
+  consumed_ = size_;
+  return false;
+}
+
+}  // namespace tolvane::bzip2

@@ -1,0 +1,42 @@
+#pragma once
+// A whole bzip2 stream held in memory, decoded block by block with our own block decoder: the
+// header, the blocks with their CRCs, the end magic with the combined CRC, and nothing after it
+// but the last byte's padding. Whatever it does not take (see BlockDecoder) fails it, for libbz2
+// to decode the stream or to give its own error. One thread per object.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "codec/bzip2_block_decoder.h"
+
+namespace tolvane::bzip2 {
+
+class MemoryStream {
+ public:
+  // `data` stays unchanged and alive as long as the object.
+  MemoryStream(const std::uint8_t* data, std::size_t size);
+
+  // Up to `size` more bytes of output, only of blocks whose CRC checked; fewer only at the end or
+  // on failure.
+  std::size_t Next(char* buffer, std::size_t size);
+  bool Ended() const { return ended_; }
+  bool Failed() const { return failed_; }
+  // Bytes of the input behind the blocks already given whole.
+  std::uint64_t Consumed() const { return consumed_; }
+
+ private:
+  bool StartBlock();
+  void Fail() { failed_ = true; }
+
+  BitReader bits_;
+  std::size_t size_;
+  std::unique_ptr<BlockDecoder> block_;
+  bool in_block_ = false;
+  std::uint32_t combined_crc_ = 0;
+  std::uint64_t consumed_ = 0;
+  bool ended_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace tolvane::bzip2

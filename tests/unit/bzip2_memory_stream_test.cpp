@@ -16,8 +16,12 @@ struct Outcome {
   bool failed = false;
 };
 
+// One block decoder for every case, as a decoding thread keeps one: what a block of one stream
+// left in it must not change the next stream's output.
 Outcome Decode(const std::string& compressed) {
-  MemoryStream stream(reinterpret_cast<const std::uint8_t*>(compressed.data()), compressed.size());
+  static BlockDecoder blocks;
+  MemoryStream stream(reinterpret_cast<const std::uint8_t*>(compressed.data()), compressed.size(),
+                      blocks);
   Outcome outcome;
   std::vector<char> buffer(7000);  // not a multiple of anything in the format
   for (std::size_t n; (n = stream.Next(buffer.data(), buffer.size())) > 0;) {

@@ -171,13 +171,18 @@ bool BlockDecoder::Tables::ReadCode(Code& code, const std::uint8_t* lengths, int
   return -1;
 }
 
-BlockDecoder::BlockDecoder(char level)
-    : most_bytes_(static_cast<std::uint32_t>(level - '0') * 100000u),
-      tables_(std::make_unique<Tables>()) {}
+BlockDecoder::BlockDecoder() : tables_(std::make_unique<Tables>()) {}
 
 BlockDecoder::~BlockDecoder() = default;
 
-bool BlockDecoder::Decode(BitReader& bits) {
+bool BlockDecoder::Decode(BitReader& bits, char level) {
+  most_bytes_ = static_cast<std::uint32_t>(level - '0') * 100000u;
+  if (most_bytes_ > capacity_) {
+    bytes_.reset(new std::uint8_t[most_bytes_ + kSlack]);
+    forward_.reset(new std::uint32_t[most_bytes_]);
+    backward_.reset(new std::uint32_t[most_bytes_]);
+    capacity_ = most_bytes_;
+  }
   stored_crc_ = bits.Get(32);
   if (bits.Get(1) != 0) return false;  // randomised: left to libbz2
   origin_ = bits.Get(24);
@@ -282,11 +287,6 @@ bool BlockDecoder::ReadTables(BitReader& bits) {
 // The symbols, undoing the runs of the front byte and the move to front, into the last column.
 bool BlockDecoder::ReadSymbols(BitReader& reader) {
   const Tables& t = *tables_;
-  if (!bytes_) {
-    bytes_.reset(new std::uint8_t[most_bytes_ + kSlack]);
-    forward_.reset(new std::uint32_t[most_bytes_]);
-    backward_.reset(new std::uint32_t[most_bytes_]);
-  }
   // Local copies, which the stores into the column cannot alias: they stay in registers.
   BitReader bits = reader;
   std::uint32_t counts[256] = {};

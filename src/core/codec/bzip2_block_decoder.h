@@ -61,15 +61,16 @@ std::uint32_t UpdateBlockCrc(std::uint32_t crc, const std::uint8_t* data, std::s
 
 class BlockDecoder {
  public:
-  // For blocks of a stream of that level ('1' to '9'): at most level * 100,000 bytes each before
-  // their last stage.
-  explicit BlockDecoder(char level);
+  // Its memory (up to 8 MiB for the largest blocks) is kept from one block to the next.
+  BlockDecoder();
   ~BlockDecoder();
   BlockDecoder(const BlockDecoder&) = delete;
   BlockDecoder& operator=(const BlockDecoder&) = delete;
 
-  // Decodes the block that follows its magic at the reader's position; false when it is refused.
-  bool Decode(BitReader& bits);
+  // Decodes the block that follows its magic at the reader's position, of a stream of that level
+  // ('1' to '9': at most level * 100,000 bytes before the block's last stage); false when it is
+  // refused.
+  bool Decode(BitReader& bits, char level);
   // Whether the decoded block's output has the CRC the block says; then Read gives it from its
   // start. A damaged block decodes to bytes of its own, which are better not delivered at all.
   bool Verify();
@@ -88,7 +89,8 @@ class BlockDecoder {
   std::size_t Expand(std::uint8_t* buffer, std::size_t size);
   bool GrowKept();
 
-  std::uint32_t most_bytes_;
+  std::uint32_t most_bytes_ = 0;
+  std::uint32_t capacity_ = 0;  // of the arrays below
   std::unique_ptr<Tables> tables_;
   std::unique_ptr<std::uint32_t[]> forward_;   // per row: the next row up in the text, its byte
   std::unique_ptr<std::uint32_t[]> backward_;  // per row: the row before it in the text, its byte

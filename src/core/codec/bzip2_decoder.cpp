@@ -34,8 +34,8 @@ enum class Decoding { kFailed, kKept, kChecked };
 // `produced` bytes count): kKept, kChecked when it decoded but was too large to keep, kFailed when
 // it is not exactly one good block.
 Decoding DecodeBlock(const std::vector<std::uint8_t>& input, std::string& output,
-                     std::size_t& produced) {
-  bzip2::MemoryStream decoder(input.data(), input.size());
+                     std::size_t& produced, bzip2::BlockDecoder& blocks) {
+  bzip2::MemoryStream decoder(input.data(), input.size(), blocks);
   if (output.size() < (1u << 20)) output.resize(1 << 20);
   produced = 0;
   std::vector<char> scratch;
@@ -134,7 +134,7 @@ bool Bzip2Decoder::StartInMemory() {
     got += static_cast<std::size_t>(n);
   }
   if (got != whole_input_.size()) return false;
-  whole_ = std::make_unique<bzip2::MemoryStream>(whole_input_.data(), whole_input_.size());
+  whole_ = std::make_unique<bzip2::MemoryStream>(whole_input_.data(), whole_input_.size(), blocks_);
   return true;
 }
 
@@ -234,7 +234,8 @@ bool Bzip2Decoder::NextPiece() {
   current_offset_ = 0;
   if (piece->decoding == Decoding::kChecked) {
     again_input_ = std::move(piece->input);
-    again_ = std::make_unique<bzip2::MemoryStream>(again_input_.data(), again_input_.size());
+    again_ =
+        std::make_unique<bzip2::MemoryStream>(again_input_.data(), again_input_.size(), blocks_);
   }
   combined_crc_ = bzip2::CombineCrc(combined_crc_, piece->crc);
   const Segment& last = *piece->segments.back();
@@ -374,7 +375,7 @@ void Bzip2Decoder::Wait(const Piece& piece) {
   while (threads_.empty() && !piece.done && !queue_.empty()) {
     const std::shared_ptr<Piece> next = std::move(queue_.front());
     queue_.pop_front();
-    DecodePiece(*next);
+    DecodePiece(*next, blocks_);
   }
   std::unique_lock<std::mutex> lock(mutex_);
   piece_done_.wait(lock, [&piece] { return piece.done; });
@@ -391,13 +392,14 @@ bool Bzip2Decoder::Merge(Piece& piece) {
     ++piece.last;
     bits += next->bits.end_bit - next->bits.begin_bit;
     if (!MakeStandalone(piece)) continue;
-    piece.decoding = DecodeBlock(piece.input, piece.output, piece.output_size);
+    piece.decoding = DecodeBlock(piece.input, piece.output, piece.output_size, blocks_);
     if (piece.decoding != Decoding::kFailed) return true;
   }
   return false;
 }
 
 void Bzip2Decoder::Work() {
+  bzip2::BlockDecoder blocks;
   for (;;) {
     std::shared_ptr<Piece> piece;
     {
@@ -407,17 +409,17 @@ void Bzip2Decoder::Work() {
       piece = std::move(queue_.front());
       queue_.pop_front();
     }
-    DecodePiece(*piece);
+    DecodePiece(*piece, blocks);
   }
 }
 
 // The piece is this thread's until it is marked done; its segments are never changed.
-void Bzip2Decoder::DecodePiece(Piece& piece) {
+void Bzip2Decoder::DecodePiece(Piece& piece, bzip2::BlockDecoder& blocks) {
   std::string output = std::move(piece.output);
   std::size_t produced = 0;
   Decoding decoding = Decoding::kFailed;
   try {
-    if (MakeStandalone(piece)) decoding = DecodeBlock(piece.input, output, produced);
+    if (MakeStandalone(piece)) decoding = DecodeBlock(piece.input, output, produced, blocks);
   } catch (const std::bad_alloc&) {
     // Left to the one-thread stream, which needs far less memory.
   }

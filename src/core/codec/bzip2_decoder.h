@@ -73,7 +73,7 @@ class Bzip2Decoder : public TStream {
   const Segment* SegmentAt(std::int64_t index);
   bool StreamEndsAfter(std::int64_t segment_index);
   void Work();
-  void DecodePiece(Piece& piece);
+  void DecodePiece(Piece& piece, bzip2::BlockDecoder& blocks);
   void Report(std::int64_t consumed);
 
   TStream& source_;
@@ -81,6 +81,8 @@ class Bzip2Decoder : public TStream {
   const std::int64_t size_;
   Bzip2DecoderOptions options_;
   std::unique_ptr<TBZDecompressionStream> one_thread_;
+  // The reading thread's block decoder, for one of the streams below at a time.
+  bzip2::BlockDecoder blocks_;
   // A small source, whole, and our decoder over it.
   std::vector<std::uint8_t> whole_input_;
   std::unique_ptr<bzip2::MemoryStream> whole_;

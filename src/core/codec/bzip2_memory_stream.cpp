@@ -4,15 +4,15 @@
 
 namespace tolvane::bzip2 {
 
-MemoryStream::MemoryStream(const std::uint8_t* data, std::size_t size)
-    : bits_(data, size), size_(size) {
+MemoryStream::MemoryStream(const std::uint8_t* data, std::size_t size, BlockDecoder& blocks)
+    : bits_(data, size), size_(size), block_(blocks) {
   if (size < 4 || data[0] != 'B' || data[1] != 'Z' || data[2] != 'h' || data[3] < '1' ||
       data[3] > '9') {
     Fail();
     return;
   }
   bits_.Get(32);
-  block_ = std::make_unique<BlockDecoder>(static_cast<char>(data[3]));
+  level_ = static_cast<char>(data[3]);
 }
 
 std::size_t MemoryStream::Next(char* buffer, std::size_t size) {
@@ -23,10 +23,10 @@ std::size_t MemoryStream::Next(char* buffer, std::size_t size) {
       in_block_ = StartBlock();
       continue;
     }
-    const std::size_t n = block_->Read(out + given, size - given);
+    const std::size_t n = block_.Read(out + given, size - given);
     given += n;
     if (n > 0) continue;
-    combined_crc_ = CombineCrc(combined_crc_, block_->StoredCrc());
+    combined_crc_ = CombineCrc(combined_crc_, block_.StoredCrc());
     consumed_ = bits_.Position() / 8;
     in_block_ = false;
   }
@@ -38,7 +38,7 @@ std::size_t MemoryStream::Next(char* buffer, std::size_t size) {
 bool MemoryStream::StartBlock() {
   const std::uint64_t magic = (std::uint64_t{bits_.Get(24)} << 24) | bits_.Get(24);
   if (magic == kBlockMagic) {
-    if (!block_->Decode(bits_) || !block_->Verify()) Fail();
+    if (!block_.Decode(bits_, level_) || !block_.Verify()) Fail();
     return !failed_;
   }
   if (magic != kEndMagic || bits_.Get(32) != combined_crc_ || bits_.Overrun() ||

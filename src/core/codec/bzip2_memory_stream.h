@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "codec/bzip2_block_decoder.h"
 
@@ -14,8 +13,9 @@ namespace tolvane::bzip2 {
 
 class MemoryStream {
  public:
-  // `data` stays unchanged and alive as long as the object.
-  MemoryStream(const std::uint8_t* data, std::size_t size);
+  // `data` stays unchanged and alive as long as the object; `blocks` serves this stream only
+  // until it is done with.
+  MemoryStream(const std::uint8_t* data, std::size_t size, BlockDecoder& blocks);
 
   // Up to `size` more bytes of output, only of blocks whose CRC checked; fewer only at the end or
   // on failure.
@@ -31,7 +31,8 @@ class MemoryStream {
 
   BitReader bits_;
   std::size_t size_;
-  std::unique_ptr<BlockDecoder> block_;
+  BlockDecoder& block_;
+  char level_ = '9';
   bool in_block_ = false;
   std::uint32_t combined_crc_ = 0;
   std::uint64_t consumed_ = 0;

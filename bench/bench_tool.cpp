@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
       worker.state.base_dir = manifest.parent_path().string() + "/";
       tolvane::ManifestReader list(manifest.string());
       tolvane::FileQueue queue;
-      CheckFileList(worker, list, "files_critical", queue, ListedDownloadNames(list));
+      tolvane::ListedDownloads listed(list);
+      CheckFileList(worker, list, "files_critical", queue, listed);
       queued = queue.size();
     });
     std::printf("queued: %zu\nbytes_read: %lld\n", queued, ReadBytes());

@@ -118,7 +118,7 @@ TEST_F(ManifestReading, ReadValueSearchesOnlyTheFirstClosedSection) {
   }
 }
 
-TEST_F(ManifestReading, EveryQueryStartsAgainFromTheFirstLine) {
+TEST_F(ManifestReading, QueriesInAnyOrderGiveTheSameAnswers) {
   ManifestReader manifest = Manifest(
       "[files_critical]\na\\b.dat|d41d8cd98f00b204e9800998ecf8427e|120\n[/files_critical]\n"
       "[settings]\nRev|7\nModHosts|1\n[/settings]\n");

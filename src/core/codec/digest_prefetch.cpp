@@ -29,10 +29,8 @@ std::optional<std::string> DigestOf(const std::string& path) {
 
 }  // namespace
 
-DigestPrefetcher::DigestPrefetcher(std::vector<std::string> paths, unsigned threads)
-    : paths_(std::move(paths)), digests_(paths_.size()), done_(paths_.size(), false) {
+DigestPrefetcher::DigestPrefetcher(unsigned threads) {
   if (threads == 0) threads = platform::UsableCores();
-  threads = static_cast<unsigned>(std::min<std::size_t>(threads, paths_.size()));
   for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { Work(); });
 }
 
@@ -41,46 +39,68 @@ DigestPrefetcher::~DigestPrefetcher() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
+  added_.notify_all();
   for (std::thread& thread : threads_) thread.join();
+}
+
+void DigestPrefetcher::Add(const std::vector<std::string>& paths) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::string& path : paths)
+      files_.push_back({.path = path, .digest = std::nullopt, .done = false});
+  }
+  added_.notify_all();
 }
 
 bool DigestPrefetcher::Ready(std::size_t i) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return done_[i];
+  return At(i).done;
 }
 
 std::optional<std::string> DigestPrefetcher::Get(std::size_t i) {
   std::unique_lock<std::mutex> lock(mutex_);
-  finished_one_.wait(lock, [&] { return done_[i]; });
-  return digests_[i];
+  finished_some_.wait(lock, [&] { return At(i).done; });
+  return At(i).digest;
+}
+
+void DigestPrefetcher::Forget(std::size_t end) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  while (forgotten_ < end && !files_.empty() && files_.front().done) {
+    files_.pop_front();
+    ++forgotten_;
+  }
 }
 
 // Each thread takes a few files at a time and tells them done together: a lock, and a wake-up of
 // the scan, per file would cost more than hashing a small one.
 void DigestPrefetcher::Work() {
   constexpr std::size_t kTaken = 16;
+  std::vector<std::string> paths;
   std::vector<std::optional<std::string>> digests;
   for (;;) {
     std::size_t first;
-    std::size_t end;
+    paths.clear();
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (stopping_ || next_ == paths_.size()) return;
+      std::unique_lock<std::mutex> lock(mutex_);
+      added_.wait(lock, [this] { return stopping_ || next_ < forgotten_ + files_.size(); });
+      if (stopping_) return;
       first = next_;
-      end = next_ = std::min(paths_.size(), next_ + kTaken);
+      next_ = std::min(forgotten_ + files_.size(), next_ + kTaken);
+      for (std::size_t i = first; i < next_; ++i) paths.push_back(At(i).path);
     }
     digests.clear();
-    for (std::size_t i = first; i < end; ++i) {
-      digests.push_back(paths_[i].empty() ? std::nullopt : DigestOf(paths_[i]));
+    for (const std::string& path : paths) {
+      digests.push_back(path.empty() ? std::nullopt : DigestOf(path));
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      for (std::size_t i = first; i < end; ++i) {
-        digests_[i] = std::move(digests[i - first]);
-        done_[i] = true;
+      for (std::size_t k = 0; k < digests.size(); ++k) {
+        File& file = At(first + k);
+        file.digest = std::move(digests[k]);
+        file.done = true;
       }
     }
-    finished_one_.notify_all();
+    finished_some_.notify_all();
   }
 }
 

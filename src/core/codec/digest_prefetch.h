@@ -1,9 +1,11 @@
 #pragma once
-// Hashes a list of files ahead of the update run's scan, on every core, while the scan goes
-// through the list in order and reports each line. Every file is read once.
+// Hashes the files of the update run's scan ahead, on every core, while the scan goes through its
+// lines in order and reports each. Files are added in batches as the manifest is read, so the
+// hashing never waits for the next batch to be parsed; every file is read once.
 
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,27 +16,37 @@ namespace tolvane {
 
 class DigestPrefetcher {
  public:
-  // `paths[i]` empty: line i is not hashed. `threads` 0: one per core.
-  explicit DigestPrefetcher(std::vector<std::string> paths, unsigned threads = 0);
+  // `threads` 0: one per core.
+  explicit DigestPrefetcher(unsigned threads = 0);
   ~DigestPrefetcher();  // stops the hashing and waits for the threads
   DigestPrefetcher(const DigestPrefetcher&) = delete;
   DigestPrefetcher& operator=(const DigestPrefetcher&) = delete;
 
+  // Files to hash after those added before, numbered on from them; an empty path is not hashed.
+  void Add(const std::vector<std::string>& paths);
   // The digest text of file i, or nothing when it does not exist; waits until it is known.
   std::optional<std::string> Get(std::size_t i);
   // True when Get(i) would not wait.
   bool Ready(std::size_t i);
+  // Drops what is kept of the files before `end`, whose digests were taken.
+  void Forget(std::size_t end);
 
  private:
+  struct File {
+    std::string path;
+    std::optional<std::string> digest;
+    bool done = false;
+  };
   void Work();
+  File& At(std::size_t i) { return files_[i - forgotten_]; }
 
-  const std::vector<std::string> paths_;
-  std::vector<std::optional<std::string>> digests_;
-  std::vector<bool> done_;
-  std::size_t next_ = 0;
+  std::deque<File> files_;  // from number forgotten_ on
+  std::size_t forgotten_ = 0;
+  std::size_t next_ = 0;  // the next file to hash
   bool stopping_ = false;
   std::mutex mutex_;
-  std::condition_variable finished_one_;
+  std::condition_variable added_;
+  std::condition_variable finished_some_;
   std::vector<std::thread> threads_;
 };
 

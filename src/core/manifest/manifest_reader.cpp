@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "manifest/game_paths.h"
+#include "manifest/manifest.h"
 #include "texts/failure_reasons.h"
 #include "util/errors.h"
 #include "util/misc.h"
@@ -16,7 +17,12 @@ namespace tolvane {
 // comes trimmed of the control characters and blanks (codes 0 to 32) at both ends.
 class ManifestReader::LineReader {
  public:
-  explicit LineReader(std::FILE* file) : file_(file) {}
+  // Reads from `offset`, the file's place at the start of a line.
+  LineReader(std::unique_ptr<std::FILE, FileCloser> file, std::int64_t offset)
+      : file_(std::move(file)), offset_(offset) {}
+
+  // Where the next line begins.
+  std::int64_t Offset() const { return offset_ + static_cast<std::int64_t>(position_); }
 
   // Copies a run of bytes up to the next LF or Ctrl-Z at a time: a manifest of a million lines is
   // read several times a run.
@@ -49,7 +55,8 @@ class ManifestReader::LineReader {
 
  private:
   bool Refill() {
-    filled_ = std::fread(buffer_, 1, sizeof buffer_, file_);
+    offset_ += static_cast<std::int64_t>(filled_);
+    filled_ = std::fread(buffer_, 1, sizeof buffer_, file_.get());
     position_ = 0;
     if (filled_ == 0) at_end_ = true;
     return filled_ > 0;
@@ -77,7 +84,8 @@ class ManifestReader::LineReader {
     line.erase(0, begin);
   }
 
-  std::FILE* file_;
+  std::unique_ptr<std::FILE, FileCloser> file_;  // its own, so that queries may nest
+  std::int64_t offset_;                          // the file's place at the buffer's start
   char buffer_[64 * 1024];
   std::size_t filled_ = 0;
   std::size_t position_ = 0;
@@ -86,22 +94,92 @@ class ManifestReader::LineReader {
 
 ManifestReader::ManifestReader(std::string file_name) : file_name_(std::move(file_name)) {}
 
-ManifestReader::LineReader ManifestReader::OpenFromStart() {
-  file_.reset(std::fopen(file_name_.c_str(), "rb"));
-  if (!file_) throw EInOutError(errno);
-  return LineReader(file_.get());
+ManifestReader::LineReader ManifestReader::OpenAt(std::int64_t offset) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(file_name_.c_str(), "rb"));
+  if (!file) throw EInOutError(errno);
+  if (offset > 0 && std::fseek(file.get(), static_cast<long>(offset), SEEK_SET) != 0) {
+    throw EInOutError(errno);
+  }
+  return LineReader(std::move(file), offset);
+}
+
+// One pass over the file for every section a launcher reads: where the first line equal to its
+// opening tag is, the lines up to its closing tag, and the first fault of the manifest's shape.
+// Only the first section of a name is read, so only its closing counts; what a section holds is
+// never taken for a tag.
+const ManifestReader::Index& ManifestReader::Sections() {
+  if (index_) return *index_;
+  Index index;
+  for (const std::string_view name : manifest::kSections) {
+    index.places.push_back({.name = name,
+                            .opening = "[" + std::string(name) + "]",
+                            .closing = "[/" + std::string(name) + "]"});
+  }
+  LineReader reader = OpenAt(0);
+  std::vector<std::string> seen;
+  std::string line;
+  std::string open;    // the section the line is in, for the shape, or nothing
+  bool first = false;  // it is the first section of its name
+  while (reader.Next(line)) {
+    for (SectionPlace& place : index.places) place.Take(line, reader.Offset());
+    if (index.problem) continue;
+    if (!open.empty()) {
+      if (line == "[/" + open + "]") open.clear();
+      continue;
+    }
+    if (line.size() < 3 || line.front() != '[' || line.back() != ']' || line[1] == '/') continue;
+    open = line.substr(1, line.size() - 2);
+    if (std::find(manifest::kSections.begin(), manifest::kSections.end(), open) ==
+        manifest::kSections.end()) {
+      index.problem = reasons::ManifestSectionUnknown(open);
+      continue;
+    }
+    first = std::find(seen.begin(), seen.end(), open) == seen.end();
+    if (first) seen.push_back(open);
+  }
+  if (!index.problem && !open.empty() && first) {
+    index.problem = reasons::ManifestSectionUnclosed(open);
+  }
+  index_ = std::move(index);
+  return *index_;
+}
+
+// A section counts from the first line that is its opening tag to its closing tag, whatever lies
+// between: as VisitSection reads it from the start.
+void ManifestReader::SectionPlace::Take(const std::string& line, std::int64_t next_line) {
+  if (closed) return;
+  if (begins < 0) {
+    if (line == opening) begins = next_line;
+  } else if (line == closing) {
+    closed = true;
+  } else if (!line.empty()) {
+    ++lines;
+  }
+}
+
+const ManifestReader::SectionPlace* ManifestReader::PlaceOf(std::string_view name) {
+  for (const SectionPlace& place : Sections().places) {
+    if (place.name == name) return &place;
+  }
+  return nullptr;
 }
 
 // A section counts only when its closing tag is there: a manifest cut off inside a section reads
-// that section as missing, so a half-transferred list is never taken for the whole one.
+// that section as missing, so a half-transferred list is never taken for the whole one. A section
+// a launcher reads is found by the index; any other is looked for from the start.
 bool ManifestReader::VisitSection(std::string_view name,
                                   const std::function<void(std::string& line)>& visit) {
   const std::string opening = "[" + std::string(name) + "]";
   const std::string closing = "[/" + std::string(name) + "]";
-  LineReader reader = OpenFromStart();
+  const SectionPlace* place = PlaceOf(name);
+  if (place && place->lines > kMaxSectionLines) {
+    throw ERunFailure(reasons::ManifestSectionTooLong(std::string(name), kMaxSectionLines));
+  }
+  if (place && (place->begins < 0 || !place->closed)) return false;
+  LineReader reader = OpenAt(place ? place->begins : 0);
   std::string line;
   std::size_t count = 0;
-  bool inside = false;
+  bool inside = place != nullptr;
   while (reader.Next(line)) {
     if (!inside) {
       inside = line == opening;
@@ -125,6 +203,12 @@ std::vector<std::string> ManifestReader::ReadSection(std::string_view name) {
 }
 
 std::size_t ManifestReader::CountLines(std::string_view name) {
+  if (const SectionPlace* place = PlaceOf(name)) {
+    if (place->lines > kMaxSectionLines) {
+      throw ERunFailure(reasons::ManifestSectionTooLong(std::string(name), kMaxSectionLines));
+    }
+    return place->closed ? place->lines : 0;
+  }
   std::size_t count = 0;
   return VisitSection(name, [&count](std::string&) { ++count; }) ? count : 0;
 }
@@ -150,30 +234,7 @@ void ManifestReader::ReadFiles(std::string_view name, std::size_t batch, const T
   if (!lines.empty()) take(total, std::move(lines));
 }
 
-// Only the first section of a name is read, so only its closing counts; what a section holds is
-// never taken for a tag.
-std::optional<Reason> ManifestReader::ShapeProblem(const std::vector<std::string_view>& known) {
-  LineReader reader = OpenFromStart();
-  std::vector<std::string> seen;
-  std::string line;
-  std::string open;    // the section the line is in, or nothing
-  bool first = false;  // it is the first section of its name
-  while (reader.Next(line)) {
-    if (!open.empty()) {
-      if (line == "[/" + open + "]") open.clear();
-      continue;
-    }
-    if (line.size() < 3 || line.front() != '[' || line.back() != ']' || line[1] == '/') continue;
-    open = line.substr(1, line.size() - 2);
-    if (std::find(known.begin(), known.end(), open) == known.end()) {
-      return reasons::ManifestSectionUnknown(open);
-    }
-    first = std::find(seen.begin(), seen.end(), open) == seen.end();
-    if (first) seen.push_back(open);
-  }
-  if (!open.empty() && first) return reasons::ManifestSectionUnclosed(open);
-  return std::nullopt;
-}
+std::optional<Reason> ManifestReader::ShapeProblem() { return Sections().problem; }
 
 std::vector<manifest::FileLine> ManifestReader::ReadFiles(std::string_view name) {
   const std::vector<std::string> lines = ReadSection(name);
@@ -184,7 +245,7 @@ std::vector<manifest::FileLine> ManifestReader::ReadFiles(std::string_view name)
 std::string ManifestReader::ReadValue(std::string_view name, std::string_view key) {
   const std::string opening = "[" + std::string(name) + "]";
   const std::string closing = "[/" + std::string(name) + "]";
-  LineReader reader = OpenFromStart();
+  LineReader reader = OpenAt(0);
   std::string line;
   bool inside = false;
   std::optional<std::string> value;

@@ -1,7 +1,10 @@
 #pragma once
-// Reader of the update manifest `files.lst`. Each query reads the file from its first line; the
-// reader builds no index and caches nothing. Used on the update worker thread.
+// Reader of the update manifest `files.lst`. The first query reads the whole file once, for where
+// each section a launcher reads begins, how many lines it has and whether the file is well formed;
+// then a section is read from its own first line, so a manifest of 200,000 lines is read about
+// once per use rather than from its start for every query. Used on the update worker thread.
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -30,11 +33,11 @@ class ManifestReader {
   // Throws EInOutError when the file cannot be opened, ERunFailure past the bounds above.
   std::vector<std::string> ReadSection(std::string_view name);
 
-  // The first fault of the manifest's shape, when it has one: a section of one of `known` names
-  // opened and never closed (a list cut short), or a section of another name (a misspelled one,
-  // whose files would go unchecked). Throws EInOutError when the file cannot be opened,
-  // ERunFailure past the line bound.
-  std::optional<Reason> ShapeProblem(const std::vector<std::string_view>& known);
+  // The first fault of the manifest's shape, when it has one: a section a launcher reads
+  // (manifest::kSections) opened and never closed (a list cut short), or a section of another
+  // name (a misspelled one, whose files would go unchecked). Throws EInOutError when the file
+  // cannot be opened, ERunFailure past the line bound.
+  std::optional<Reason> ShapeProblem();
 
   // The lines of a files section with the files they name; none when the section is missing.
   // Throws as ReadSection does.
@@ -53,8 +56,8 @@ class ManifestReader {
   void ReadFiles(std::string_view name, std::size_t batch, const TakeFiles& take,
                  const std::function<bool(std::string_view text)>& wanted = {});
 
-  // Field 0 of the section's first line whose first field is `key`; empty text when none.
-  // Throws EInOutError when the file cannot be opened.
+  // Field 0 of the section's first line whose first field is `key`; empty text when none. Reads
+  // from the start up to the section's end. Throws EInOutError when the file cannot be opened.
   std::string ReadValue(std::string_view name, std::string_view key);
 
  private:
@@ -66,10 +69,26 @@ class ManifestReader {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };
 
-  LineReader OpenFromStart();
+  // The first section of a name, as VisitSection finds it from the start.
+  struct SectionPlace {
+    std::string_view name;
+    std::string opening;
+    std::string closing;
+    std::int64_t begins = -1;  // the offset of its first line; -1: no opening tag
+    std::size_t lines = 0;     // non-empty lines, up to its closing tag or the file's end
+    bool closed = false;
+    void Take(const std::string& line, std::int64_t next_line);
+  };
+  struct Index {
+    std::vector<SectionPlace> places;
+    std::optional<Reason> problem;
+  };
+  const Index& Sections();
+  const SectionPlace* PlaceOf(std::string_view name);
+  LineReader OpenAt(std::int64_t offset);
 
   std::string file_name_;
-  std::unique_ptr<std::FILE, FileCloser> file_;
+  std::optional<Index> index_;
 };
 
 }  // namespace tolvane

@@ -58,7 +58,7 @@ void RemoveLeftFresh(const std::string& local_path, LeftWorkFiles& left) {
 }
 
 void RemoveStaleDownload(const std::string& local_path, const std::string& path,
-                         const ListedFiles& listed, LeftWorkFiles& left) {
+                         ListedDownloads& listed, LeftWorkFiles& left) {
   const std::string download = local_path + std::string(kDownloadSuffix);
   if (left.Has(download) && !listed.Contains(path + std::string(kDownloadSuffix))) {
     platform::RemoveFile(download);
@@ -115,56 +115,72 @@ class ScanLines {
   Clock::time_point last_pass_ = Clock::now();
 };
 
-// Checks one batch of lines, the first of which is line `first` of its section.
-void CheckBatch(RunContext& run, std::vector<manifest::FileLine>&& lines, std::size_t first,
-                FileQueue& queue, const ListedFiles& listed, LeftWorkFiles& left) {
-  // The files are hashed ahead on every core; the lines are still reported one by one, in order.
+// A batch of a section's lines, from line `first` on, with the local path of each file it names
+// (empty where the line names none the scan may look at).
+struct Batch {
+  std::vector<manifest::FileLine> lines;
   std::vector<std::string> local_paths;
-  local_paths.reserve(lines.size());
-  for (const manifest::FileLine& line : lines) {
+  std::size_t first = 0;
+};
+
+Batch Prepare(RunContext& run, std::vector<manifest::FileLine>&& lines, std::size_t first,
+              LeftWorkFiles& left) {
+  Batch batch{.lines = std::move(lines), .local_paths = {}, .first = first};
+  batch.local_paths.reserve(batch.lines.size());
+  for (const manifest::FileLine& line : batch.lines) {
     const bool usable = line.entry && !LeavesGameFolder(line.entry->path);
-    local_paths.push_back(usable ? run.state.base_dir + LocalName(line.entry->path)
-                                 : std::string());
-    if (usable) RemoveLeftFresh(local_paths.back(), left);
+    batch.local_paths.push_back(usable ? run.state.base_dir + LocalName(line.entry->path)
+                                       : std::string());
+    if (usable) RemoveLeftFresh(batch.local_paths.back(), left);
   }
-  DigestPrefetcher digests(local_paths);
-  ScanLines told(run);
+  return batch;
+}
+
+// Reports a batch's lines one by one, in order, with the digests hashed ahead.
+void CheckBatch(RunContext& run, const Batch& batch, DigestPrefetcher& digests, ScanLines& told,
+                FileQueue& queue, ListedDownloads& listed, LeftWorkFiles& left) {
   // A broken line fails on its own; the others are still checked.
   const auto fail = [&run, &told](const Reason& reason) {
     told.Pass();
     run.ReportFailure(reason);
   };
-
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::optional<manifest::FileEntry>& entry = lines[i].entry;
+  for (std::size_t i = 0; i < batch.lines.size(); ++i) {
+    const std::size_t number = batch.first + i;
+    const std::optional<manifest::FileEntry>& entry = batch.lines[i].entry;
     if (!entry || LeavesGameFolder(entry->path)) {
-      told.Add(first + i, std::string());
-      fail(reasons::BadLine(lines[i].text,
+      told.Add(number, std::string());
+      fail(reasons::BadLine(batch.lines[i].text,
                             entry ? LineFault::kPathOutsideGame : LineFault::kTooFewFields));
       continue;
     }
-    told.Add(first + i, texts::kChecking + entry->path);
+    told.Add(number, texts::kChecking + entry->path);
     ++run.results.checked;
-    if (told.Due() || !digests.Ready(i)) told.Pass();
-    const std::optional<std::string> digest = digests.Get(i);
+    if (told.Due() || !digests.Ready(number)) told.Pass();
+    const std::optional<std::string> digest = digests.Get(number);
     if (digest && *digest == entry->digest) {
-      RemoveStaleDownload(local_paths[i], entry->path, listed, left);
+      RemoveStaleDownload(batch.local_paths[i], entry->path, listed, left);
     } else if (!entry->download_size) {
-      fail(reasons::BadLine(lines[i].text, LineFault::kSizeNotANumber));
+      fail(reasons::BadLine(batch.lines[i].text, LineFault::kSizeNotANumber));
     } else {
       queue.emplace_back(*entry);
       ++run.results.queued;
     }
   }
+  digests.Forget(batch.first + batch.lines.size());
   told.Pass();
 }
 
 }  // namespace
 
+// The files are hashed ahead on every core: a batch is handed to the hashing before the one
+// before it is reported, so that the hashing goes on while the manifest's next lines are read.
 void CheckFileList(RunContext& run, ManifestReader& manifest, std::string_view section,
-                   FileQueue& queue, const ListedFiles& listed) {
+                   FileQueue& queue, ListedDownloads& listed) {
   std::size_t first = 0;
   LeftWorkFiles left;
+  DigestPrefetcher digests;
+  ScanLines told(run);
+  std::optional<Batch> waiting;
   manifest.ReadFiles(section, kScanBatch,
                      [&](std::size_t total, std::vector<manifest::FileLine>&& lines) {
                        if (first == 0) {
@@ -173,26 +189,31 @@ void CheckFileList(RunContext& run, ManifestReader& manifest, std::string_view s
                          run.state.progress_value = static_cast<std::int32_t>(total) - 1;
                          run.SetGaugeMax();
                        }
-                       const std::size_t size = lines.size();
-                       CheckBatch(run, std::move(lines), first, queue, listed, left);
-                       first += size;
+                       Batch batch = Prepare(run, std::move(lines), first, left);
+                       first += batch.lines.size();
+                       digests.Add(batch.local_paths);
+                       if (waiting) CheckBatch(run, *waiting, digests, told, queue, listed, left);
+                       waiting = std::move(batch);
                      });
+  if (waiting) CheckBatch(run, *waiting, digests, told, queue, listed, left);
   if (first == 0) return;  // a missing section
   run.state.progress_value = 0;
   run.SetTotalProgress();
   run.ShowStatus(std::string());
 }
 
-ListedFiles ListedDownloadNames(ManifestReader& manifest) {
-  ListedFiles listed;
-  for (const std::string_view section :
-       {manifest::kCriticalFilesSection, manifest::kNormalFilesSection}) {
-    manifest.ReadFiles(
-        section, kScanBatch,
-        [&listed](std::size_t, std::vector<manifest::FileLine>&& lines) { listed.Add(lines); },
-        MayNameADownload);
+bool ListedDownloads::Contains(std::string_view path) {
+  if (!listed_) {
+    listed_.emplace();
+    for (const std::string_view section :
+         {manifest::kCriticalFilesSection, manifest::kNormalFilesSection}) {
+      manifest_.ReadFiles(
+          section, kScanBatch,
+          [this](std::size_t, std::vector<manifest::FileLine>&& lines) { listed_->Add(lines); },
+          MayNameADownload);
+    }
   }
-  return listed;
+  return listed_->Contains(path);
 }
 
 }  // namespace tolvane

@@ -51,7 +51,7 @@ void ApplySelf(RunContext& run, const std::string& entry) {
 void UpdateFiles(RunContext& run, ManifestReader& manifest) {
   const std::string self = manifest.ReadSection(manifest::kSelfSection).front();
   if (self != ManifestReader::kMissingSection) ApplySelf(run, self);
-  const ListedFiles listed = ListedDownloadNames(manifest);
+  ListedDownloads listed(manifest);
   FileQueue queue;
   CheckFileList(run, manifest, manifest::kCriticalFilesSection, queue, listed);
   if (run.options.full_check || run.state.at_revision < run.results.manifest_revision) {
@@ -77,7 +77,7 @@ void UpdateFromManifest(RunContext& run, const std::string& manifest_path) {
     if (run.state.signed_comment) AcceptSignedRevision(run, manifest_revision);
     const bool map_hosts = ManifestNumber(manifest, manifest::kModHostsKey) == 1;
     // A broken manifest changes nothing: the operator's mistake is a failure the player sees.
-    if (const std::optional<Reason> problem = manifest.ShapeProblem(manifest::kSections)) {
+    if (const std::optional<Reason> problem = manifest.ShapeProblem()) {
       throw ERunFailure(*problem);
     }
     if (map_hosts) {

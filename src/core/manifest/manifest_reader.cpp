@@ -25,8 +25,9 @@ class ManifestReader::LineReader {
   std::int64_t Offset() const { return offset_ + static_cast<std::int64_t>(position_); }
 
   // Copies a run of bytes up to the next LF or Ctrl-Z at a time: a manifest of a million lines is
-  // read several times a run.
+  // read a few times a run.
   bool Next(std::string& line) {
+    if (NextInBuffer(line)) return true;
     line.clear();
     bool any = false;
     while (!at_end_) {
@@ -36,8 +37,8 @@ class ManifestReader::LineReader {
       const std::size_t left = filled_ - position_;
       const char* newline = static_cast<const char*>(std::memchr(start, '\n', left));
       std::size_t run = newline ? static_cast<std::size_t>(newline - start) : left;
-      const char* stop = static_cast<const char*>(std::memchr(start, '\x1a', run));
-      if (stop) run = static_cast<std::size_t>(stop - start);
+      const bool stop = ctrl_z_ != nullptr && ctrl_z_ - start <= static_cast<std::ptrdiff_t>(run);
+      if (stop) run = static_cast<std::size_t>(ctrl_z_ - start);
       Append(line, start, run);
       position_ += run;
       if (stop) {
@@ -54,10 +55,31 @@ class ManifestReader::LineReader {
   }
 
  private:
+  // The common line, whole in the buffer, short, with no CR but at its ends (which the trim takes
+  // anyway): copied once, already trimmed. False, with nothing taken, for any other.
+  bool NextInBuffer(std::string& line) {
+    const char* start = buffer_ + position_;
+    const std::size_t left = filled_ - position_;
+    const char* newline = static_cast<const char*>(std::memchr(start, '\n', left));
+    if (newline == nullptr || (ctrl_z_ != nullptr && ctrl_z_ < newline) ||
+        static_cast<std::size_t>(newline - start) > kMaxLineLength) {
+      return false;
+    }
+    const char* begin = start;
+    const char* end = newline;
+    while (end > begin && static_cast<unsigned char>(end[-1]) <= 32) --end;
+    while (begin < end && static_cast<unsigned char>(*begin) <= 32) ++begin;
+    if (std::memchr(begin, '\r', static_cast<std::size_t>(end - begin)) != nullptr) return false;
+    line.assign(begin, end);
+    position_ += static_cast<std::size_t>(newline - start) + 1;
+    return true;
+  }
+
   bool Refill() {
     offset_ += static_cast<std::int64_t>(filled_);
     filled_ = std::fread(buffer_, 1, sizeof buffer_, file_.get());
     position_ = 0;
+    ctrl_z_ = static_cast<const char*>(std::memchr(buffer_, '\x1a', filled_));
     if (filled_ == 0) at_end_ = true;
     return filled_ > 0;
   }
@@ -87,6 +109,7 @@ class ManifestReader::LineReader {
   std::unique_ptr<std::FILE, FileCloser> file_;  // its own, so that queries may nest
   std::int64_t offset_;                          // the file's place at the buffer's start
   char buffer_[64 * 1024];
+  const char* ctrl_z_ = nullptr;  // the buffer's first Ctrl-Z
   std::size_t filled_ = 0;
   std::size_t position_ = 0;
   bool at_end_ = false;

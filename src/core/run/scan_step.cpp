@@ -12,6 +12,7 @@
 #include "codec/digest_prefetch.h"
 #include "manifest/manifest.h"
 #include "platform/files.h"
+#include "platform/path.h"
 #include "texts/failure_reasons.h"
 #include "texts/status_texts.h"
 #include "transfer/resume_record.h"
@@ -25,14 +26,28 @@ namespace {
 // client of 200,000 small files more than hashing them.
 class LeftWorkFiles {
  public:
+  // Whether the folder of `path` holds any work file: in most it holds none, and nothing more is
+  // looked at. Lines come in folder order, so the last folder's listing is kept at hand.
+  bool AnyBeside(const std::string& path) { return !ListingOf(path).empty(); }
   bool Has(const std::string& path) {
-    const std::string folder = FolderOf(path);
-    auto listed = by_folder_.find(folder);
-    if (listed == by_folder_.end()) listed = by_folder_.emplace(folder, WorkFilesIn(folder)).first;
-    return listed->second.contains(path.substr(folder.size()));
+    const std::unordered_set<std::string>& names = ListingOf(path);
+    return !names.empty() && names.contains(path.substr(platform::FolderPartLength(path)));
   }
 
  private:
+  const std::unordered_set<std::string>& ListingOf(const std::string& path) {
+    const std::string_view folder(path.data(), platform::FolderPartLength(path));
+    if (last_ == nullptr || folder != last_folder_) {
+      last_folder_.assign(folder);
+      auto listed = by_folder_.find(last_folder_);
+      if (listed == by_folder_.end()) {
+        listed = by_folder_.emplace(last_folder_, WorkFilesIn(last_folder_)).first;
+      }
+      last_ = &listed->second;
+    }
+    return *last_;
+  }
+
   static std::unordered_set<std::string> WorkFilesIn(const std::string& folder) {
     std::unordered_set<std::string> names;
     for (std::string& name : platform::ListFolder(folder)) {
@@ -47,18 +62,22 @@ class LeftWorkFiles {
   }
 
   std::unordered_map<std::string, std::unordered_set<std::string>> by_folder_;
+  std::string last_folder_;
+  const std::unordered_set<std::string>* last_ = nullptr;  // by_folder_'s, which keeps it in place
 };
 
 // Whatever a stopped run left beside a file: its extracted file; and, once the file is in place,
 // its download and the download's record, unless the manifest lists the download's name as a file
 // of the game.
 void RemoveLeftFresh(const std::string& local_path, LeftWorkFiles& left) {
+  if (!left.AnyBeside(local_path)) return;
   const std::string fresh = local_path + std::string(kFreshSuffix);
   if (left.Has(fresh)) platform::RemoveFile(fresh);
 }
 
 void RemoveStaleDownload(const std::string& local_path, const std::string& path,
                          ListedDownloads& listed, LeftWorkFiles& left) {
+  if (!left.AnyBeside(local_path)) return;
   const std::string download = local_path + std::string(kDownloadSuffix);
   if (left.Has(download) && !listed.Contains(path + std::string(kDownloadSuffix))) {
     platform::RemoveFile(download);

@@ -180,9 +180,15 @@ void ManifestReader::SectionPlace::Take(const std::string& line, std::int64_t ne
   }
 }
 
-const ManifestReader::SectionPlace* ManifestReader::PlaceOf(std::string_view name) {
+// The indexed place of the section, nothing for a name the index does not hold; throws
+// ERunFailure when the section is longer than the bound.
+const ManifestReader::SectionPlace* ManifestReader::PlaceWithinBounds(std::string_view name) {
   for (const SectionPlace& place : Sections().places) {
-    if (place.name == name) return &place;
+    if (place.name != name) continue;
+    if (place.lines > kMaxSectionLines) {
+      throw ERunFailure(reasons::ManifestSectionTooLong(std::string(name), kMaxSectionLines));
+    }
+    return &place;
   }
   return nullptr;
 }
@@ -194,10 +200,7 @@ bool ManifestReader::VisitSection(std::string_view name,
                                   const std::function<void(std::string& line)>& visit) {
   const std::string opening = "[" + std::string(name) + "]";
   const std::string closing = "[/" + std::string(name) + "]";
-  const SectionPlace* place = PlaceOf(name);
-  if (place && place->lines > kMaxSectionLines) {
-    throw ERunFailure(reasons::ManifestSectionTooLong(std::string(name), kMaxSectionLines));
-  }
+  const SectionPlace* place = PlaceWithinBounds(name);
   if (place && (place->begins < 0 || !place->closed)) return false;
   LineReader reader = OpenAt(place ? place->begins : 0);
   std::string line;
@@ -226,12 +229,7 @@ std::vector<std::string> ManifestReader::ReadSection(std::string_view name) {
 }
 
 std::size_t ManifestReader::CountLines(std::string_view name) {
-  if (const SectionPlace* place = PlaceOf(name)) {
-    if (place->lines > kMaxSectionLines) {
-      throw ERunFailure(reasons::ManifestSectionTooLong(std::string(name), kMaxSectionLines));
-    }
-    return place->closed ? place->lines : 0;
-  }
+  if (const SectionPlace* place = PlaceWithinBounds(name)) return place->closed ? place->lines : 0;
   std::size_t count = 0;
   return VisitSection(name, [&count](std::string&) { ++count; }) ? count : 0;
 }

@@ -84,7 +84,7 @@ class ManifestReader {
     std::optional<Reason> problem;
   };
   const Index& Sections();
-  const SectionPlace* PlaceOf(std::string_view name);
+  const SectionPlace* PlaceWithinBounds(std::string_view name);
   LineReader OpenAt(std::int64_t offset);
 
   std::string file_name_;

@@ -11,6 +11,7 @@
 #include "publish/tree_signature.h"
 #include "publish/work_pool.h"
 #include "util/file_io.h"
+#include "util/hex.h"
 #include "util/stream.h"
 
 namespace tolvane::publish {
@@ -127,11 +128,10 @@ std::uint64_t WritePack(const fs::path& folder, const std::vector<PlannedFrame>&
   return name.size;
 }
 
+// The digest the publisher itself wrote as text.
 MD5Digest DigestOf(const std::string& hex) {
   MD5Digest digest{};
-  for (std::size_t i = 0; i < digest.size(); ++i) {
-    digest[i] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
-  }
+  ReadHex(hex, digest);
   return digest;
 }
 

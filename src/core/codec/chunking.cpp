@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/file_handle.h"
+#include "util/hex.h"
 
 namespace tolvane::chunking {
 namespace {
@@ -39,16 +40,7 @@ ChunkHash HashChunk(const std::uint8_t* data, std::size_t size) {
   return hash;
 }
 
-std::string HashToHex(const ChunkHash& hash) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(hash.size() * 2);
-  for (const std::uint8_t byte : hash) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 15];
-  }
-  return text;
-}
+std::string HashToHex(const ChunkHash& hash) { return HexOf(hash); }
 
 std::size_t CutPoint(const std::uint8_t* data, std::size_t size) {
   if (size <= kMinChunk) return size;

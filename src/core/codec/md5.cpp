@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/file_handle.h"
+#include "util/hex.h"
 
 namespace tolvane {
 namespace {
@@ -168,15 +169,6 @@ MD5Digest FileMD5(const std::string& path) {
   return digest;
 }
 
-std::string DigestToHex(const MD5Digest& digest) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(32);
-  for (const std::uint8_t byte : digest) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0x0F];
-  }
-  return text;
-}
+std::string DigestToHex(const MD5Digest& digest) { return HexOf(digest); }
 
 }  // namespace tolvane

@@ -1,35 +1,21 @@
 #include "manifest/chunk_list.h"
 
-#include <algorithm>
 #include <charconv>
 
 #include "codec/chunk_index.h"
+#include "codec/md5.h"
+#include "util/hex.h"
 
 namespace tolvane::manifest {
 namespace {
 
 constexpr std::string_view kHeader = "TolvaneChunkList|1";
 
-bool IsLowerHex(std::string_view text, std::size_t digits) {
-  return text.size() == digits && std::all_of(text.begin(), text.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
-}
-
 template <typename Number>
 bool ReadNumber(std::string_view text, Number& value) {
   if (text.empty() || text.size() > 19) return false;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc() && end == text.data() + text.size() && value >= 0;
-}
-
-bool ReadHash(std::string_view hex, chunking::ChunkHash& hash) {
-  if (!IsLowerHex(hex, hash.size() * 2)) return false;
-  for (std::size_t i = 0; i < hash.size(); ++i) {
-    const auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
-    hash[i] = static_cast<std::uint8_t>(digit(hex[2 * i]) * 16 + digit(hex[2 * i + 1]));
-  }
-  return true;
 }
 
 std::optional<ChunkList> Refuse(std::string* why, const char* text) {
@@ -75,7 +61,8 @@ std::optional<ChunkList> ReadChunkList(std::string_view text, std::string* why) 
     if (first == line.npos || second == line.npos) return Refuse(why, "a line has too few fields");
     const std::string_view md5 = line.substr(0, first);
     IndexName index;
-    if (!IsLowerHex(md5, 32) || !ReadHash(line.substr(first + 1, second - first - 1), index.hash) ||
+    MD5Digest digest;
+    if (!ReadHex(md5, digest) || !ReadHex(line.substr(first + 1, second - first - 1), index.hash) ||
         !ReadNumber(line.substr(second + 1), index.size) || index.size == 0 ||
         index.size > chunking::kMaxIndexBytes) {
       return Refuse(why, "a line does not read as a file's MD5, an index name and its size");

@@ -1,10 +1,11 @@
 #include "publish/chunk_pack.h"
 
-#include <bzlib.h>
 #include <sodium.h>
 
 #include <system_error>
 
+#include "codec/bzip2_bytes.h"
+#include "codec/bzip2_stream.h"
 #include "platform/path.h"
 #include "publish/publisher.h"
 
@@ -12,15 +13,11 @@ namespace tolvane::publish {
 namespace fs = std::filesystem;
 
 std::string CompressFrame(std::string_view raw) {
-  // bzip2's own bound for what a stream may grow to past its input.
-  unsigned length = static_cast<unsigned>(raw.size() + raw.size() / 100 + 600);
-  std::string frame(length, '\0');
-  // libbz2 only reads its source, though its signature does not say so.
-  const int status = BZ2_bzBuffToBuffCompress(frame.data(), &length, const_cast<char*>(raw.data()),
-                                              static_cast<unsigned>(raw.size()), 9, 0, 0);
-  if (status != BZ_OK) throw PublishError("bzip2 error " + std::to_string(status) + " in a frame");
-  frame.resize(length);
-  return frame;
+  try {
+    return CompressToBzip2(raw);
+  } catch (const EBZip2Error& error) {
+    throw PublishError(std::string("bzip2 ") + error.what() + " in a frame");
+  }
 }
 
 struct PackWriter::Hash {

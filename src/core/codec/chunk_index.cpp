@@ -1,11 +1,9 @@
 #include "codec/chunk_index.h"
 
-#include <bzlib.h>
-
 #include <algorithm>
 #include <cstring>
-#include <limits>
-#include <stdexcept>
+
+#include "codec/bzip2_bytes.h"
 
 namespace tolvane::chunking {
 namespace {
@@ -166,67 +164,27 @@ std::string IndexFileName(const ChunkHash& name) { return HashToHex(name) + ".id
 
 std::optional<std::string> DecodeFrame(std::string_view compressed, std::uint32_t raw_length) {
   if (raw_length > std::max<std::uint32_t>(kMaxFrameBytes, kMaxChunk)) return std::nullopt;
-  if (compressed.size() > std::numeric_limits<unsigned>::max()) return std::nullopt;
-  // One byte of room past the length tells a frame that decodes to more than it should.
-  std::string raw(std::size_t{raw_length} + 1, '\0');
-  bz_stream stream{};
-  if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) return std::nullopt;
-  // libbz2 only reads its source, though its signature does not say so.
-  stream.next_in = const_cast<char*>(compressed.data());
-  stream.avail_in = static_cast<unsigned>(compressed.size());
-  stream.next_out = raw.data();
-  stream.avail_out = static_cast<unsigned>(raw.size());
-  const int status = BZ2_bzDecompress(&stream);
   // A frame is its stream and nothing more: bytes left after the stream's end mean the index
   // places the frame wrongly in its pack, though the stream itself decodes.
-  const bool whole = status == BZ_STREAM_END && stream.avail_in == 0;
-  const std::size_t produced = raw.size() - stream.avail_out;
-  BZ2_bzDecompressEnd(&stream);
-  if (!whole || produced != raw_length) return std::nullopt;
-  raw.resize(raw_length);
+  std::optional<std::string> raw = DecodeBzip2(compressed, raw_length);
+  if (!raw || raw->size() != raw_length) return std::nullopt;
   return raw;
 }
 
 std::string IndexFileBytes(const ChunkIndex& index) {
-  std::string raw = WriteChunkIndex(index);
-  unsigned length = static_cast<unsigned>(raw.size() + raw.size() / 100 + 600);
-  std::string packed(length, '\0');
-  // Level 9 for the best ratio; work factor 30 is libbz2's default.
-  if (BZ2_bzBuffToBuffCompress(packed.data(), &length, raw.data(),
-                               static_cast<unsigned>(raw.size()), 9, 0, 30) != BZ_OK) {
-    throw std::runtime_error("the chunk index could not be compressed");
-  }
-  packed.resize(length);
-  return packed;
+  return CompressToBzip2(WriteChunkIndex(index));
 }
 
 std::optional<ChunkIndex> ReadIndexFile(std::string_view file, std::string* why) {
   if (static_cast<std::int64_t>(file.size()) > kMaxIndexBytes) {
     return Refuse(why, "longer than an index can be");
   }
-  bz_stream stream{};
-  if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) return Refuse(why, "cannot be decoded here");
-  // libbz2 only reads its source, though its signature does not say so.
-  stream.next_in = const_cast<char*>(file.data());
-  stream.avail_in = static_cast<unsigned>(file.size());
-  std::string raw;
-  int status = BZ_OK;
-  while (status == BZ_OK && raw.size() <= static_cast<std::size_t>(kMaxIndexBytes)) {
-    const std::size_t had = raw.size();
-    raw.resize(had + (1 << 20));
-    stream.next_out = raw.data() + had;
-    stream.avail_out = 1 << 20;
-    status = BZ2_bzDecompress(&stream);
-    raw.resize(raw.size() - stream.avail_out);
-    if (status == BZ_OK && stream.avail_in == 0 && stream.avail_out > 0) break;  // cut short
-  }
-  const bool whole = status == BZ_STREAM_END && stream.avail_in == 0;
-  BZ2_bzDecompressEnd(&stream);
-  if (raw.size() > static_cast<std::size_t>(kMaxIndexBytes)) {
-    return Refuse(why, "decodes to more than an index can be");
-  }
-  if (!whole) return Refuse(why, "not one whole bzip2 stream of an index");
-  return ReadChunkIndex(raw, why);
+  bool too_large = false;
+  const std::optional<std::string> raw =
+      DecodeBzip2(file, static_cast<std::size_t>(kMaxIndexBytes), &too_large);
+  if (too_large) return Refuse(why, "decodes to more than an index can be");
+  if (!raw) return Refuse(why, "not one whole bzip2 stream of an index");
+  return ReadChunkIndex(*raw, why);
 }
 
 }  // namespace tolvane::chunking

@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <exception>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "manifest/manifest.h"
 #include "platform/path.h"
@@ -23,6 +20,7 @@
 #include "publish/published_revision.h"
 #include "publish/revision_file.h"
 #include "publish/tree_signature.h"
+#include "publish/work_pool.h"
 #include "util/file_io.h"
 
 namespace tolvane::publish {
@@ -119,50 +117,34 @@ std::vector<Entry> CollectFiles(const PublishOptions& options) {
 // Compresses every entry that needs it, `threads` at a time, reporting from the calling thread.
 void CompressAll(const PublishOptions& options, std::vector<Entry*>& jobs,
                  const std::function<void(const PublishProgress&)>& progress, std::size_t total) {
-  std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> done{0};
   std::atomic<std::uint64_t> bytes{0};
-  std::atomic<bool> failed{false};
-  std::exception_ptr error;
-  std::mutex error_mutex;
   PublishProgress shown{total - jobs.size(), total, 0, 0};
   for (const Entry* job : jobs) shown.bytes_total += job->size;
-
-  const auto work = [&] {
-    for (std::size_t i; !failed && (i = next++) < jobs.size();) {
-      Entry& entry = *jobs[i];
-      const fs::path target = Published(options.out, entry.path.served);
-      const fs::path temporary = fs::path(target) += ".tmp";
-      try {
-        fs::create_directories(target.parent_path());
-        entry.result = CompressFile(platform::ToPlatformName(entry.source),
-                                    platform::ToPlatformName(temporary));
-        fs::rename(temporary, target);
-      } catch (const std::exception& e) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        std::lock_guard<std::mutex> lock(error_mutex);
-        if (!error) {
-          error = std::make_exception_ptr(PublishError(entry.relative + ": " + e.what()));
-        }
-        failed = true;
-      }
-      bytes += entry.size;
-      ++done;
+  const auto compress = [&](std::size_t i) {
+    Entry& entry = *jobs[i];
+    const fs::path target = Published(options.out, entry.path.served);
+    const fs::path temporary = fs::path(target) += ".tmp";
+    try {
+      fs::create_directories(target.parent_path());
+      entry.result =
+          CompressFile(platform::ToPlatformName(entry.source), platform::ToPlatformName(temporary));
+      fs::rename(temporary, target);
+    } catch (const std::exception& e) {
+      std::error_code ignored;
+      fs::remove(temporary, ignored);
+      throw PublishError(entry.relative + ": " + e.what());
     }
+    bytes += entry.size;
+    ++done;
   };
-  const unsigned count = options.threads ? options.threads : platform::UsableCores();
-  std::vector<std::jthread> workers;
-  for (unsigned t = 0; t < std::min<std::size_t>(count, jobs.size()); ++t)
-    workers.emplace_back(work);
-  while (progress && done < jobs.size() && !failed) {
+  const auto report = [&] {
     shown.files_done = total - jobs.size() + done;
     shown.bytes_done = bytes;
     progress(shown);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  workers.clear();  // joins
-  if (error) std::rethrow_exception(error);
+  };
+  RunInParallel(jobs.size(), options.threads ? options.threads : platform::UsableCores(), compress,
+                progress ? std::function<void()>(report) : std::function<void()>());
   shown.files_done = total;
   shown.bytes_done = shown.bytes_total;
   if (progress) progress(shown);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -16,28 +18,43 @@ constexpr std::size_t kAheadPerThread = 2;
 
 }  // namespace
 
-void RunInParallel(std::size_t count, unsigned threads,
-                   const std::function<void(std::size_t)>& job) {
+void RunInParallel(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& job,
+                   const std::function<void()>& report) {
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
   std::exception_ptr error;
-  std::mutex error_mutex;
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::size_t running = 0;
   const auto work = [&] {
     for (std::size_t i; !failed && (i = next++) < count;) {
       try {
         job(i);
       } catch (...) {
-        const std::lock_guard<std::mutex> lock(error_mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         if (!error) error = std::current_exception();
         failed = true;
       }
     }
+    const std::lock_guard<std::mutex> lock(mutex);
+    --running;
+    ended.notify_all();
   };
   {
     std::vector<std::jthread> workers;
     const std::size_t wanted = std::min<std::size_t>(std::max(threads, 1u), count);
-    for (std::size_t t = 1; t < wanted; ++t) workers.emplace_back(work);
-    work();
+    running = wanted;
+    for (std::size_t t = report ? 0 : 1; t < wanted; ++t) workers.emplace_back(work);
+    if (!report) {
+      work();
+    } else {
+      std::unique_lock<std::mutex> lock(mutex);
+      while (!ended.wait_for(lock, std::chrono::milliseconds(200), [&] { return running == 0; })) {
+        lock.unlock();
+        report();
+        lock.lock();
+      }
+    }
   }  // joins
   if (error) std::rethrow_exception(error);
 }

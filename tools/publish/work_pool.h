@@ -1,7 +1,7 @@
 #pragma once
-// Work spread over threads for the publisher's chunk step: jobs in any order, or products made
-// ahead in parallel and taken in order. Called from the build's thread, which takes jobs too; the
-// other threads are joined before these return.
+// Work spread over threads for the publisher: jobs in any order, or products made ahead in
+// parallel and taken in order. Called from the build's thread, which takes jobs too unless it
+// reports progress; the other threads are joined before these return.
 
 #include <cstddef>
 #include <functional>
@@ -10,9 +10,10 @@
 namespace tolvane::publish {
 
 // Runs `job(i)` for every i below `count` on up to `threads` threads. The first exception a job
-// throws stops the jobs not begun and is rethrown once every thread has ended.
-void RunInParallel(std::size_t count, unsigned threads,
-                   const std::function<void(std::size_t)>& job);
+// throws stops the jobs not begun and is rethrown once every thread has ended. With `report`, the
+// calling thread takes no jobs: it calls `report` about five times a second while they run.
+void RunInParallel(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& job,
+                   const std::function<void()>& report = {});
 
 // Makes the products of every i below `count` on `threads` threads, a few per thread ahead of
 // the one taken, and hands each to `take` on the calling thread in the order of i. What is held at

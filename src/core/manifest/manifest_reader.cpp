@@ -141,17 +141,19 @@ const ManifestReader::Index& ManifestReader::Sections() {
   LineReader reader = OpenAt(0);
   std::vector<std::string> seen;
   std::string line;
-  std::string open;    // the section the line is in, for the shape, or nothing
-  bool first = false;  // it is the first section of its name
+  std::string open;     // the section the line is in, for the shape, or nothing
+  std::string closing;  // its closing tag
+  bool first = false;   // it is the first section of its name
   while (reader.Next(line)) {
     for (SectionPlace& place : index.places) place.Take(line, reader.Offset());
     if (index.problem) continue;
     if (!open.empty()) {
-      if (line == "[/" + open + "]") open.clear();
+      if (line == closing) open.clear();
       continue;
     }
     if (line.size() < 3 || line.front() != '[' || line.back() != ']' || line[1] == '/') continue;
     open = line.substr(1, line.size() - 2);
+    closing = "[/" + open + "]";
     if (std::find(manifest::kSections.begin(), manifest::kSections.end(), open) ==
         manifest::kSections.end()) {
       index.problem = reasons::ManifestSectionUnknown(open);

@@ -223,14 +223,15 @@ void CheckFileList(RunContext& run, ManifestReader& manifest, std::string_view s
 
 bool ListedDownloads::Contains(std::string_view path) {
   if (!listed_) {
-    listed_.emplace();
+    ListedFiles listed;
     for (const std::string_view section :
          {manifest::kCriticalFilesSection, manifest::kNormalFilesSection}) {
       manifest_.ReadFiles(
           section, kScanBatch,
-          [this](std::size_t, std::vector<manifest::FileLine>&& lines) { listed_->Add(lines); },
+          [&listed](std::size_t, std::vector<manifest::FileLine>&& lines) { listed.Add(lines); },
           MayNameADownload);
     }
+    listed_ = std::move(listed);
   }
   return listed_->Contains(path);
 }

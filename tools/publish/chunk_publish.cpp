@@ -4,6 +4,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "codec/bzip2_stream.h"
 #include "codec/chunking.h"
 #include "platform/path.h"
 #include "publish/chunk_pack.h"
@@ -219,7 +220,12 @@ manifest::ChunkList PublishChunks(const PublishOptions& options,
     // Assigning {} would keep the capacity; a swap hands the memory back before the next file.
     std::vector<ChunkSpan>().swap(cut.chunks);
     manifest::IndexName name;
-    report.new_index_bytes += WriteIndex(folder, index, name);
+    try {
+      report.new_index_bytes += WriteIndex(folder, index, name);
+    } catch (const EBZip2Error& error) {
+      throw PublishError(cut.file->name + ": its chunk index could not be compressed (bzip2 " +
+                         error.what() + ")");
+    }
     list.indexes.emplace(cut.file->md5, name);
   }
   for (const Cut& cut : cuts)

@@ -16,7 +16,12 @@ namespace tolvane::bzip2 {
 // The bits of a buffer, most significant first. Past the end it reads zeros and remembers it.
 class BitReader {
  public:
-  BitReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  // From bit `first_bit` (0 to 7) of the buffer: the bits before it belong to something else, and
+  // Position counts them as taken.
+  BitReader(const std::uint8_t* data, std::size_t size, int first_bit = 0)
+      : data_(data), size_(size) {
+    if (first_bit > 0) Get(first_bit);
+  }
 
   // The next `count` bits (1 to 32) as a number, and moves past them.
   std::uint32_t Get(int count) {

@@ -13,43 +13,6 @@ unsigned BitOf(const BitRun& run, std::int64_t bit) {
   return (run.bytes[static_cast<std::size_t>(offset / 8)] >> (7 - offset % 8)) & 1u;
 }
 
-// Appends bits to a byte vector, most significant bit first, as bzip2 stores them.
-class BitWriter {
- public:
-  void Put(std::uint64_t value, int count) {
-    for (int i = count - 1; i >= 0; --i) PutBit(static_cast<unsigned>(value >> i) & 1u);
-  }
-  // All the bits of `run`.
-  void PutRun(const BitRun& run) {
-    const std::int64_t first_byte_bit = run.begin_bit / 8 * 8;
-    const std::int64_t to = run.end_bit;
-    std::int64_t bit = run.begin_bit;
-    // Bit by bit up to a byte boundary of the output, then whole bytes shifted into place.
-    while (bit < to && used_ != 0) PutBit(BitOf(run, bit++));
-    while (to - bit >= 8) {
-      const std::int64_t offset = bit - first_byte_bit;
-      const auto index = static_cast<std::size_t>(offset / 8);
-      const int shift = static_cast<int>(offset % 8);
-      unsigned value = static_cast<unsigned>(run.bytes[index]) << shift;
-      if (shift != 0) value |= static_cast<unsigned>(run.bytes[index + 1]) >> (8 - shift);
-      bytes_.push_back(static_cast<std::uint8_t>(value));
-      bit += 8;
-    }
-    while (bit < to) PutBit(BitOf(run, bit++));
-  }
-  std::vector<std::uint8_t> Take() { return std::move(bytes_); }
-
- private:
-  void PutBit(unsigned bit) {
-    if (used_ == 0) bytes_.push_back(0);
-    bytes_.back() = static_cast<std::uint8_t>(bytes_.back() | (bit << (7 - used_)));
-    used_ = (used_ + 1) % 8;
-  }
-
-  std::vector<std::uint8_t> bytes_;
-  int used_ = 0;  // bits used in the last byte
-};
-
 // The two bytes before the newest one lie wholly inside any magic that ends within the newest byte,
 // at whichever of its eight bit offsets: for each value of those two bytes, the (offset, magic)
 // pairs it fits, bit 2 * shift for the block magic and the next bit for the end magic. Nearly
@@ -98,16 +61,17 @@ bool ReadBits32(const std::vector<const BitRun*>& runs, std::int64_t bit, std::u
   return got == 32;
 }
 
-std::vector<std::uint8_t> StandaloneStream(char level, const std::vector<const BitRun*>& runs,
-                                           std::uint32_t crc) {
-  BitWriter out;
-  out.Put(static_cast<std::uint64_t>('B') << 24 | static_cast<std::uint64_t>('Z') << 16 |
-              static_cast<std::uint64_t>('h') << 8 | static_cast<unsigned char>(level),
-          32);
-  for (const BitRun* run : runs) out.PutRun(*run);
-  out.Put(kEndMagic, kMagicBits);
-  out.Put(crc, 32);
-  return out.Take();
+BitRun JoinRuns(const std::vector<const BitRun*>& runs) {
+  BitRun joined;
+  if (runs.empty()) return joined;
+  joined.begin_bit = runs.front()->begin_bit;
+  joined.end_bit = runs.back()->end_bit;
+  for (const BitRun* run : runs) {
+    const bool shared = !joined.bytes.empty() && run->begin_bit % 8 != 0;
+    joined.bytes.insert(joined.bytes.end(), run->bytes.begin() + (shared ? 1 : 0),
+                        run->bytes.end());
+  }
+  return joined;
 }
 
 }  // namespace tolvane::bzip2

@@ -42,10 +42,10 @@ struct BitRun {
 // read from consecutive runs that start at `runs[0]`; nothing when they do not reach that far.
 bool ReadBits32(const std::vector<const BitRun*>& runs, std::int64_t bit, std::uint32_t& value);
 
-// A whole bzip2 stream of its own around the bits of `runs` (consecutive, from a block magic on):
-// the header "BZh" and `level`, the bits, the end magic and `crc` as the stream's CRC.
-std::vector<std::uint8_t> StandaloneStream(char level, const std::vector<const BitRun*>& runs,
-                                           std::uint32_t crc);
+// The bits of consecutive runs as one: the runs are slices of the same stream, so their bytes
+// join without a shift (a byte that holds the end of one run and the start of the next is kept
+// once).
+BitRun JoinRuns(const std::vector<const BitRun*>& runs);
 
 // The stream CRC after one more block: rotated left by one, then the block's CRC mixed in.
 inline std::uint32_t CombineCrc(std::uint32_t combined, std::uint32_t block) {

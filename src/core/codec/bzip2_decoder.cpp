@@ -30,16 +30,18 @@ namespace {
 
 enum class Decoding { kFailed, kKept, kChecked };
 
-// Decodes a block's standalone stream whole into `output` (a buffer that is reused: only its first
-// `produced` bytes count): kKept, kChecked when it decoded but was too large to keep, kFailed when
-// it is not exactly one good block.
-Decoding DecodeBlock(const std::vector<std::uint8_t>& input, std::string& output,
-                     std::size_t& produced, bzip2::BlockDecoder& blocks) {
-  bzip2::MemoryStream decoder(input.data(), input.size(), blocks);
-  if (output.size() < (1u << 20)) output.resize(1 << 20);
+// Decodes a block's bits whole into `output` (a buffer that is reused: only its first `produced`
+// bytes count), and gives its CRC: kKept, kChecked when it decoded but was too large to keep,
+// kFailed when the bits are not exactly one good block.
+Decoding DecodeBlock(const bzip2::BitRun& bits, char level, std::string& output,
+                     std::size_t& produced, std::uint32_t& crc, bzip2::BlockDecoder& blocks) {
+  bzip2::BlockInMemory block(bits, level, blocks);
   produced = 0;
+  if (block.Failed()) return Decoding::kFailed;
+  crc = block.Crc();
+  if (output.size() < (1u << 20)) output.resize(1 << 20);
   std::vector<char> scratch;
-  while (!decoder.Ended() && !decoder.Failed()) {
+  for (;;) {
     if (scratch.empty() && produced == output.size()) {
       if (output.size() >= kMostKeptOutput) {
         output = std::string();
@@ -48,13 +50,15 @@ Decoding DecodeBlock(const std::vector<std::uint8_t>& input, std::string& output
         output.resize(output.size() * 2);
       }
     }
-    if (scratch.empty()) {
-      produced += decoder.Next(output.data() + produced, output.size() - produced);
+    if (!scratch.empty()) {
+      if (block.Next(scratch.data(), scratch.size()) == 0) break;
+    } else if (const std::size_t n = block.Next(output.data() + produced, output.size() - produced);
+               n > 0) {
+      produced += n;
     } else {
-      decoder.Next(scratch.data(), scratch.size());
+      break;
     }
   }
-  if (decoder.Failed()) return Decoding::kFailed;
   if (!scratch.empty()) produced = 0;
   return scratch.empty() ? Decoding::kKept : Decoding::kChecked;
 }
@@ -74,8 +78,8 @@ struct Bzip2Decoder::Piece {
   std::int64_t last = 0;
   std::vector<std::shared_ptr<const Segment>> segments;
   std::uint32_t crc = 0;
-  std::vector<std::uint8_t> input;  // the block as a stream of its own
-  std::string output;               // when kept: its first output_size bytes
+  bzip2::BitRun bits;  // the segments' bits joined, when there are several
+  std::string output;  // when kept: its first output_size bytes
   std::size_t output_size = 0;
   bool done = false;
   Decoding decoding = Decoding::kFailed;
@@ -184,7 +188,7 @@ std::int32_t Bzip2Decoder::Read(void* buffer, std::int32_t count) {
       delivered_ += static_cast<std::int64_t>(n);
       // The block decoded whole on its thread; a second decoding of the same bits cannot fail.
       if (again_->Failed()) throw EBZip2Error("error " + std::to_string(BZ_DATA_ERROR));
-      if (again_->Ended()) again_.reset();
+      if (n == 0) again_.reset();
       continue;
     }
     if (finished_) return copied;
@@ -233,9 +237,8 @@ bool Bzip2Decoder::NextPiece() {
   current_size_ = piece->output_size;
   current_offset_ = 0;
   if (piece->decoding == Decoding::kChecked) {
-    again_input_ = std::move(piece->input);
-    again_ =
-        std::make_unique<bzip2::MemoryStream>(again_input_.data(), again_input_.size(), blocks_);
+    again_bits_ = BitsOf(*piece);
+    again_ = std::make_unique<bzip2::BlockInMemory>(again_bits_, level_, blocks_);
   }
   combined_crc_ = bzip2::CombineCrc(combined_crc_, piece->crc);
   const Segment& last = *piece->segments.back();
@@ -357,17 +360,13 @@ void Bzip2Decoder::Submit(std::shared_ptr<Piece> piece) {
   work_ready_.notify_one();
 }
 
-// The piece's bits as a stream of their own, with the CRC that follows its magic; false when they
-// are too few to hold one.
-bool Bzip2Decoder::MakeStandalone(Piece& piece) const {
+// The piece's bits: its segment's, or its segments' joined.
+const bzip2::BitRun& Bzip2Decoder::BitsOf(Piece& piece) {
+  if (piece.segments.size() == 1) return piece.segments.front()->bits;
   std::vector<const bzip2::BitRun*> runs;
   for (const auto& segment : piece.segments) runs.push_back(&segment->bits);
-  if (!bzip2::ReadBits32(runs, piece.segments.front()->bits.begin_bit + bzip2::kMagicBits,
-                         piece.crc)) {
-    return false;
-  }
-  piece.input = bzip2::StandaloneStream(level_, runs, piece.crc);
-  return true;
+  piece.bits = bzip2::JoinRuns(runs);
+  return piece.bits;
 }
 
 void Bzip2Decoder::Wait(const Piece& piece) {
@@ -391,8 +390,8 @@ bool Bzip2Decoder::Merge(Piece& piece) {
     piece.segments.push_back(segments_[static_cast<std::size_t>(piece.last + 1 - first_segment_)]);
     ++piece.last;
     bits += next->bits.end_bit - next->bits.begin_bit;
-    if (!MakeStandalone(piece)) continue;
-    piece.decoding = DecodeBlock(piece.input, piece.output, piece.output_size, blocks_);
+    piece.decoding =
+        DecodeBlock(BitsOf(piece), level_, piece.output, piece.output_size, piece.crc, blocks_);
     if (piece.decoding != Decoding::kFailed) return true;
   }
   return false;
@@ -417,9 +416,10 @@ void Bzip2Decoder::Work() {
 void Bzip2Decoder::DecodePiece(Piece& piece, bzip2::BlockDecoder& blocks) {
   std::string output = std::move(piece.output);
   std::size_t produced = 0;
+  std::uint32_t crc = 0;
   Decoding decoding = Decoding::kFailed;
   try {
-    if (MakeStandalone(piece)) decoding = DecodeBlock(piece.input, output, produced, blocks);
+    decoding = DecodeBlock(BitsOf(piece), level_, output, produced, crc, blocks);
   } catch (const std::bad_alloc&) {
     // Left to the one-thread stream, which needs far less memory.
   }
@@ -427,9 +427,10 @@ void Bzip2Decoder::DecodePiece(Piece& piece, bzip2::BlockDecoder& blocks) {
     std::lock_guard<std::mutex> lock(mutex_);
     piece.output = std::move(output);
     piece.output_size = produced;
+    piece.crc = crc;
     piece.decoding = decoding;
     piece.done = true;
-    if (decoding != Decoding::kChecked) piece.input = {};
+    if (decoding != Decoding::kChecked) piece.bits = {};
   }
   piece_done_.notify_all();
 }

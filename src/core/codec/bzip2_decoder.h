@@ -1,7 +1,7 @@
 #pragma once
 // The decoder of every .bz2 the update extracts, on our own block decoder (bzip2::MemoryStream),
 // which is faster than libbz2's. A small source is read whole and decoded on the reading thread. A
-// large stream is cut into its blocks by their magics, each decoded as a small stream of its own
+// large stream is cut into its blocks by their magics, each decoded from its bits where they lie
 // (on several threads, or with one job on the reading thread), and the outputs are delivered in
 // order, each block's CRC and the stream's combined CRC checked; a magic that lies inside a
 // block's data by chance only costs a retry. Any stream that does not decode cleanly this way
@@ -67,7 +67,7 @@ class Bzip2Decoder : public TStream {
   bool ReadChunk();
   void CloseSegment(std::int64_t end_bit, bool at_end_magic);
   void Submit(std::shared_ptr<Piece> piece);
-  bool MakeStandalone(Piece& piece) const;
+  static const bzip2::BitRun& BitsOf(Piece& piece);
   void Wait(const Piece& piece);
   bool Merge(Piece& piece);
   const Segment* SegmentAt(std::int64_t index);
@@ -109,9 +109,9 @@ class Bzip2Decoder : public TStream {
   std::string current_;  // the output being delivered: its first current_size_ bytes
   std::size_t current_size_ = 0;
   std::size_t current_offset_ = 0;
-  std::vector<std::string> spares_;        // output buffers to decode into again
-  std::vector<std::uint8_t> again_input_;  // a block too large to keep, decoded again here
-  std::unique_ptr<bzip2::MemoryStream> again_;
+  std::vector<std::string> spares_;  // output buffers to decode into again
+  bzip2::BitRun again_bits_;         // a block too large to keep, decoded again here
+  std::unique_ptr<bzip2::BlockInMemory> again_;
   bool finished_ = false;
 
   // Shared with the decoding threads.

@@ -1,7 +1,5 @@
 #include "codec/bzip2_memory_stream.h"
 
-#include "codec/bzip2_blocks.h"
-
 namespace tolvane::bzip2 {
 
 MemoryStream::MemoryStream(const std::uint8_t* data, std::size_t size, BlockDecoder& blocks)
@@ -49,6 +47,22 @@ bool MemoryStream::StartBlock() {
   ended_ = true;
   consumed_ = size_;
   return false;
+}
+
+BlockInMemory::BlockInMemory(const BitRun& bits, char level, BlockDecoder& blocks)
+    : blocks_(blocks) {
+  const int first_bit = static_cast<int>(bits.begin_bit % 8);
+  BitReader reader(bits.bytes.data(), bits.bytes.size(), first_bit);
+  const std::uint64_t magic = (std::uint64_t{reader.Get(24)} << 24) | reader.Get(24);
+  failed_ =
+      magic != kBlockMagic || !blocks_.Decode(reader, level) ||
+      reader.Position() != static_cast<std::uint64_t>(first_bit + bits.end_bit - bits.begin_bit) ||
+      !blocks_.Verify();
+}
+
+std::size_t BlockInMemory::Next(char* buffer, std::size_t size) {
+  if (failed_) return 0;
+  return blocks_.Read(reinterpret_cast<std::uint8_t*>(buffer), size);
 }
 
 }  // namespace tolvane::bzip2

@@ -1,13 +1,15 @@
 #pragma once
 // A whole bzip2 stream held in memory, decoded block by block with our own block decoder: the
 // header, the blocks with their CRCs, the end magic with the combined CRC, and nothing after it
-// but the last byte's padding. Whatever it does not take (see BlockDecoder) fails it, for libbz2
-// to decode the stream or to give its own error. One thread per object.
+// but the last byte's padding; and a single block held apart from its stream. Whatever it does not
+// take (see BlockDecoder) fails it, for libbz2 to decode the stream or to give its own error. One
+// thread per object.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "codec/bzip2_block_decoder.h"
+#include "codec/bzip2_blocks.h"
 
 namespace tolvane::bzip2 {
 
@@ -37,6 +39,26 @@ class MemoryStream {
   std::uint32_t combined_crc_ = 0;
   std::uint64_t consumed_ = 0;
   bool ended_ = false;
+  bool failed_ = false;
+};
+
+// One block of a stream, cut out of it by its magics: its bits from its magic to the next magic,
+// decoded whole and checked against its CRC when the object is made. It fails when the bits are
+// not exactly one good block (a magic found inside a block's data cuts it short). One thread.
+class BlockInMemory {
+ public:
+  // `bits` stays unchanged and alive as long as the object; `blocks` serves this block only until
+  // it is done with.
+  BlockInMemory(const BitRun& bits, char level, BlockDecoder& blocks);
+
+  // Up to `size` more bytes of the block's output; 0 at its end or when it failed.
+  std::size_t Next(char* buffer, std::size_t size);
+  bool Failed() const { return failed_; }
+  // The CRC the block carries, once it did not fail.
+  std::uint32_t Crc() const { return blocks_.StoredCrc(); }
+
+ private:
+  BlockDecoder& blocks_;
   bool failed_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "codec/md5.h"
+#include "platform/file_handle.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 // The digest text of the file, nothing when it is missing. Only a digest of empty input needs the
 // extra look: that is what a missing file gives too.
-std::optional<std::string> DigestOf(const std::string& path) {
+std::optional<std::string> DigestOf(const std::string& path, platform::FolderReader& reader) {
   static const MD5Digest kEmpty = [] {
     MD5Context context;
     MD5Init(context);
@@ -22,7 +23,7 @@ std::optional<std::string> DigestOf(const std::string& path) {
     MD5Final(digest, context);
     return digest;
   }();
-  const MD5Digest digest = FileMD5(path);
+  const MD5Digest digest = FileMD5(path, reader);
   if (digest == kEmpty && !platform::FileExists(path)) return std::nullopt;
   return DigestToHex(digest);
 }
@@ -77,6 +78,7 @@ void DigestPrefetcher::Work() {
   constexpr std::size_t kTaken = 16;
   std::vector<std::string> paths;
   std::vector<std::optional<std::string>> digests;
+  platform::FolderReader reader;  // the files come folder by folder
   for (;;) {
     std::size_t first;
     paths.clear();
@@ -90,7 +92,7 @@ void DigestPrefetcher::Work() {
     }
     digests.clear();
     for (const std::string& path : paths) {
-      digests.push_back(path.empty() ? std::nullopt : DigestOf(path));
+      digests.push_back(path.empty() ? std::nullopt : DigestOf(path, reader));
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);

@@ -156,17 +156,32 @@ void MD5Final(MD5Digest& digest, MD5Context& context) {
   context = MD5Context{};
 }
 
-MD5Digest FileMD5(const std::string& path) {
+namespace {
+
+MD5Digest DigestOfRead(const std::function<bool(const platform::ReadConsumer&)>& read) {
   MD5Context context;
   MD5Init(context);
-  const bool whole = platform::ReadFileSequentially(
-      path, [&context](const std::uint8_t* bytes, std::size_t length) {
-        MD5Update(context, bytes, static_cast<std::uint32_t>(length));
-      });
+  const bool whole = read([&context](const std::uint8_t* bytes, std::size_t length) {
+    MD5Update(context, bytes, static_cast<std::uint32_t>(length));
+  });
   if (!whole) MD5Init(context);  // a file read only in part counts as unreadable
   MD5Digest digest;
   MD5Final(digest, context);
   return digest;
+}
+
+}  // namespace
+
+MD5Digest FileMD5(const std::string& path) {
+  return DigestOfRead([&path](const platform::ReadConsumer& consume) {
+    return platform::ReadFileSequentially(path, consume);
+  });
+}
+
+MD5Digest FileMD5(const std::string& path, platform::FolderReader& reader) {
+  return DigestOfRead([&path, &reader](const platform::ReadConsumer& consume) {
+    return reader.ReadSequentially(path, consume);
+  });
 }
 
 std::string DigestToHex(const MD5Digest& digest) { return HexOf(digest); }

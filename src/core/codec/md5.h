@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_handle.h"
+
 namespace tolvane {
 
 struct MD5Context {
@@ -23,6 +25,8 @@ void MD5Final(MD5Digest& digest, MD5Context& context);
 // The digest of the file's whole content. Never fails: a file that is missing, empty or cannot be
 // read whole gives the digest of empty input.
 MD5Digest FileMD5(const std::string& path);
+// The same, the file opened from its folder through `reader` (see platform::FolderReader).
+MD5Digest FileMD5(const std::string& path, platform::FolderReader& reader);
 
 std::string DigestToHex(const MD5Digest& digest);
 

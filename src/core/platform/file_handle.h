@@ -72,11 +72,32 @@ enum class FileErrorKind {
 };
 FileErrorKind ClassifyFileError(int error_code);
 
+// What takes a file's content, a piece at a time.
+using ReadConsumer = std::function<void(const std::uint8_t* bytes, std::size_t size)>;
+
 // Feeds the whole content of the file to `consume` in pieces of at most 1 GiB, in order, reading
 // ahead sequentially
 // and sharing the file with readers and writers. False when the file cannot be opened or read
 // whole; `consume` may have seen a part by then.
-bool ReadFileSequentially(const std::string& path,
-                          const std::function<void(const std::uint8_t*, std::size_t)>& consume);
+bool ReadFileSequentially(const std::string& path, const ReadConsumer& consume);
+
+// Reads whole files as ReadFileSequentially does, each opened from its folder, which stays open
+// for the next file from it: a scan reads folder by folder, and a name looked up from its folder
+// costs the system a fraction of the walk of a whole path from the root. The folders must stay in
+// place while the object lives (one pass of a scan). Where the system has no such call, each file
+// is opened by its whole path. One thread.
+class FolderReader {
+ public:
+  FolderReader() = default;
+  ~FolderReader();
+  FolderReader(const FolderReader&) = delete;
+  FolderReader& operator=(const FolderReader&) = delete;
+
+  bool ReadSequentially(const std::string& path, const ReadConsumer& consume);
+
+ private:
+  std::string folder_;
+  std::intptr_t handle_ = -1;
+};
 
 }  // namespace tolvane::platform

@@ -144,6 +144,34 @@ TEST_F(PosixPlatform, AReadRefusesAPipeAtOnce) {
   EXPECT_EQ(text, "read");
 }
 
+// The scan's reader, which opens each file from its open folder, answers for every kind of name as
+// the reader by whole paths does, also when the files come from one folder, another, and back.
+TEST_F(PosixPlatform, TheFolderReaderReadsWhatTheWholePathGives) {
+  WriteFile("a/one", "first");
+  WriteFile("a/two", "");
+  WriteFile("b/three", std::string(300000, 'x'));  // past one buffer
+  ASSERT_EQ(::mkfifo(Path("a/pipe").c_str(), 0644), 0);
+  fs::create_directories(Path("a/folder"));
+  const auto read = [](auto&& reader, const std::string& path) {
+    std::string content;
+    const bool whole = reader(path, [&content](const std::uint8_t* bytes, std::size_t size) {
+      content.append(reinterpret_cast<const char*>(bytes), size);
+    });
+    return std::make_pair(whole, content);
+  };
+  platform::FolderReader folders;
+  for (const char* name : {"a/one", "a/two", "b/three", "a/missing", "a/pipe", "a/folder",
+                           "none/one", "a/one", "b/three"}) {
+    const std::string path = Path(name).string();
+    const auto by_folder =
+        read([&folders](const std::string& p,
+                        const platform::ReadConsumer& c) { return folders.ReadSequentially(p, c); },
+             path);
+    const auto by_path = read(platform::ReadFileSequentially, path);
+    EXPECT_EQ(by_folder, by_path) << name;
+  }
+}
+
 // A download whose file cannot be written on (a full disk; here the process's file size limit,
 // which fails writes the same way) removes what it wrote before the error goes on.
 TEST_F(PosixPlatform, ADownloadThatCannotBeWrittenRemovesItsPartialFile) {

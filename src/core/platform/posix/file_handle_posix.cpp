@@ -5,9 +5,11 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "platform/file_handle.h"
+#include "platform/path.h"
 
 namespace tolvane::platform {
 namespace {
@@ -34,9 +36,11 @@ bool IsRegular(int descriptor) {
 }
 
 // Opens with O_NONBLOCK, so that a pipe under the name cannot hold the call, and keeps the
-// descriptor only when `accept` says it is the kind of file asked for.
-int OpenChecked(const std::string& path, int flags, bool (*accept)(int), int* descriptor) {
-  const int opened = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644);
+// descriptor only when `accept` says it is the kind of file asked for. A relative path is taken
+// from the open folder `folder`, when given.
+int OpenChecked(const std::string& path, int flags, bool (*accept)(int), int* descriptor,
+                int folder = AT_FDCWD) {
+  const int opened = ::openat(folder, path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644);
   if (opened < 0) return errno;
   if (!accept(opened)) {
     ::close(opened);
@@ -149,21 +153,59 @@ FileErrorKind ClassifyFileError(int error_code) {
 }
 
 // Plain reads into one reused buffer: measured faster here than mapping each file.
-bool ReadFileSequentially(const std::string& path,
-                          const std::function<void(const std::uint8_t*, std::size_t)>& consume) {
-  FileHandle file;
-  if (file.Open(path, FileHandle::Access::kRead) != 0) return false;
+namespace {
+
+// Feeds the whole of an open file to `consume`, as ReadFileSequentially does.
+bool ReadWhole(int descriptor, const ReadConsumer& consume) {
   thread_local std::array<std::uint8_t, 256 * 1024> buffer;
   for (bool first = true;; first = false) {
-    const std::int64_t count = file.Read(buffer.data(), buffer.size());
+    const std::int64_t count =
+        RetryOnSignal([&] { return ::read(descriptor, buffer.data(), buffer.size()); });
     if (count < 0) return false;
     if (count == 0) return true;
     // A file past one buffer is read ahead further; a small one is not worth the call.
     if (first && static_cast<std::size_t>(count) == buffer.size()) {
-      ::posix_fadvise(Descriptor(file.Native()), 0, 0, POSIX_FADV_SEQUENTIAL);
+      ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
     consume(buffer.data(), static_cast<std::size_t>(count));
   }
+}
+
+// A descriptor closed when the object goes.
+struct OwnedDescriptor {
+  int value = -1;
+  ~OwnedDescriptor() {
+    if (value >= 0) ::close(value);
+  }
+};
+
+}  // namespace
+
+bool ReadFileSequentially(const std::string& path, const ReadConsumer& consume) {
+  FileHandle file;
+  if (file.Open(path, FileHandle::Access::kRead) != 0) return false;
+  return ReadWhole(Descriptor(file.Native()), consume);
+}
+
+FolderReader::~FolderReader() {
+  if (handle_ >= 0) ::close(Descriptor(handle_));
+}
+
+bool FolderReader::ReadSequentially(const std::string& path, const ReadConsumer& consume) {
+  const std::size_t cut = FolderPartLength(path);
+  if (cut == 0 || cut == path.size()) return ReadFileSequentially(path, consume);
+  if (handle_ < 0 || std::string_view(path).substr(0, cut) != folder_) {
+    if (handle_ >= 0) ::close(Descriptor(handle_));
+    folder_.assign(path, 0, cut);
+    handle_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder that cannot be opened: the whole path gives the answer it gives.
+    if (handle_ < 0) return ReadFileSequentially(path, consume);
+  }
+  OwnedDescriptor file;
+  if (OpenChecked(path.substr(cut), O_RDONLY, IsRegular, &file.value, Descriptor(handle_)) != 0) {
+    return false;
+  }
+  return ReadWhole(file.value, consume);
 }
 
 }  // namespace tolvane::platform

@@ -161,8 +161,7 @@ FileErrorKind ClassifyFileError(int error_code) {
 
 // The file is mapped read-only and fed in views of at most 1 GiB, so files of any size are digested
 // in bounded address space; a file below 1 GiB goes in one piece.
-bool ReadFileSequentially(const std::string& path,
-                          const std::function<void(const std::uint8_t*, std::size_t)>& consume) {
+bool ReadFileSequentially(const std::string& path, const ReadConsumer& consume) {
   ScopedHandle file{::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
   if (file.handle == INVALID_HANDLE_VALUE) return false;
@@ -182,6 +181,13 @@ bool ReadFileSequentially(const std::string& path,
     ::UnmapViewOfFile(view);
   }
   return true;
+}
+
+FolderReader::~FolderReader() = default;
+
+// Windows opens by the whole path: CreateFile has no call relative to an open folder.
+bool FolderReader::ReadSequentially(const std::string& path, const ReadConsumer& consume) {
+  return ReadFileSequentially(path, consume);
 }
 
 }  // namespace tolvane::platform

@@ -292,16 +292,20 @@ TEST_F(PublishChunks, ASignedTreeSignsEachListAndRemovesTheSignatureWithItsList)
 
   const auto key = minisign::ParsePublicKey(keys.public_key);
   ASSERT_TRUE(key);
-  const auto signature = minisign::ParseSignature(ReadFile("tree/chunks/2.lst.minisig"));
-  ASSERT_TRUE(signature);
-  EXPECT_EQ(minisign::Verify(*signature, {*key}, ReadFile("tree/chunks/2.lst")),
-            minisign::Verdict::kValid);
-  for (const std::string part : {"\tfile:chunks/2.lst\t", "\trev:2\t", "\tchannel:live"}) {
-    EXPECT_NE(signature->trusted_comment.find(part), std::string::npos) << part;
+  for (const std::string list : {"2.lst", "2.patches"}) {
+    SCOPED_TRACE(list);
+    const auto signature = minisign::ParseSignature(ReadFile("tree/chunks/" + list + ".minisig"));
+    ASSERT_TRUE(signature);
+    EXPECT_EQ(minisign::Verify(*signature, {*key}, ReadFile("tree/chunks/" + list)),
+              minisign::Verdict::kValid);
+    for (const std::string& part : {"\tfile:chunks/" + list + "\t", std::string("\trev:2\t"),
+                                    std::string("\tchannel:live")}) {
+      EXPECT_NE(signature->trusted_comment.find(part), std::string::npos) << part;
+    }
+    EXPECT_EQ(minisign::Verify(*signature, {*key}, ReadFile("tree/files.lst.bz2")),
+              minisign::Verdict::kBadSignature);
   }
-  EXPECT_EQ(minisign::Verify(*signature, {*key}, ReadFile("tree/files.lst.bz2")),
-            minisign::Verdict::kBadSignature);
-  EXPECT_EQ(ChunkFolder(".minisig"), std::set<std::string>{"2.lst.minisig"});
+  EXPECT_EQ(ChunkFolder(".minisig"), (std::set<std::string>{"2.lst.minisig", "2.patches.minisig"}));
 }
 
 // A pack spoilt on the server after revision 1 is found before revision 2's list names chunks in

@@ -200,6 +200,11 @@ TEST_F(DeltaUpdate, PartsTheServerGetsWrongGiveWayToTheWholeFile) {
   const std::string now = Inserted(Overwritten(old, kMiB, 2000, '#'), 2 * kMiB, "new table");
   Publish(1, old);
   Publish(2, now);
+  // The copy is exactly revision 1, which the patch list serves: without it, the copy goes by the
+  // chunks of the file's index, as any other copy does.
+  const std::string patches = "www/chunks/2.patches";
+  const std::string patches_text = ReadFile(patches);
+  fs::remove(Path(patches));
   const std::string list = "www/chunks/2.lst";
   const std::string list_text = ReadFile(list);
   // The list's one file line: "md5|index|size"; its index is the one to spoil.
@@ -281,10 +286,55 @@ TEST_F(DeltaUpdate, PartsTheServerGetsWrongGiveWayToTheWholeFile) {
   const Outcome healed = RunWithCopy(old);
   EXPECT_TRUE(Says(healed, "по частям: data\\big.pak"));
   EXPECT_EQ(Md5Of(Game(kBig)), Md5Of(now));
+
+  // By its patch, the same copy meets what a server can get wrong with the patch.
+  WriteFile(patches, patches_text);
+  // The list's one line: "old md5|new md5|patch|size|new size".
+  const std::string patch_line =
+      patches_text.substr(patches_text.rfind('\n', patches_text.size() - 2) + 1);
+  const std::string patch = "/chunks/" + patch_line.substr(66, 32) + ".patch";
+  const std::vector<Case> patch_cases = {
+      {"the patch's range answered whole with 200", [&] { server_->Chunked(patch); },
+       "целиком: data\\big.pak"},
+      {"the patch's range refused with 416", [&] { server_->RefuseRanges(patch, 416); },
+       "целиком: data\\big.pak"},
+      {"a pruned patch", [&] { fs::rename(Path("www" + patch), Path("www" + patch + ".away")); },
+       "целиком: data\\big.pak"},
+      {"a stale patch",
+       [&] {
+         const std::string bytes = ReadFile("www" + patch);
+         WriteFile("www" + patch + ".away", bytes);
+         WriteFile("www" + patch, Overwritten(bytes, bytes.size() / 2, 8, '\x55'));
+       },
+       "the fetched patch is not the one its list names"},
+  };
+  for (const Case& broken : patch_cases) {
+    SCOPED_TRACE(broken.what);
+    broken.break_it();
+    const Outcome outcome = RunWithCopy(old);
+    server_->Heal(patch);
+    heal();
+    EXPECT_EQ(outcome.reasons, std::vector<std::string>{});
+    EXPECT_EQ(Md5Of(Game(kBig)), Md5Of(now));
+    EXPECT_TRUE(Says(outcome, broken.said));
+    EXPECT_FALSE(Says(outcome, "по частям"));
+    EXPECT_EQ(outcome.queue_total, outcome.queue_downloaded);
+  }
+  // A patch list that does not read leaves the copy to its chunks.
+  WriteFile(patches, patches_text.substr(0, patches_text.size() - 3));
+  const Outcome by_chunks = RunWithCopy(old);
+  EXPECT_TRUE(Says(by_chunks, "заплатки не использованы"));
+  EXPECT_TRUE(Says(by_chunks, "по частям: data\\big.pak"));
+  WriteFile(patches, patches_text);
+  const Outcome by_patch = RunWithCopy(old);
+  EXPECT_TRUE(Says(by_patch, "по частям: data\\big.pak"));
+  EXPECT_FALSE(Says(by_patch, "заплатки не использованы"));
+  EXPECT_LT(by_patch.bytes, by_chunks.bytes);
+  EXPECT_EQ(Md5Of(Game(kBig)), Md5Of(now));
 }
 
-// With trusted keys, only a list signed for the manifest's revision is used; --no-delta and a tree
-// without a chunk folder bring the file whole, as before.
+// With trusted keys, only lists signed for the manifest's revision are used (the patch list, then
+// the chunk list); --no-delta and a tree without a chunk folder bring the file whole, as before.
 TEST_F(DeltaUpdate, TheListIsUsedOnlyWhenItsSignatureAndTheRunAllowIt) {
   constexpr std::size_t kMiB = 1 << 20;
   const std::string old = PackBytes(2 * kMiB, 5);
@@ -294,6 +344,20 @@ TEST_F(DeltaUpdate, TheListIsUsedOnlyWhenItsSignatureAndTheRunAllowIt) {
   Publish(1, old, key);
   Publish(2, now, key);
   const std::string signature = ReadFile("www/chunks/2.lst.minisig");
+
+  // The patch list is held to the same signature as the chunk list; refused, the copy goes by its
+  // chunks.
+  EXPECT_TRUE(Says(RunWithCopy(old, keys), "по частям: data\\big.pak"));
+  const std::string patches = "www/chunks/2.patches";
+  const std::string patches_text = ReadFile(patches);
+  WriteFile(patches, patches_text + patches_text.substr(
+                                        patches_text.rfind('\n', patches_text.size() - 2) + 1));
+  const Outcome refused = RunWithCopy(old, keys);
+  EXPECT_TRUE(Says(refused, "подпись списка заплаток"));
+  EXPECT_TRUE(Says(refused, "по частям: data\\big.pak"));
+  fs::remove(Path(patches + ".minisig"));
+  EXPECT_TRUE(Says(RunWithCopy(old, keys), "список заплаток"));
+  fs::remove(Path(patches));
 
   EXPECT_TRUE(Says(RunWithCopy(old, keys), "по частям: data\\big.pak"));
   fs::remove(Path("www/chunks/2.lst.minisig"));

@@ -9,7 +9,7 @@
 #include "platform/path.h"
 #include "publish/chunk_pack.h"
 #include "publish/chunk_verify.h"
-#include "publish/tree_signature.h"
+#include "publish/signed_list.h"
 #include "publish/work_pool.h"
 #include "util/file_io.h"
 #include "util/hex.h"
@@ -153,34 +153,6 @@ std::uint64_t WriteIndex(const fs::path& folder, const chunking::ChunkIndex& ind
   return was_there ? 0 : bytes.size();
 }
 
-// The signature goes in before the list, so a server never serves the list without it; both are
-// written beside their names first, so a failed signing leaves the previous build's pair as it was.
-std::uint64_t WriteList(const PublishOptions& options, const fs::path& folder,
-                        const manifest::ChunkList& list) {
-  const std::string name = manifest::ChunkListFileName(options.revision);
-  const fs::path target = folder / name;
-  const fs::path temporary = fs::path(target) += ".tmp";
-  const fs::path signature = fs::path(target) += ".minisig";
-  const fs::path temporary_signature = fs::path(signature) += ".tmp";
-  const std::string text = manifest::WriteChunkList(list);
-  if (!WriteWholeFile(platform::ToPlatformName(temporary), text)) {
-    throw PublishError("cannot write " + platform::ToPlatformName(temporary));
-  }
-  try {
-    if (options.signing_key) {
-      SignTreeFile(options, temporary, chunking::kChunkFolder + name, temporary_signature);
-      fs::rename(temporary_signature, signature);
-    }
-    fs::rename(temporary, target);
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove(temporary_signature, ignored);
-    fs::remove(temporary, ignored);
-    throw;
-  }
-  return text.size();
-}
-
 }  // namespace
 
 manifest::ChunkList PublishChunks(const PublishOptions& options,
@@ -233,7 +205,9 @@ manifest::ChunkList PublishChunks(const PublishOptions& options,
 
   report.large_files = list.indexes.size();
   report.new_indexes = cuts.size();
-  report.list_bytes = WriteList(options, folder, list);
+  report.list_bytes =
+      WriteSignedList(options, folder, manifest::ChunkListFileName(options.revision),
+                      manifest::WriteChunkList(list));
   return list;
 }
 

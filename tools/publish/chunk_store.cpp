@@ -4,6 +4,8 @@
 #include <system_error>
 #include <vector>
 
+#include "codec/file_patch.h"
+#include "manifest/patch_list.h"
 #include "platform/path.h"
 #include "util/file_io.h"
 #include "util/integer.h"
@@ -13,6 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kListEnding = ".lst";
+constexpr std::string_view kPatchListEnding = ".patches";
 constexpr std::string_view kSignatureEnding = ".minisig";
 
 using ListMap = std::map<std::int32_t, fs::path>;
@@ -22,11 +25,13 @@ std::string NameOf(const fs::path& path) {
   return std::string(name.begin(), name.end());
 }
 
-// The revision a list's file name spells, as the publisher spells it (no sign or zeros added).
-std::optional<std::int32_t> ListRevision(std::string_view name) {
-  if (!name.ends_with(kListEnding)) return std::nullopt;
-  const auto revision = ParseInteger(name.substr(0, name.size() - kListEnding.size()));
-  if (!revision || manifest::ChunkListFileName(*revision) != name) return std::nullopt;
+// The revision a list's file name spells, as the publisher spells it (no sign or zeros added):
+// a chunk list's, or with `ending` another list's of its revision.
+std::optional<std::int32_t> ListRevision(std::string_view name,
+                                         std::string_view ending = kListEnding) {
+  if (!name.ends_with(ending)) return std::nullopt;
+  const auto revision = ParseInteger(name.substr(0, name.size() - ending.size()));
+  if (!revision || std::to_string(*revision) + std::string(ending) != name) return std::nullopt;
   return revision;
 }
 
@@ -50,12 +55,12 @@ std::optional<std::vector<fs::path>> FilesEndingIn(const fs::path& folder,
   return files;
 }
 
-std::optional<ListMap> ListFiles(const fs::path& folder) {
-  const auto files = FilesEndingIn(folder, kListEnding);
+std::optional<ListMap> ListFiles(const fs::path& folder, std::string_view ending = kListEnding) {
+  const auto files = FilesEndingIn(folder, ending);
   if (!files) return std::nullopt;
   ListMap lists;
   for (const fs::path& file : *files) {
-    if (const auto revision = ListRevision(NameOf(file))) lists[*revision] = file;
+    if (const auto revision = ListRevision(NameOf(file), ending)) lists[*revision] = file;
   }
   return lists;
 }
@@ -80,6 +85,12 @@ std::optional<chunking::ChunkIndex> ReadIndexFile(const fs::path& folder,
     return std::nullopt;
   }
   return chunking::ReadIndexFile(bytes);
+}
+
+std::optional<manifest::PatchList> ReadPatches(const fs::path& file) {
+  std::string text;
+  if (!ReadWholeFile(platform::ToPlatformName(file), text)) return std::nullopt;
+  return manifest::ReadPatchList(text);
 }
 
 void Remove(const fs::path& file) {
@@ -198,11 +209,16 @@ std::optional<chunking::ChunkIndex> ChunkStore::ReadIndex(const manifest::IndexN
 // or index that does not read, leaves what it might name unknown, so nothing is removed.
 void PruneChunkFolder(const fs::path& folder, std::int32_t revision, std::size_t keep) {
   const auto lists = ListFiles(folder);
+  const auto patch_lists = ListFiles(folder, kPatchListEnding);
   const auto temporaries = FilesEndingIn(folder, ".tmp");
   const auto signatures = FilesEndingIn(folder, kSignatureEnding);
   const auto index_files = FilesEndingIn(folder, ".idx");
   const auto pack_files = FilesEndingIn(folder, ".pack");
-  if (!lists || !temporaries || !signatures || !index_files || !pack_files) return;
+  const auto patch_files = FilesEndingIn(folder, ".patch");
+  if (!lists || !patch_lists || !temporaries || !signatures || !index_files || !pack_files ||
+      !patch_files) {
+    return;
+  }
   std::set<std::int32_t> listed;
   for (const auto& entry : *lists) listed.insert(entry.first);
   const std::set<std::int32_t> kept = KeptRevisions(listed, revision, keep);
@@ -220,21 +236,36 @@ void PruneChunkFolder(const fs::path& folder, std::int32_t revision, std::size_t
   for (const manifest::IndexName& name : indexes) {
     named_indexes.insert(chunking::IndexFileName(name.hash));
   }
+  std::set<std::string> named_patches;
+  for (const std::int32_t kept_revision : kept) {
+    const auto file = patch_lists->find(kept_revision);
+    if (file == patch_lists->end()) continue;
+    const auto list = ReadPatches(file->second);
+    if (!list) return;
+    for (const auto& entry : list->patches) {
+      if (entry.second) named_patches.insert(patching::PatchFileName(entry.second->hash));
+    }
+  }
 
   // What a build that was stopped left half-written; no build runs beside this one.
   RemoveUnnamed(*temporaries, {});
   // A list goes before its signature: a launcher then never finds a list without one.
-  for (const auto& [listed_revision, file] : *lists) {
-    if (!kept.contains(listed_revision)) Remove(file);
+  for (const ListMap* revision_lists : {&*lists, &*patch_lists}) {
+    for (const auto& [listed_revision, file] : *revision_lists) {
+      if (!kept.contains(listed_revision)) Remove(file);
+    }
   }
   for (const fs::path& signature : *signatures) {
     const std::string name = NameOf(signature);
-    const auto signed_revision =
-        ListRevision(name.substr(0, name.size() - kSignatureEnding.size()));
+    const std::string_view signed_name =
+        std::string_view(name).substr(0, name.size() - kSignatureEnding.size());
+    auto signed_revision = ListRevision(signed_name);
+    if (!signed_revision) signed_revision = ListRevision(signed_name, kPatchListEnding);
     if (signed_revision && !kept.contains(*signed_revision)) Remove(signature);
   }
   RemoveUnnamed(*index_files, named_indexes);
   RemoveUnnamed(*pack_files, *packs);
+  RemoveUnnamed(*patch_files, named_patches);
 }
 
 }  // namespace tolvane::publish

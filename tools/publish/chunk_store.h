@@ -52,8 +52,9 @@ class ChunkStore {
   ChunkCatalogue catalogue_;
 };
 
-// The lists of revisions not kept are removed with their signatures, then the indexes no kept
-// list names, then the packs no kept index names. A folder that does not list to its end, or a
+// The lists of revisions not kept (chunk and patch lists) are removed with their signatures, then
+// the indexes no kept list names, the packs no kept index names and the patches no kept patch
+// list names. A folder that does not list to its end, or a
 // kept list or index that does not read, removes nothing: what it names is not known.
 void PruneChunkFolder(const std::filesystem::path& folder, std::int32_t revision, std::size_t keep);
 

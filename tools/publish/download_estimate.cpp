@@ -29,17 +29,29 @@ std::optional<std::uint64_t> DeltaBytes(const RevisionFile& file, const manifest
 
 }  // namespace
 
-void EstimateDownloads(const std::vector<RevisionFile>& files, const manifest::ChunkList& list,
+void EstimateDownloads(const std::vector<RevisionFile>& files, const RevisionLists& lists,
                        const ChunkStore& store, DeltaReport& report) {
   bool changed = false;
+  bool by_chunks = false;
   for (const RevisionFile& file : files) {
     if (file.previous_md5 == file.md5) continue;
     changed = true;
     report.whole_download_bytes += file.published_size;
-    report.delta_download_bytes += DeltaBytes(file, list, store).value_or(file.published_size);
+    const auto patch = file.previous_md5
+                           ? lists.patches.patches.find({*file.previous_md5, file.md5})
+                           : lists.patches.patches.end();
+    if (patch == lists.patches.patches.end()) {
+      const auto bytes = DeltaBytes(file, lists.chunks, store);
+      by_chunks = by_chunks || lists.chunks.indexes.contains(file.md5);
+      report.delta_download_bytes += bytes.value_or(file.published_size);
+    } else {
+      report.delta_download_bytes +=
+          patch->second ? static_cast<std::uint64_t>(patch->second->size) : file.published_size;
+    }
   }
-  // A launcher reads the list before it knows which of the changed files have an index.
-  if (changed) report.delta_download_bytes += report.list_bytes;
+  // A launcher reads the patch list first, and the chunk list when a file is left for it.
+  if (changed) report.delta_download_bytes += report.patch_list_bytes;
+  if (by_chunks) report.delta_download_bytes += report.list_bytes;
 }
 
 }  // namespace tolvane::publish

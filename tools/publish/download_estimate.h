@@ -1,20 +1,27 @@
 #pragma once
 // What a player of the previous revision downloads to reach this one, as the build reports it:
-// the whole .bz2 of every file that changed, and what the delta path fetches instead (the frames
-// that hold the chunks the player's copy lacks, found with the launcher's own plan). Main thread.
+// the whole .bz2 of every file that changed, and what the delta path fetches instead (the file's
+// patch, or else the frames that hold the chunks the player's copy lacks, found with the
+// launcher's own plan). Main thread.
 
 #include <vector>
 
 #include "manifest/chunk_list.h"
+#include "manifest/patch_list.h"
 #include "publish/chunk_store.h"
 #include "publish/publisher.h"
 #include "publish/revision_file.h"
 
 namespace tolvane::publish {
 
-// Fills the download figures of `report`; `list` is this revision's, `store` the chunk folder as
+struct RevisionLists {
+  const manifest::ChunkList& chunks;
+  const manifest::PatchList& patches;
+};
+
+// Fills the download figures of `report`; `lists` are this revision's, `store` the chunk folder as
 // the build found it (it knows the previous versions' indexes).
-void EstimateDownloads(const std::vector<RevisionFile>& files, const manifest::ChunkList& list,
+void EstimateDownloads(const std::vector<RevisionFile>& files, const RevisionLists& lists,
                        const ChunkStore& store, DeltaReport& report);
 
 }  // namespace tolvane::publish

@@ -103,6 +103,7 @@ std::string Size(std::uint64_t bytes) {
 }
 
 void PrintDelta(const tolvane::publish::DeltaReport& delta) {
+  for (const std::string& note : delta.notes) std::fprintf(stderr, "delta: %s\n", note.c_str());
   const std::string growth = Size(delta.ChunkFolderGrowth());
   if (!delta.previous_revision) {
     std::printf("delta: %zu large file%s listed for delta updates; the chunk folder grew by %s\n",

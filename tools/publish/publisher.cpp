@@ -17,6 +17,7 @@
 #include "publish/download_estimate.h"
 #include "publish/glob.h"
 #include "publish/manifest_path.h"
+#include "publish/patch_publish.h"
 #include "publish/published_revision.h"
 #include "publish/revision_file.h"
 #include "publish/tree_signature.h"
@@ -240,7 +241,8 @@ PublishReport BuildTree(const PublishOptions& options,
   ChunkStore store(ChunkFolder(options.out), options.revision, options.keep_revisions);
   const unsigned threads = options.threads ? options.threads : platform::UsableCores();
   const manifest::ChunkList list = PublishChunks(options, files, store, threads, delta);
-  EstimateDownloads(files, list, store, delta);
+  const manifest::PatchList patches = PublishPatches(options, files, list, store, threads, delta);
+  EstimateDownloads(files, {.chunks = list, .patches = patches}, store, delta);
 
   // The manifest goes last and in one step: until then a server goes on serving the previous one.
   const fs::path manifest_text = options.out / "files.lst";

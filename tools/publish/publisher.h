@@ -56,7 +56,13 @@ struct DeltaReport {
   std::uint64_t new_pack_bytes = 0;  // 0: no chunk was new
   std::uint64_t new_index_bytes = 0;
   std::uint64_t list_bytes = 0;
-  std::uint64_t ChunkFolderGrowth() const { return new_pack_bytes + new_index_bytes + list_bytes; }
+  std::size_t patches = 0;  // from the previous revision's content, in the patch list
+  std::uint64_t new_patch_bytes = 0;
+  std::uint64_t patch_list_bytes = 0;
+  std::vector<std::string> notes;  // what the operator should know, one line each
+  std::uint64_t ChunkFolderGrowth() const {
+    return new_pack_bytes + new_index_bytes + list_bytes + new_patch_bytes + patch_list_bytes;
+  }
 };
 
 struct PublishReport {

@@ -42,6 +42,19 @@ ChunkHash HashChunk(const std::uint8_t* data, std::size_t size) {
 
 std::string HashToHex(const ChunkHash& hash) { return HexOf(hash); }
 
+std::optional<ChunkHash> HashFile(const std::string& path) {
+  crypto_generichash_state state;
+  ChunkHash hash{};
+  crypto_generichash_init(&state, nullptr, 0, hash.size());
+  if (!platform::ReadFileSequentially(path, [&state](const std::uint8_t* data, std::size_t size) {
+        crypto_generichash_update(&state, data, size);
+      })) {
+    return std::nullopt;
+  }
+  crypto_generichash_final(&state, hash.data(), hash.size());
+  return hash;
+}
+
 std::size_t CutPoint(const std::uint8_t* data, std::size_t size) {
   if (size <= kMinChunk) return size;
   const std::size_t limit = std::min(size, kMaxChunk);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ inline constexpr std::size_t kMaxChunk = 128 << 10;
 using ChunkHash = std::array<std::uint8_t, 16>;
 ChunkHash HashChunk(const std::uint8_t* data, std::size_t size);
 std::string HashToHex(const ChunkHash& hash);
+// The same hash of a whole file read from `path`; nothing when it cannot be read.
+std::optional<ChunkHash> HashFile(const std::string& path);
 
 // The length of the first chunk of `data`: at most kMaxChunk, and all of `size` when that is no
 // more than kMinChunk or no cut is found before it. The cut is where it would be in any longer

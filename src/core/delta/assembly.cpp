@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "codec/bzip2_stream.h"
+#include "codec/file_patch.h"
 #include "util/stream.h"
 
 namespace tolvane::delta {
@@ -109,6 +111,58 @@ MD5Digest AssembleFile(const DeltaPlan& plan, const std::string& fetched, const 
     writer.WriteBuffer(bytes, static_cast<std::int32_t>(chunk.length));
     written += chunk.length;
     hooks.progress(written);
+  }
+  writer.Flush();
+  MD5Digest digest;
+  MD5Final(digest, md5);
+  return digest;
+}
+
+MD5Digest AssemblePatched(const DeltaPlan& plan, const std::string& fetched,
+                          const std::string& local, const std::string& fresh,
+                          const AssemblyHooks& hooks) {
+  if (chunking::HashFile(fetched) != plan.patch) {
+    throw EPartsUnusable("the fetched patch is not the one its list names");
+  }
+  std::optional<TFileStream> patch;
+  std::optional<TFileStream> copy;
+  try {
+    patch.emplace(fetched, TFileStream::Access::kRead);
+    copy.emplace(local, TFileStream::Access::kRead);
+  } catch (const EStreamError& error) {
+    throw EPartsUnusable(std::string("a part cannot be opened: ") + error.what());
+  }
+  TFileStream out(fresh, TFileStream::Access::kCreate);
+  TBufferedWriter writer(out, 1 << 20);
+  MD5Context md5;
+  MD5Init(md5);
+  std::uint64_t written = 0;
+  const auto earlier = [&copy](std::uint64_t offset, std::uint8_t* bytes, std::size_t size) {
+    try {
+      copy->SetPosition(static_cast<std::int64_t>(offset));
+      copy->ReadBuffer(bytes, static_cast<std::int32_t>(size));
+    } catch (const EStreamError& error) {
+      throw EPartsUnusable(std::string("the player's copy cannot be read: ") + error.what());
+    }
+  };
+  const auto made = [&](const std::uint8_t* bytes, std::size_t size) {
+    if (size > plan.file_size - written) throw EPartsUnusable("the patch makes a longer file");
+    MD5Update(md5, bytes, static_cast<std::uint32_t>(size));
+    writer.WriteBuffer(bytes, static_cast<std::int32_t>(size));
+    written += size;
+    hooks.progress(written);
+  };
+  try {
+    TBZDecompressionStream decoded(*patch);
+    if (patching::ApplyPatch(decoded, earlier, made).new_size != plan.file_size) {
+      throw EPartsUnusable("the patch makes a file of another size");
+    }
+  } catch (const patching::EPatchUnusable& error) {
+    throw EPartsUnusable(std::string("the patch does not read: ") + error.what());
+  } catch (const EBZip2Error& error) {
+    throw EPartsUnusable(std::string("the patch does not decode: bzip2 ") + error.what());
+  } catch (const EReadError& error) {
+    throw EPartsUnusable(std::string("the patch cannot be read: ") + error.what());
   }
   writer.Flush();
   MD5Digest digest;

@@ -1,8 +1,8 @@
 #pragma once
 // The new content of a file made from its parts: each chunk in the index's order, from the
-// player's copy where it has it, else from the fetched frames; each chunk's hash is checked as it
-// is written, and the MD5 of the whole is given for the caller to judge. Memory is a few decoded
-// frames. Install threads.
+// player's copy where it has it, else from the fetched frames, each chunk's hash checked as it is
+// written; or the fetched patch applied to the copy. The MD5 of the whole is given for the caller
+// to judge. Memory is a few decoded frames. Install threads.
 
 #include <cstdint>
 #include <functional>
@@ -34,5 +34,10 @@ std::vector<std::int64_t> FramePlaces(const DeltaPlan& plan);
 // read, and EStreamError when `fresh` cannot be written.
 MD5Digest AssembleFile(const DeltaPlan& plan, const std::string& fetched, const std::string& local,
                        const std::string& fresh, const AssemblyHooks& hooks);
+
+// The same for a plan by patch: `fetched` holds the patch, applied to the player's copy `local`.
+MD5Digest AssemblePatched(const DeltaPlan& plan, const std::string& fetched,
+                          const std::string& local, const std::string& fresh,
+                          const AssemblyHooks& hooks);
 
 }  // namespace tolvane::delta

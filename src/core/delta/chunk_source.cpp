@@ -45,69 +45,90 @@ std::vector<std::string> AnsweredFirst(const std::vector<std::string>& bases, st
   return ordered;
 }
 
+using texts::delta::RevisionList;
+
 // Why the signature of the list at `url`, with its bytes `list`, is not to be trusted; empty when
 // it is.
-std::string SignatureRefusal(const ListRequest& request, const std::string& url,
+std::string SignatureRefusal(const ListRequest& request, RevisionList kind, const std::string& url,
                              const std::string& list) {
   const SmallFile signature = FetchSmallFile(url + ".minisig", minisign::kMaxSignatureFile);
   if (signature.outcome != SmallFile::Outcome::kRead || signature.status >= 300) {
-    return texts::delta::ListUnsigned(Shown(url));
+    return texts::delta::ListUnsigned(kind, Shown(url));
   }
   std::string why;
   const auto parsed = minisign::ParseSignature(signature.body, &why);
-  if (!parsed) return texts::delta::ListSignatureRefused(Shown(url), why);
+  if (!parsed) return texts::delta::ListSignatureRefused(kind, Shown(url), why);
   if (minisign::Verify(*parsed, request.trusted_keys, list) != minisign::Verdict::kValid) {
-    return texts::delta::ListSignatureRefused(Shown(url), "подпись не сходится с ключами лаунчера");
+    return texts::delta::ListSignatureRefused(kind, Shown(url),
+                                              "подпись не сходится с ключами лаунчера");
   }
   const minisign::TrustedComment comment = minisign::ReadTrustedComment(parsed->trusted_comment);
   if (comment.revision.value_or(-1) != request.revision) {
-    return texts::delta::ListOfOtherRevision(comment.revision.value_or(-1), request.revision);
+    return texts::delta::ListOfOtherRevision(kind, comment.revision.value_or(-1), request.revision);
   }
   if (!request.channel.empty() && comment.channel.value_or(std::string()) != request.channel) {
-    return texts::delta::ListSignatureRefused(Shown(url), "подписан для другого канала");
+    return texts::delta::ListSignatureRefused(kind, Shown(url), "подписан для другого канала");
   }
   const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
                                std::chrono::system_clock::now().time_since_epoch())
                                .count();
   if (comment.expiry_unreadable || (comment.expires && now > *comment.expires)) {
-    return texts::delta::ListSignatureRefused(Shown(url), "срок подписи истёк или не читается");
+    return texts::delta::ListSignatureRefused(kind, Shown(url),
+                                              "срок подписи истёк или не читается");
   }
   return {};
 }
 
-}  // namespace
-
-ListOutcome FetchChunkList(const ListRequest& request) {
-  ListOutcome outcome;
-  const std::string name =
-      std::string(chunking::kChunkFolder) + manifest::ChunkListFileName(request.revision);
-  const Found found = FetchFromTrees(request.bases, name, manifest::kMaxChunkListBytes);
+// The revision's list `name` from the first tree that has it, read by `read` (which names why it
+// does not read), of the revision asked for and signed as the request wants.
+template <typename List, typename Read>
+RevisionListOutcome<List> FetchRevisionList(const ListRequest& request, RevisionList kind,
+                                            const std::string& name, std::size_t cap, Read read) {
+  RevisionListOutcome<List> outcome;
+  const Found found =
+      FetchFromTrees(request.bases, std::string(chunking::kChunkFolder) + name, cap);
   outcome.bytes = static_cast<std::int64_t>(found.file.body.size());
   if (!found.read) {
-    outcome.why =
-        found.file.outcome == SmallFile::Outcome::kRead
-            ? texts::delta::ListNotPublished(Shown(found.url), found.file.status)
-            : texts::delta::ListUnreachable(
-                  Shown(found.url), Cp1251ToUtf8(reasons::HttpFailureText(found.file.failure)));
+    outcome.why = found.file.outcome == SmallFile::Outcome::kRead
+                      ? texts::delta::ListNotPublished(kind, Shown(found.url), found.file.status)
+                      : texts::delta::ListUnreachable(
+                            kind, Shown(found.url),
+                            Cp1251ToUtf8(reasons::HttpFailureText(found.file.failure)));
     return outcome;
   }
   std::string why;
-  std::optional<manifest::ChunkList> list = manifest::ReadChunkList(found.file.body, &why);
+  std::optional<List> list = read(found.file.body, &why);
   if (!list) {
-    outcome.why = texts::delta::ListUnusable(Shown(found.url), why);
+    outcome.why = texts::delta::ListUnusable(kind, Shown(found.url), why);
     return outcome;
   }
   if (list->revision != request.revision) {
-    outcome.why = texts::delta::ListOfOtherRevision(list->revision, request.revision);
+    outcome.why = texts::delta::ListOfOtherRevision(kind, list->revision, request.revision);
     return outcome;
   }
   if (!request.trusted_keys.empty()) {
-    outcome.why = SignatureRefusal(request, found.url, found.file.body);
+    outcome.why = SignatureRefusal(request, kind, found.url, found.file.body);
     if (!outcome.why.empty()) return outcome;
   }
   outcome.list = std::move(list);
   outcome.bases = AnsweredFirst(request.bases, found.base);
   return outcome;
+}
+
+}  // namespace
+
+ListOutcome FetchChunkList(const ListRequest& request) {
+  return FetchRevisionList<manifest::ChunkList>(
+      request, RevisionList::kChunks, manifest::ChunkListFileName(request.revision),
+      manifest::kMaxChunkListBytes,
+      [](std::string_view text, std::string* why) { return manifest::ReadChunkList(text, why); });
+}
+
+PatchListOutcome FetchPatchList(const ListRequest& request) {
+  return FetchRevisionList<manifest::PatchList>(
+      request, RevisionList::kPatches, manifest::PatchListFileName(request.revision),
+      manifest::kMaxPatchListBytes,
+      [](std::string_view text, std::string* why) { return manifest::ReadPatchList(text, why); });
 }
 
 IndexOutcome FetchChunkIndex(const std::vector<std::string>& bases, const manifest::IndexName& name,

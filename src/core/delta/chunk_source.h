@@ -1,9 +1,9 @@
 #pragma once
 // The published description of a revision's large files, fetched and checked before any of it is
-// used: the revision's chunk list (signed like the manifest when keys are trusted, for the same
-// revision and channel) and a file's index (the one the list names, by its BLAKE2b and size, for
-// the content the manifest asks for). Each is asked of the trees in turn until one has it. Worker
-// threads.
+// used: the revision's chunk list and patch list (each signed like the manifest when keys are
+// trusted, for the same revision and channel) and a file's index (the one the list names, by its
+// BLAKE2b and size, for the content the manifest asks for). Each is asked of the trees in turn
+// until one has it. Worker threads.
 
 #include <cstdint>
 #include <optional>
@@ -12,16 +12,20 @@
 
 #include "codec/chunk_index.h"
 #include "manifest/chunk_list.h"
+#include "manifest/patch_list.h"
 #include "trust/minisign.h"
 
 namespace tolvane::delta {
 
-struct ListOutcome {
-  std::optional<manifest::ChunkList> list;
+template <typename List>
+struct RevisionListOutcome {
+  std::optional<List> list;
   std::vector<std::string> bases;  // the tree that served it first, then the others
   std::string why;                 // UTF-8, for the log, when there is no list
   std::int64_t bytes = 0;          // downloaded
 };
+using ListOutcome = RevisionListOutcome<manifest::ChunkList>;
+using PatchListOutcome = RevisionListOutcome<manifest::PatchList>;
 
 struct ListRequest {
   std::vector<std::string> bases;  // the trees' URLs, each ending in "/", the primary first
@@ -30,6 +34,7 @@ struct ListRequest {
   std::string channel;                            // empty: any
 };
 ListOutcome FetchChunkList(const ListRequest& request);
+PatchListOutcome FetchPatchList(const ListRequest& request);
 
 struct IndexOutcome {
   std::optional<chunking::ChunkIndex> index;

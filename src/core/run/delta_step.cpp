@@ -25,6 +25,7 @@ constexpr std::int64_t kSmallestDeltaDownload = 64 << 10;
 struct Candidate {
   std::size_t queued = 0;  // in the queue
   manifest::FileEntry entry;
+  std::string local_digest;  // of the player's copy, as the scan found it
   std::string target;
   std::shared_ptr<const delta::DeltaPlan> plan = nullptr;
   std::string note = {};  // the log's line when it comes whole
@@ -38,25 +39,55 @@ std::vector<Candidate> CandidatesOf(const RunContext& run, const FileQueue& queu
     manifest::FileEntry entry = queue[i].Entry();
     std::string target = run.state.base_dir + LocalName(entry.path);
     if (!platform::IsPlainFile(target)) continue;
-    candidates.push_back({.queued = i, .entry = std::move(entry), .target = std::move(target)});
+    candidates.push_back({.queued = i,
+                          .entry = std::move(entry),
+                          .local_digest = queue[i].LocalDigest(),
+                          .target = std::move(target)});
   }
   return candidates;
 }
 
 std::string PathText(const Candidate& candidate) { return Cp1251ToUtf8(candidate.entry.path); }
 
-// Plans one file, or says in its note why it comes whole.
+// Says in the candidate's note why it comes whole.
+void Whole(Candidate& candidate, const std::string& why) {
+  candidate.note = texts::LogWholeInsteadLine(PathText(candidate), why);
+}
+
+// A whole download an earlier try began goes on where it stopped: that is cheaper still.
+bool HalfDownloaded(Candidate& candidate) {
+  if (!ReadResumeRecord(candidate.target + std::string(kDownloadSuffix))) return false;
+  Whole(candidate, texts::delta::AlreadyHalfDownloaded());
+  return true;
+}
+
+// Plans a file whose copy the patch list names by a patch, or says why it comes whole; false when
+// the list does not name it.
+bool PlanByPatch(Candidate& candidate, const manifest::PatchList& list,
+                 const std::vector<std::string>& bases) {
+  const auto listed = list.patches.find({candidate.local_digest, candidate.entry.digest});
+  if (listed == list.patches.end()) return false;
+  if (!listed->second) {
+    Whole(candidate, texts::delta::PatchNotWorthIt());
+    return true;
+  }
+  if (HalfDownloaded(candidate)) return true;
+  const std::int64_t bz2 = *candidate.entry.download_size;
+  if (listed->second->size > bz2 / 2) {
+    Whole(candidate, texts::delta::NotWorthIt(listed->second->size, bz2));
+    return true;
+  }
+  candidate.plan = std::make_shared<delta::DeltaPlan>(delta::PlanPatch(*listed->second, bases));
+  return true;
+}
+
+// Plans one file by its chunks, or says in its note why it comes whole.
 void Plan(Candidate& candidate, const manifest::ChunkList& list,
           const std::vector<std::string>& bases, unsigned threads) {
-  const auto whole = [&candidate](const std::string& why) {
-    candidate.note = texts::LogWholeInsteadLine(PathText(candidate), why);
-  };
+  const auto whole = [&candidate](const std::string& why) { Whole(candidate, why); };
   const auto listed = list.indexes.find(candidate.entry.digest);
   if (listed == list.indexes.end()) return;  // a file the publisher cut no parts of
-  // A whole download an earlier try began goes on where it stopped: that is cheaper still.
-  if (ReadResumeRecord(candidate.target + std::string(kDownloadSuffix))) {
-    return whole(texts::delta::AlreadyHalfDownloaded());
-  }
+  if (HalfDownloaded(candidate)) return;
   delta::IndexOutcome index = delta::FetchChunkIndex(bases, listed->second, candidate.entry.digest);
   candidate.downloaded += index.bytes;
   if (!index.index) return whole(index.why);
@@ -70,7 +101,7 @@ void Plan(Candidate& candidate, const manifest::ChunkList& list,
   candidate.plan = std::move(plan);
 }
 
-void PlanAll(std::vector<Candidate>& candidates, const manifest::ChunkList& list,
+void PlanAll(const std::vector<Candidate*>& candidates, const manifest::ChunkList& list,
              const std::vector<std::string>& bases) {
   std::atomic<std::size_t> next{0};
   const unsigned cores = platform::UsableCores();
@@ -79,12 +110,27 @@ void PlanAll(std::vector<Candidate>& candidates, const manifest::ChunkList& list
   const auto per_copy = static_cast<unsigned>(cores / threads);
   const auto work = [&] {
     for (std::size_t i; (i = next++) < candidates.size();) {
-      Plan(candidates[i], list, bases, per_copy);
+      Plan(*candidates[i], list, bases, per_copy);
     }
   };
   std::vector<std::jthread> workers;
   for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
   work();
+}
+
+// The files no patch serves, by the chunks of their indexes; `no_patches` says why the patch
+// list was not used, when it was not.
+void PlanByChunks(RunContext& run, const delta::ListRequest& request,
+                  const std::vector<Candidate*>& candidates, const std::string& no_patches) {
+  const delta::ListOutcome list = delta::FetchChunkList(request);
+  run.results.bytes += list.bytes;
+  if (!list.list) {
+    run.results.NotePartsLine(texts::LogNoPartsLine(list.why));
+    return;
+  }
+  if (!no_patches.empty()) run.results.NotePartsLine(texts::LogNoPatchesLine(no_patches));
+  run.ShowStatus(texts::kComparingCopies);
+  PlanAll(candidates, *list.list, list.bases);
 }
 
 }  // namespace
@@ -94,17 +140,20 @@ DeltaPlans PlanDeltas(RunContext& run, const FileQueue& queue) {
   if (!run.options.delta) return plans;
   std::vector<Candidate> candidates = CandidatesOf(run, queue);
   if (candidates.empty()) return plans;
-  const delta::ListOutcome list = delta::FetchChunkList({.bases = TreesOf(run.options),
-                                                         .revision = run.results.manifest_revision,
-                                                         .trusted_keys = run.options.trusted_keys,
-                                                         .channel = run.options.channel});
-  run.results.bytes += list.bytes;
-  if (!list.list) {
-    run.results.NotePartsLine(texts::LogNoPartsLine(list.why));
-    return plans;
+  const delta::ListRequest request{.bases = TreesOf(run.options),
+                                   .revision = run.results.manifest_revision,
+                                   .trusted_keys = run.options.trusted_keys,
+                                   .channel = run.options.channel};
+  // A copy of exactly the previous revision goes by its patch: no index, no cutting of the copy.
+  const delta::PatchListOutcome patches = delta::FetchPatchList(request);
+  run.results.bytes += patches.bytes;
+  std::vector<Candidate*> by_chunks;
+  for (Candidate& candidate : candidates) {
+    if (!patches.list || !PlanByPatch(candidate, *patches.list, patches.bases)) {
+      by_chunks.push_back(&candidate);
+    }
   }
-  run.ShowStatus(texts::kComparingCopies);
-  PlanAll(candidates, *list.list, list.bases);
+  if (!by_chunks.empty()) PlanByChunks(run, request, by_chunks, patches.why);
   for (Candidate& candidate : candidates) {
     run.results.bytes += candidate.downloaded;
     if (!candidate.note.empty()) run.results.NotePartsLine(std::move(candidate.note));

@@ -90,24 +90,26 @@ void AssembleParts(FileWork& work, std::uint64_t disk_reserve,
   const QueuedFile& file = work.file;
   const delta::DeltaPlan& plan = *file.delta;
   work.journal.Status(texts::kExtracting + file.path);
-  const auto size = static_cast<std::int64_t>(plan.index.file_size);
+  const auto size = static_cast<std::int64_t>(plan.file_size);
   const GaugeScale scale(size);
   work.journal.GaugeMax(scale(size));
   const std::optional<std::uint64_t> free = platform::FreeDiskSpace(FolderOf(file.target));
-  if (free && *free < disk_reserve + plan.index.file_size) {
+  if (free && *free < disk_reserve + plan.file_size) {
     return GiveUp(work, texts::delta::NoRoomToAssemble());
   }
   work.made_fresh = true;
   MD5Digest digest{};
   try {
     std::uint64_t last = 0;
-    digest = delta::AssembleFile(plan, file.Download(), file.target, file.Fresh(),
-                                 {.progress = [&](std::uint64_t written) {
-                                   work.CheckStop();
-                                   wrote(static_cast<std::int64_t>(written - last));
-                                   last = written;
-                                   work.journal.Progress(scale(static_cast<std::int64_t>(written)));
-                                 }});
+    const delta::AssemblyHooks hooks{.progress = [&](std::uint64_t written) {
+      work.CheckStop();
+      wrote(static_cast<std::int64_t>(written - last));
+      last = written;
+      work.journal.Progress(scale(static_cast<std::int64_t>(written)));
+    }};
+    const auto assemble =
+        plan.way == delta::DeltaPlan::Way::kPatch ? delta::AssemblePatched : delta::AssembleFile;
+    digest = assemble(plan, file.Download(), file.target, file.Fresh(), hooks);
   } catch (const delta::EPartsUnusable& error) {
     platform::RemoveFile(file.Fresh());
     return GiveUp(work, texts::delta::PartsDoNotCheck(error.what()));

@@ -181,7 +181,7 @@ void CheckBatch(RunContext& run, const Batch& batch, DigestPrefetcher& digests, 
     } else if (!entry->download_size) {
       fail(reasons::BadLine(batch.lines[i].text, LineFault::kSizeNotANumber));
     } else {
-      queue.emplace_back(*entry);
+      queue.emplace_back(*entry, digest.value_or(std::string()));
       ++run.results.queued;
     }
   }

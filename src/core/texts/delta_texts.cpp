@@ -17,35 +17,56 @@ std::string LogNoPartsLine(const std::string& why_utf8) {
   return "   части файлов не использованы: " + why_utf8 + "\n";
 }
 
+std::string LogNoPatchesLine(const std::string& why_utf8) {
+  return "   заплатки не использованы: " + why_utf8 + "\n";
+}
+
 std::string LogMorePartsLines(std::int64_t count) {
   return "   и ещё файлов с прежней копией: " + std::to_string(count) + "\n";
 }
 
 namespace delta {
+namespace {
 
-std::string ListNotPublished(const std::string& url, int status) {
-  return "сервер не публикует списка частей (" + url + ", HTTP " + std::to_string(status) + ")";
+// The list's name as the subject of a sentence and after "of" (Russian: nominative, genitive).
+std::string Named(RevisionList list) {
+  return list == RevisionList::kChunks ? "список частей" : "список заплаток";
+}
+std::string NamedOf(RevisionList list) {
+  return list == RevisionList::kChunks ? "списка частей" : "списка заплаток";
 }
 
-std::string ListUnreachable(const std::string& url, const std::string& failure) {
-  return "список частей не скачан (" + url + "): " + failure;
+}  // namespace
+
+std::string ListNotPublished(RevisionList list, const std::string& url, int status) {
+  return "сервер не публикует " + NamedOf(list) + " (" + url + ", HTTP " + std::to_string(status) +
+         ")";
 }
 
-std::string ListUnusable(const std::string& url, const std::string& why) {
-  return "список частей " + url + " испорчен: " + why;
+std::string ListUnreachable(RevisionList list, const std::string& url, const std::string& failure) {
+  return Named(list) + " не скачан (" + url + "): " + failure;
 }
 
-std::string ListUnsigned(const std::string& url) {
-  return "список частей " + url + " не подписан, а лаунчер доверяет только подписанным";
+std::string ListUnusable(RevisionList list, const std::string& url, const std::string& why) {
+  return Named(list) + " " + url + " испорчен: " + why;
 }
 
-std::string ListSignatureRefused(const std::string& url, const std::string& why) {
-  return "подпись списка частей " + url + " не принята: " + why;
+std::string ListUnsigned(RevisionList list, const std::string& url) {
+  return Named(list) + " " + url + " не подписан, а лаунчер доверяет только подписанным";
 }
 
-std::string ListOfOtherRevision(std::int64_t listed, std::int32_t wanted) {
-  return "список частей подписан для ревизии " + std::to_string(listed) + ", а не " +
+std::string ListSignatureRefused(RevisionList list, const std::string& url,
+                                 const std::string& why) {
+  return "подпись " + NamedOf(list) + " " + url + " не принята: " + why;
+}
+
+std::string ListOfOtherRevision(RevisionList list, std::int64_t listed, std::int32_t wanted) {
+  return Named(list) + " подписан для ревизии " + std::to_string(listed) + ", а не " +
          std::to_string(wanted);
+}
+
+std::string PatchNotWorthIt() {
+  return "новое содержимое почти не совпадает с прежним, заплатка не нужна";
 }
 
 std::string IndexUnusable(const std::string& url, const std::string& why) {

@@ -15,17 +15,22 @@ std::string LogByPartsLine(const std::string& path_utf8, std::int64_t fetched, s
 std::string LogWholeInsteadLine(const std::string& path_utf8, const std::string& why_utf8);
 // The run fetched no parts at all, and why.
 std::string LogNoPartsLine(const std::string& why_utf8);
+// The run used no patches, and why (its files went by their chunks).
+std::string LogNoPatchesLine(const std::string& why_utf8);
 // How many more files the block leaves out of these lines.
 std::string LogMorePartsLines(std::int64_t count);
 
 // Why parts were not used (the words after the path or "no parts").
 namespace delta {
-std::string ListNotPublished(const std::string& url, int status);
-std::string ListUnreachable(const std::string& url, const std::string& failure);
-std::string ListUnusable(const std::string& url, const std::string& why);
-std::string ListUnsigned(const std::string& url);
-std::string ListSignatureRefused(const std::string& url, const std::string& why);
-std::string ListOfOtherRevision(std::int64_t listed, std::int32_t wanted);
+// The revision's lists a launcher reads before the parts: of chunk indexes, of patches.
+enum class RevisionList { kChunks, kPatches };
+std::string ListNotPublished(RevisionList list, const std::string& url, int status);
+std::string ListUnreachable(RevisionList list, const std::string& url, const std::string& failure);
+std::string ListUnusable(RevisionList list, const std::string& url, const std::string& why);
+std::string ListUnsigned(RevisionList list, const std::string& url);
+std::string ListSignatureRefused(RevisionList list, const std::string& url, const std::string& why);
+std::string ListOfOtherRevision(RevisionList list, std::int64_t listed, std::int32_t wanted);
+std::string PatchNotWorthIt();
 std::string IndexUnusable(const std::string& url, const std::string& why);
 std::string LocalCopyUnreadable();
 std::string NotWorthIt(std::int64_t parts, std::int64_t whole);

@@ -1,0 +1,34 @@
+#pragma once
+// The content a chunk index describes, read at any offset from the packs of the chunk folder: an
+// earlier version of a file, which the build no longer has as a file. The last frames decoded
+// are kept, as reads near each other are the rule. One thread.
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "codec/chunk_index.h"
+
+namespace tolvane::publish {
+
+class IndexedContent {
+ public:
+  IndexedContent(std::filesystem::path folder, const chunking::ChunkIndex& index);
+
+  std::uint64_t Size() const { return index_.file_size; }
+  // Throws PublishError when a pack is missing or a frame does not decode or check.
+  void Read(std::uint64_t offset, std::uint8_t* out, std::size_t size);
+
+ private:
+  const std::string& Frame(std::uint32_t number);
+
+  std::filesystem::path folder_;
+  const chunking::ChunkIndex& index_;
+  std::vector<std::uint64_t> starts_;  // of each chunk in the content
+  std::deque<std::pair<std::uint32_t, std::string>> frames_;
+};
+
+}  // namespace tolvane::publish

@@ -2,20 +2,26 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "codec/bzip2_bytes.h"
 #include "codec/chunk_index.h"
 #include "codec/chunking.h"
+#include "codec/file_patch.h"
 #include "manifest/chunk_list.h"
+#include "manifest/patch_list.h"
 #include "publish/publisher.h"
 #include "publish/signing.h"
 #include "support/bzip2_data.h"
 #include "support/digest.h"
+#include "support/memory_stream.h"
 #include "support/sandbox.h"
 #include "trust/minisign.h"
 
@@ -326,6 +332,95 @@ TEST_F(PublishChunks, AChunkThatDoesNotCheckFailsTheBuildAndKeepsThePreviousRevi
   }
   EXPECT_EQ(ChunkFolder(".lst"), std::set<std::string>{"1.lst"});
   EXPECT_TRUE(ReadFile("tree/files.lst.bz2") == manifest);
+}
+
+// Revision after revision, the patch from the previous content holds about the bytes that changed
+// and makes the new content of the old; an all new content is left whole; the patches go with the
+// lists that name them.
+TEST_F(PublishChunks, EachRevisionsPatchHoldsAboutTheChangedBytesAndMakesTheFile) {
+  options_.keep_revisions = 2;
+  Build(1);
+  const auto inserted = [](std::string bytes, std::size_t at, const std::string& what) {
+    return bytes.insert(at, what);
+  };
+  const auto moved = [](const std::string& bytes, std::size_t from, std::size_t count,
+                        std::size_t to) {
+    std::string rest = bytes.substr(0, from) + bytes.substr(from + count);
+    return rest.insert(to - count, bytes.substr(from, count));
+  };
+  std::string now = base_;
+  const struct {
+    const char* what;
+    std::function<std::string(const std::string&)> edit;
+    std::uint64_t new_at_most;  // new bytes the patch may carry
+    bool whole;
+  } revisions[] = {
+      {"an insertion",
+       [&](const std::string& b) { return inserted(b, kMiddle, TextLikeBytes(5000, 21)); }, 5000,
+       false},
+      {"an overwrite",
+       [&](const std::string& b) {
+         return std::string(b).replace(1 << 20, 3000, TextLikeBytes(3000, 22));
+       },
+       3000, false},
+      {"a deletion", [&](const std::string& b) { return std::string(b).erase(2 << 20, 4000); }, 64,
+       false},
+      {"a moved region",
+       [&](const std::string& b) { return moved(b, 1 << 19, 200 << 10, 5 << 19); }, 64, false},
+      {"an append", [&](const std::string& b) { return b + TextLikeBytes(7000, 23); }, 7000, false},
+      {"all new", [&](const std::string&) { return TextLikeBytes(kBigSize, 99); }, 0, true},
+  };
+  std::int32_t revision = 1;
+  for (const auto& r : revisions) {
+    SCOPED_TRACE(r.what);
+    const std::string before = now;
+    now = r.edit(before);
+    Write("data/big.dat", now);
+    Build(++revision);
+    const auto list =
+        manifest::ReadPatchList(ReadFile("tree/chunks/" + manifest::PatchListFileName(revision)));
+    ASSERT_TRUE(list);
+    const auto line = list->patches.find({Md5Of(before), Md5Of(now)});
+    ASSERT_NE(line, list->patches.end());
+    if (r.whole) {
+      EXPECT_FALSE(line->second);
+      continue;
+    }
+    ASSERT_TRUE(line->second);
+    const std::string file = ReadFile("tree/chunks/" + patching::PatchFileName(line->second->hash));
+    EXPECT_EQ(static_cast<std::int64_t>(file.size()), line->second->size);
+    EXPECT_EQ(chunking::HashChunk(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()),
+              line->second->hash);
+    EXPECT_EQ(line->second->new_size, now.size());
+    const auto raw = DecodeBzip2(file, 64 << 20);
+    ASSERT_TRUE(raw);
+    testing::MemoryStream pieces(*raw);
+    patching::PatchReader reader(pieces);
+    std::uint64_t new_bytes = 0;
+    while (const auto piece = reader.Next()) {
+      if (piece->old_offset) continue;
+      std::string bytes(piece->length, '\0');
+      reader.ReadNew(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size());
+      new_bytes += bytes.size();
+    }
+    EXPECT_LE(new_bytes, r.new_at_most);
+    testing::MemoryStream patch(*raw);
+    std::string made;
+    patching::ApplyPatch(
+        patch,
+        [&before](std::uint64_t offset, std::uint8_t* out, std::size_t size) {
+          std::memcpy(out, before.data() + offset, size);
+        },
+        [&made](const std::uint8_t* data, std::size_t size) {
+          made.append(reinterpret_cast<const char*>(data), size);
+        });
+    EXPECT_TRUE(made == now);
+  }
+  EXPECT_EQ(ChunkFolder(".patches"),
+            (std::set<std::string>{std::to_string(revision - 1) + ".patches",
+                                   std::to_string(revision) + ".patches"}));
+  // Revision 7's content was all new, so only revision 6's patch is named still.
+  EXPECT_EQ(ChunkFolder(".patch").size(), 1u);
 }
 
 }  // namespace

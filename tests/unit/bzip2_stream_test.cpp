@@ -7,32 +7,12 @@
 #include <vector>
 
 #include "support/bzip2_data.h"
+#include "support/memory_stream.h"
 
 namespace tolvane {
 namespace {
 
-// A stream over bytes in memory, so that tests can move it behind the decompression's back.
-class MemoryStream : public TStream {
- public:
-  explicit MemoryStream(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::int32_t Read(void* buffer, std::int32_t count) override {
-    const auto n = static_cast<std::int32_t>(
-        std::min<std::int64_t>(count, static_cast<std::int64_t>(bytes_.size()) - position_));
-    std::memcpy(buffer, bytes_.data() + position_, static_cast<std::size_t>(n));
-    position_ += n;
-    return n;
-  }
-  std::int32_t Write(const void*, std::int32_t) override { return 0; }
-  std::int64_t Seek(std::int64_t offset, Origin origin) override {
-    if (origin == Origin::kCurrent) offset += position_;
-    if (origin == Origin::kEnd) offset += static_cast<std::int64_t>(bytes_.size());
-    return position_ = offset;
-  }
-
- private:
-  std::string bytes_;
-  std::int64_t position_ = 0;
-};
+using testing::MemoryStream;
 
 std::string ReadAll(TStream& stream, std::int32_t piece = 65536) {
   std::string out;

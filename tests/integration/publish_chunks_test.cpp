@@ -339,6 +339,7 @@ TEST_F(PublishChunks, AChunkThatDoesNotCheckFailsTheBuildAndKeepsThePreviousRevi
 // lists that name them.
 TEST_F(PublishChunks, EachRevisionsPatchHoldsAboutTheChangedBytesAndMakesTheFile) {
   options_.keep_revisions = 2;
+  Write("data/same.dat", base_);
   Build(1);
   const auto inserted = [](std::string bytes, std::size_t at, const std::string& what) {
     return bytes.insert(at, what);
@@ -376,12 +377,14 @@ TEST_F(PublishChunks, EachRevisionsPatchHoldsAboutTheChangedBytesAndMakesTheFile
     const std::string before = now;
     now = r.edit(before);
     Write("data/big.dat", now);
+    Write("data/same.dat", now);  // one patch serves both
     Build(++revision);
     const auto list =
         manifest::ReadPatchList(ReadFile("tree/chunks/" + manifest::PatchListFileName(revision)));
     ASSERT_TRUE(list);
     const auto line = list->patches.find({Md5Of(before), Md5Of(now)});
     ASSERT_NE(line, list->patches.end());
+    EXPECT_EQ(list->patches.size(), 1u);
     if (r.whole) {
       EXPECT_FALSE(line->second);
       continue;

@@ -1,6 +1,8 @@
 #include "publish/patch_publish.h"
 
+#include <set>
 #include <system_error>
+#include <utility>
 
 #include "codec/bzip2_stream.h"
 #include "codec/chunking.h"
@@ -106,7 +108,8 @@ void VerifyPatch(const fs::path& folder, const PatchJob& job, const fs::path& pa
 }
 
 void MakePatch(const fs::path& folder, PatchJob& job) {
-  const fs::path compressed = folder / ("patch-" + job.file->md5 + ".tmp");
+  const fs::path compressed =
+      folder / ("patch-" + *job.file->previous_md5 + "-" + job.file->md5 + ".tmp");
   try {
     if (!WriteCompressed(folder, job, compressed)) {
       RemoveQuietly(compressed);
@@ -138,12 +141,15 @@ void MakePatch(const fs::path& folder, PatchJob& job) {
   job.added = was_there ? 0 : size;
 }
 
-// The changed large files whose earlier content has an index and whose new content has one.
+// The changed large files whose earlier content has an index and whose new content has one; one
+// job for files of the same earlier and new content.
 std::vector<PatchJob> JobsOf(const std::vector<RevisionFile>& files,
                              const manifest::ChunkList& list, const ChunkStore& store) {
   std::vector<PatchJob> jobs;
+  std::set<std::pair<std::string, std::string>> contents;
   for (const RevisionFile& file : files) {
     if (!file.previous_md5 || *file.previous_md5 == file.md5) continue;
+    if (!contents.emplace(*file.previous_md5, file.md5).second) continue;
     const auto name = list.indexes.find(file.md5);
     if (name == list.indexes.end()) continue;
     auto earlier = store.IndexOf(*file.previous_md5);

@@ -711,11 +711,15 @@ echo "delta_damaged_whole_bytes: $sent"
 echo "   time on loopback: the pack, and a pack whose every byte changed (fresh folders included)" >&2
 pack_run() { echo "player $1 1 pack-1/pack.pak:pack.pak && $sync --dir $game ${2:-}"; }
 race "$(pack_run pack)" "$(pack_run pack --no-delta)" 3
+echo "delta_little_changed_seconds: $ours"
+echo "delta_little_changed_whole_seconds: $peer"
 echo "delta_little_changed_vs_whole: $(ratio "$peer" "$ours")"
 player all-new 1 pack-1/pack.pak:pack.pak
 measured_sync
 cmp "$game/pack.pak" "$delta/in/pack-new/pack.pak"
 race "$(pack_run all-new)" "$(pack_run all-new --no-delta)" 3
+echo "delta_all_changed_seconds: $ours"
+echo "delta_all_changed_whole_seconds: $peer"
 echo "delta_all_changed_vs_whole: $(ratio "$peer" "$ours")"
 echo "delta_peak_rss_mib: $(awk -v k="$pack_rss" 'BEGIN {printf "%.1f", k / 1024}')"
 echo "delta_whole_peak_rss_mib: $(awk -v k="$whole_rss" 'BEGIN {printf "%.1f", k / 1024}')"

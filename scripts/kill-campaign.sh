@@ -28,8 +28,9 @@ for i in $(seq 1 30); do
   done
 done
 # Large files whose new version differs from the old one in a few places: they come by their
-# changed parts, so kills land in range downloads and in files made from parts too. The old
-# revision is published first, so that its chunks are in the tree.
+# changed parts (a copy of the old revision by its patch), so kills land in range downloads and in
+# files made from parts too. The old revision is published first, so that its chunks are in the
+# tree and its content is there to patch.
 for i in $(seq 1 4); do
   mkdir -p "$work/old/packs" "$work/new/packs"
   (set +o pipefail; head -c 3000000 /dev/urandom | base64 | head -c 3000000) >"$work/old/packs/pack$i.dat"

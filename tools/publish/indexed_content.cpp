@@ -15,12 +15,24 @@ constexpr std::size_t kFramesKept = 4;
 }  // namespace
 
 IndexedContent::IndexedContent(std::filesystem::path folder, const chunking::ChunkIndex& index)
-    : folder_(std::move(folder)), index_(index) {
+    : folder_(std::move(folder)), index_(index), in_frame_(index.frames.size()) {
   starts_.reserve(index.chunks.size());
   std::uint64_t at = 0;
-  for (const chunking::ChunkPlace& chunk : index.chunks) {
+  for (std::uint32_t i = 0; i < index.chunks.size(); ++i) {
     starts_.push_back(at);
-    at += chunk.length;
+    at += index.chunks[i].length;
+    in_frame_[index.chunks[i].frame].push_back(i);
+  }
+}
+
+void IndexedContent::Check(std::uint32_t frame, const std::string& bytes,
+                           const std::string& pack) const {
+  for (const std::uint32_t i : in_frame_[frame]) {
+    const chunking::ChunkPlace& chunk = index_.chunks[i];
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data()) + chunk.offset_in_frame;
+    if (chunking::HashChunk(data, chunk.length) != chunk.hash) {
+      throw PublishError("a chunk of the earlier content in " + pack + " does not match its hash");
+    }
   }
 }
 

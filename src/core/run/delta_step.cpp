@@ -84,20 +84,19 @@ bool PlanByPatch(Candidate& candidate, const manifest::PatchList& list,
 // Plans one file by its chunks, or says in its note why it comes whole.
 void Plan(Candidate& candidate, const manifest::ChunkList& list,
           const std::vector<std::string>& bases, unsigned threads) {
-  const auto whole = [&candidate](const std::string& why) { Whole(candidate, why); };
   const auto listed = list.indexes.find(candidate.entry.digest);
   if (listed == list.indexes.end()) return;  // a file the publisher cut no parts of
   if (HalfDownloaded(candidate)) return;
   delta::IndexOutcome index = delta::FetchChunkIndex(bases, listed->second, candidate.entry.digest);
   candidate.downloaded += index.bytes;
-  if (!index.index) return whole(index.why);
+  if (!index.index) return Whole(candidate, index.why);
   std::optional<delta::LocalChunks> local = delta::LocalChunks::Of(candidate.target, threads);
-  if (!local) return whole(texts::delta::LocalCopyUnreadable());
+  if (!local) return Whole(candidate, texts::delta::LocalCopyUnreadable());
   auto plan = std::make_shared<delta::DeltaPlan>(
       delta::PlanDelta(std::move(*index.index), std::move(*local), index.bases, index.bytes));
   const auto parts = static_cast<std::int64_t>(plan->fetch.bytes);
   const std::int64_t bz2 = *candidate.entry.download_size;
-  if (parts + index.bytes > bz2 / 2) return whole(texts::delta::NotWorthIt(parts, bz2));
+  if (parts + index.bytes > bz2 / 2) return Whole(candidate, texts::delta::NotWorthIt(parts, bz2));
   candidate.plan = std::move(plan);
 }
 

@@ -147,6 +147,14 @@ TEST_F(SyncProcess, WithoutATerminalFilesAreSummedUpNotListedOneByOne) {
     EXPECT_LE(lines, 3u) << step << "\n" << output;
   }
   EXPECT_NE(output.find("Проверяю f0.dat (1 из 60)"), std::string::npos) << output;
+  // The last total line tells the whole queue.
+  const std::size_t total = output.rfind("Всего: ");
+  ASSERT_NE(total, std::string::npos) << output;
+  const std::string line = output.substr(total, output.find('\n', total) - total);
+  const std::size_t of = line.find(" из ");
+  ASSERT_NE(of, std::string::npos) << line;
+  const std::string done = line.substr(std::string("Всего: ").size(), of - 12);
+  EXPECT_EQ(line.substr(of + std::string(" из ").size(), done.size()), done) << line;
 }
 
 TEST_F(SyncProcess, ExitStatusSaysWhetherTheGameFolderIsUpToDate) {

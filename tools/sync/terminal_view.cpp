@@ -125,7 +125,9 @@ void TerminalView::QueueProgress(std::int64_t downloaded) {
   downloading_ = 0;
   const auto now = Clock::now();
   queue_->Note(committed_, now);
-  if (!interactive_ && now - last_queue_line_ >= kPlainQueueLineEvery) {
+  // Every few seconds, and once the whole queue came, so that the last line tells it all.
+  const bool whole = committed_ >= queue_->Total();
+  if (!interactive_ && (now - last_queue_line_ >= kPlainQueueLineEvery || whole)) {
     last_queue_line_ = now;
     std::fprintf(out_, "%s\n", sync_texts::QueueTotal(queue_->Text()).c_str());
   }

@@ -1,5 +1,7 @@
 #include "publish/patch_publish.h"
 
+#include <algorithm>
+#include <cstring>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -76,38 +78,99 @@ bool WriteCompressed(const fs::path& folder, PatchJob& job, const fs::path& comp
   }
 }
 
-// Applies the published patch to the earlier content: it must make the file.
-void VerifyPatch(const fs::path& folder, const PatchJob& job, const fs::path& patch) {
-  const std::string fault = job.file->name + ": its published patch does not make it: ";
-  IndexedContent earlier(folder, job.earlier);
-  MD5Context md5;
-  MD5Init(md5);
-  std::uint64_t made = 0;
-  patching::PatchEnds ends;
-  try {
-    TFileStream in(PathOf(patch), TFileStream::Access::kRead);
-    TBZDecompressionStream decoded(in);
-    ends = patching::ApplyPatch(
-        decoded,
-        [&earlier](std::uint64_t offset, std::uint8_t* out, std::size_t size) {
-          earlier.Read(offset, out, size);
-        },
-        [&](const std::uint8_t* data, std::size_t size) {
-          MD5Update(md5, data, static_cast<std::uint32_t>(size));
-          made += size;
-        });
-  } catch (const std::exception& error) {
-    throw PublishError(fault + error.what());
+// A range of the new content that the patch copies from the earlier one.
+struct CopiedRange {
+  std::uint64_t offset = 0;
+  std::uint64_t old_offset = 0;
+  std::uint64_t length = 0;
+};
+
+// Compares `length` bytes of the file at `offset` with what `read` gives; false at the first that
+// differs.
+bool SameAsFile(TFileStream& file, std::uint64_t offset, std::uint64_t length,
+                const ReadContent& read) {
+  std::vector<std::uint8_t> ours(std::min<std::uint64_t>(length, 1 << 20));
+  std::vector<std::uint8_t> theirs(ours.size());
+  for (std::uint64_t done = 0; done < length;) {
+    const auto count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(ours.size(), length - done));
+    file.SetPosition(static_cast<std::int64_t>(offset + done));
+    file.ReadBuffer(ours.data(), static_cast<std::int32_t>(count));
+    read(done, theirs.data(), count);
+    if (std::memcmp(ours.data(), theirs.data(), count) != 0) return false;
+    done += count;
   }
-  MD5Digest digest;
-  MD5Final(digest, md5);
-  if (ends.old_md5 != job.earlier.md5 || made != job.file->size ||
-      DigestToHex(digest) != job.file->md5) {
-    throw PublishError(fault + "it makes other bytes");
+  return true;
+}
+
+// Reads the published patch back: its ends must be the two contents' and its new bytes the
+// file's; its copies are given to be checked against the earlier content.
+std::vector<CopiedRange> CheckNewBytes(const PatchJob& job, const fs::path& patch) {
+  TFileStream in(PathOf(patch), TFileStream::Access::kRead);
+  TBZDecompressionStream decoded(in);
+  patching::PatchReader reader(decoded);
+  const patching::PatchEnds& ends = reader.Ends();
+  if (ends.old_size != job.earlier.file_size || ends.old_md5 != job.earlier.md5 ||
+      ends.new_size != job.file->size || DigestToHex(ends.new_md5) != job.file->md5) {
+    throw PublishError("it names other contents");
+  }
+  TFileStream now(PathOf(job.file->source), TFileStream::Access::kRead);
+  std::vector<CopiedRange> copies;
+  std::uint64_t at = 0;
+  while (const auto piece = reader.Next()) {
+    if (piece->old_offset) {
+      copies.push_back({at, *piece->old_offset, piece->length});
+    } else if (!SameAsFile(now, at, piece->length,
+                           [&reader](std::uint64_t, std::uint8_t* out, std::size_t size) {
+                             reader.ReadNew(out, size);
+                           })) {
+      throw PublishError("its new bytes at byte " + std::to_string(at) + " are not the file's");
+    }
+    at += piece->length;
+  }
+  return copies;
+}
+
+// The copies, in groups of about this many bytes, are checked on the threads at once; each group
+// decodes the earlier frames it reads.
+constexpr std::uint64_t kCopiesChecked = 16 << 20;
+
+void CheckCopies(const fs::path& folder, const PatchJob& job,
+                 const std::vector<CopiedRange>& copies, unsigned threads) {
+  std::vector<std::pair<std::size_t, std::size_t>> groups;  // first copy, count
+  std::uint64_t in_group = kCopiesChecked;
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    if (in_group >= kCopiesChecked) groups.emplace_back(i, 0), in_group = 0;
+    ++groups.back().second;
+    in_group += copies[i].length;
+  }
+  RunInParallel(groups.size(), threads, [&](std::size_t g) {
+    IndexedContent earlier(folder, job.earlier);
+    TFileStream now(PathOf(job.file->source), TFileStream::Access::kRead);
+    for (std::size_t i = groups[g].first; i < groups[g].first + groups[g].second; ++i) {
+      const CopiedRange& copy = copies[i];
+      const auto from_earlier = [&](std::uint64_t done, std::uint8_t* out, std::size_t size) {
+        earlier.Read(copy.old_offset + done, out, size);
+      };
+      if (!SameAsFile(now, copy.offset, copy.length, from_earlier)) {
+        throw PublishError("what it copies to byte " + std::to_string(copy.offset) +
+                           " is not the file's");
+      }
+    }
+  });
+}
+
+// Reads the published patch back against the file and the earlier content: it must make the file.
+void VerifyPatch(const fs::path& folder, const PatchJob& job, const fs::path& patch,
+                 unsigned threads) {
+  try {
+    CheckCopies(folder, job, CheckNewBytes(job, patch), threads);
+  } catch (const std::exception& error) {
+    throw PublishError(job.file->name + ": its published patch does not make it: " + error.what());
   }
 }
 
-void MakePatch(const fs::path& folder, PatchJob& job) {
+void MakePatch(const fs::path& folder, PatchJob& job, unsigned threads) {
   const fs::path compressed =
       folder / ("patch-" + *job.file->previous_md5 + "-" + job.file->md5 + ".tmp");
   try {
@@ -135,7 +198,7 @@ void MakePatch(const fs::path& folder, PatchJob& job) {
     RemoveQuietly(compressed);
     throw PublishError("cannot write " + PathOf(patch) + ": " + error.message());
   }
-  VerifyPatch(folder, job, patch);
+  VerifyPatch(folder, job, patch, threads);
   job.patch = manifest::PatchName{
       .hash = *hash, .size = static_cast<std::int64_t>(size), .new_size = job.file->size};
   job.added = was_there ? 0 : size;
@@ -168,7 +231,11 @@ manifest::PatchList PublishPatches(const PublishOptions& options,
                                    unsigned threads, DeltaReport& report) {
   std::vector<PatchJob> jobs = JobsOf(files, list, store);
   const fs::path& folder = store.Folder();
-  RunInParallel(jobs.size(), threads, [&](std::size_t i) { MakePatch(folder, jobs[i]); });
+  // The threads left over check each patch: a single large file uses them all.
+  const auto per_patch = static_cast<unsigned>(
+      std::max<std::size_t>(1, threads / std::max<std::size_t>(1, jobs.size())));
+  RunInParallel(jobs.size(), threads,
+                [&](std::size_t i) { MakePatch(folder, jobs[i], per_patch); });
   manifest::PatchList patches;
   patches.revision = options.revision;
   for (const PatchJob& job : jobs) {

@@ -1,6 +1,7 @@
 #include "codec/digest_prefetch.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,18 +45,27 @@ DigestPrefetcher::~DigestPrefetcher() {
   for (std::thread& thread : threads_) thread.join();
 }
 
+// The copies are made before the lock is taken: the hashing threads take their files under it.
 void DigestPrefetcher::Add(const std::vector<std::string>& paths) {
+  std::deque<File> added;
+  for (const std::string& path : paths)
+    added.push_back({.path = path, .digest = std::nullopt, .done = false});
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const std::string& path : paths)
-      files_.push_back({.path = path, .digest = std::nullopt, .done = false});
+    files_.insert(files_.end(), std::make_move_iterator(added.begin()),
+                  std::make_move_iterator(added.end()));
   }
   added_.notify_all();
 }
 
-bool DigestPrefetcher::Ready(std::size_t i) {
+std::size_t DigestPrefetcher::TakeKnown(std::size_t from,
+                                        std::vector<std::optional<std::string>>& known) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return At(i).done;
+  std::size_t count = 0;
+  for (std::size_t i = from; i < forgotten_ + files_.size() && At(i).done; ++i, ++count) {
+    known.push_back(std::move(At(i).digest));
+  }
+  return count;
 }
 
 std::optional<std::string> DigestPrefetcher::Get(std::size_t i) {
@@ -88,7 +98,8 @@ void DigestPrefetcher::Work() {
       if (stopping_) return;
       first = next_;
       next_ = std::min(forgotten_ + files_.size(), next_ + kTaken);
-      for (std::size_t i = first; i < next_; ++i) paths.push_back(At(i).path);
+      // Only the digest is asked for once a file is taken: its path goes with it.
+      for (std::size_t i = first; i < next_; ++i) paths.push_back(std::move(At(i).path));
     }
     digests.clear();
     for (const std::string& path : paths) {

@@ -26,8 +26,9 @@ class DigestPrefetcher {
   void Add(const std::vector<std::string>& paths);
   // The digest text of file i, or nothing when it does not exist; waits until it is known.
   std::optional<std::string> Get(std::size_t i);
-  // True when Get(i) would not wait.
-  bool Ready(std::size_t i);
+  // Moves the digests known in a row from file `from` on into `known` (after what it holds), with
+  // one lock for all; how many. None when file `from` is still being hashed.
+  std::size_t TakeKnown(std::size_t from, std::vector<std::optional<std::string>>& known);
   // Drops what is kept of the files before `end`, whose digests were taken.
   void Forget(std::size_t end);
 

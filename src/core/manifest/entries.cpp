@@ -9,11 +9,13 @@ std::string FileEntry::Line() const {
   return path + "|" + digest + "|" + (download_size ? std::to_string(*download_size) : "");
 }
 
+// A scan reads every line of a manifest of any size: its fields are not copied until they are
+// the entry's.
 std::optional<FileEntry> ParseFileLine(std::string_view line) {
-  std::vector<std::string> fields = SplitFields(line, "|");
-  if (fields.size() < 3) return std::nullopt;
-  return FileEntry{.path = std::move(fields[2]),
-                   .digest = std::move(fields[1]),
+  std::array<std::string_view, 3> fields;
+  if (!LastFields(line, '|', fields)) return std::nullopt;
+  return FileEntry{.path = std::string(fields[2]),
+                   .digest = std::string(fields[1]),
                    .download_size = ParseInteger64(fields[0])};
 }
 

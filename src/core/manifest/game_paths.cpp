@@ -14,8 +14,11 @@ bool LeavesGameFolder(std::string_view path) {
   }
   if (!path.empty() && (path.front() == '\\' || path.front() == '/')) return true;
   if (path.find(':') != std::string_view::npos) return true;
-  for (const std::string& part : SplitFields(path, "\\/")) {
-    if (part == "..") return true;
+  // Every line of a manifest passes here: its parts are looked at where they lie.
+  for (std::size_t begin = 0; begin <= path.size();) {
+    const std::size_t end = std::min(path.find_first_of("\\/", begin), path.size());
+    if (path.substr(begin, end - begin) == "..") return true;
+    begin = end + 1;
   }
   return false;
 }

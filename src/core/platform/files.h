@@ -3,8 +3,10 @@
 // stand); callers turn manifest and settings paths into such names first. Safe on any thread.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tolvane::platform {
@@ -53,7 +55,9 @@ bool CopyModeAndOwner(const std::string& model, const std::string& path);
 std::optional<std::uint64_t> FreeDiskSpace(const std::string& folder);
 
 // The names of the entries of `folder` (not "." and ".."); empty when it cannot be read.
-std::vector<std::string> ListFolder(const std::string& folder);
+// Only the names `keep` takes, when given: a folder of thousands of files costs no string each.
+std::vector<std::string> ListFolder(const std::string& folder,
+                                    const std::function<bool(std::string_view)>& keep = {});
 
 // Removes a folder and everything below it; failures are not reported.
 void RemoveTreeSilently(const std::string& path);

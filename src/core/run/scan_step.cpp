@@ -50,13 +50,11 @@ class LeftWorkFiles {
 
   static std::unordered_set<std::string> WorkFilesIn(const std::string& folder) {
     std::unordered_set<std::string> names;
-    for (std::string& name : platform::ListFolder(folder)) {
-      for (const std::string_view suffix : {kDownloadSuffix, kResumeSuffix, kFreshSuffix}) {
-        if (name.ends_with(suffix)) {
-          names.insert(std::move(name));
-          break;
-        }
-      }
+    for (std::string& name : platform::ListFolder(folder, [](std::string_view name) {
+           return name.ends_with(kDownloadSuffix) || name.ends_with(kResumeSuffix) ||
+                  name.ends_with(kFreshSuffix);
+         })) {
+      names.insert(std::move(name));
     }
     return names;
   }
@@ -116,8 +114,10 @@ class ScanLines {
   void Add(std::size_t index, std::string status) {
     pending_.push_back({static_cast<std::int32_t>(index), std::move(status)});
   }
+  // The clock is read every few lines only: reading it costs about what checking a line does.
   bool Due() const {
-    return pending_.size() >= kMostPending || Clock::now() - last_pass_ >= kPassEvery;
+    if (pending_.size() >= kMostPending) return true;
+    return pending_.size() % kLinesPerLook == 0 && Clock::now() - last_pass_ >= kPassEvery;
   }
   void Pass() {
     if (!pending_.empty()) run_.PassScanLines(pending_);
@@ -128,6 +128,7 @@ class ScanLines {
  private:
   using Clock = std::chrono::steady_clock;
   static constexpr std::size_t kMostPending = 1024;
+  static constexpr std::size_t kLinesPerLook = 32;
   static constexpr std::chrono::milliseconds kPassEvery{20};
   RunContext& run_;
   std::vector<RunContext::ScanLine> pending_;
@@ -155,9 +156,36 @@ Batch Prepare(RunContext& run, std::vector<manifest::FileLine>&& lines, std::siz
   return batch;
 }
 
+// The digests of the lines in their order, taken from the hashing many at a time: a lock per
+// line would make the hashing threads wait on the scan. Before it waits for the hashing, the lines
+// told so far go to the view.
+class DigestsInOrder {
+ public:
+  DigestsInOrder(DigestPrefetcher& digests, ScanLines& told) : digests_(digests), told_(told) {}
+  // The digest of line `number`, the one after the last asked for.
+  std::optional<std::string> Next(std::size_t number) {
+    if (at_ == known_.size()) {
+      known_.clear();
+      at_ = 0;
+      if (digests_.TakeKnown(number, known_) == 0) {
+        told_.Pass();
+        known_.push_back(digests_.Get(number));
+      }
+    }
+    return std::move(known_[at_++]);
+  }
+
+ private:
+  DigestPrefetcher& digests_;
+  ScanLines& told_;
+  std::vector<std::optional<std::string>> known_;
+  std::size_t at_ = 0;
+};
+
 // Reports a batch's lines one by one, in order, with the digests hashed ahead.
 void CheckBatch(RunContext& run, const Batch& batch, DigestPrefetcher& digests, ScanLines& told,
                 FileQueue& queue, ListedDownloads& listed, LeftWorkFiles& left) {
+  DigestsInOrder in_order(digests, told);
   // A broken line fails on its own; the others are still checked.
   const auto fail = [&run, &told](const Reason& reason) {
     told.Pass();
@@ -165,6 +193,8 @@ void CheckBatch(RunContext& run, const Batch& batch, DigestPrefetcher& digests, 
   };
   for (std::size_t i = 0; i < batch.lines.size(); ++i) {
     const std::size_t number = batch.first + i;
+    // Every line has its place in the hashing, a line of no file too (it is not hashed).
+    const std::optional<std::string> digest = in_order.Next(number);
     const std::optional<manifest::FileEntry>& entry = batch.lines[i].entry;
     if (!entry || LeavesGameFolder(entry->path)) {
       told.Add(number, std::string());
@@ -174,8 +204,7 @@ void CheckBatch(RunContext& run, const Batch& batch, DigestPrefetcher& digests, 
     }
     told.Add(number, texts::kChecking + entry->path);
     ++run.results.checked;
-    if (told.Due() || !digests.Ready(number)) told.Pass();
-    const std::optional<std::string> digest = digests.Get(number);
+    if (told.Due()) told.Pass();
     if (digest && *digest == entry->digest) {
       RemoveStaleDownload(batch.local_paths[i], entry->path, listed, left);
     } else if (!entry->download_size) {

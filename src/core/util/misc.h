@@ -2,6 +2,7 @@
 // Small text operations shared by the update engine and the windows. None keeps state;
 // positions are 1-based, as everywhere in the system's texts.
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -12,6 +13,21 @@ namespace tolvane {
 // Fields of `line` cut at any of `delimiters`, numbered from the end: entry 0 is the last field.
 // Empty fields take no entry; blanks are not trimmed.
 std::vector<std::string> SplitFields(std::string_view line, std::string_view delimiters);
+
+// The last `fields.size()` fields of `line` as SplitFields numbers them, without copying them;
+// false when the line has fewer.
+template <std::size_t N>
+bool LastFields(std::string_view line, char delimiter, std::array<std::string_view, N>& fields) {
+  std::size_t found = 0;
+  while (found < N && !line.empty()) {
+    const std::size_t last = line.rfind(delimiter);
+    const std::size_t begin = last == std::string_view::npos ? 0 : last + 1;
+    if (begin < line.size()) fields[found++] = line.substr(begin);
+    if (last == std::string_view::npos) break;
+    line = line.substr(0, last);
+  }
+  return found == N;
+}
 
 // Entry `index` of a field list; EListError "List index out of bounds (%d)" when there is none.
 const std::string& FieldAt(const std::vector<std::string>& fields, int index);

@@ -155,14 +155,19 @@ FileErrorKind ClassifyFileError(int error_code) {
 // Plain reads into one reused buffer: measured faster here than mapping each file.
 namespace {
 
-// Feeds the whole of an open file to `consume`, as ReadFileSequentially does.
-bool ReadWhole(int descriptor, const ReadConsumer& consume) {
+// Feeds the whole of an open file to `consume`, as ReadFileSequentially does. With the file's
+// `size` known, the read that would only find its end is left out: for a small file that is one
+// call in five.
+bool ReadWhole(int descriptor, const ReadConsumer& consume, std::int64_t size = -1) {
   thread_local std::array<std::uint8_t, 256 * 1024> buffer;
+  std::int64_t total = 0;
   for (bool first = true;; first = false) {
+    if (total == size) return true;
     const std::int64_t count =
         RetryOnSignal([&] { return ::read(descriptor, buffer.data(), buffer.size()); });
     if (count < 0) return false;
     if (count == 0) return true;
+    total += count;
     // A file past one buffer is read ahead further; a small one is not worth the call.
     if (first && static_cast<std::size_t>(count) == buffer.size()) {
       ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -202,10 +207,10 @@ bool FolderReader::ReadSequentially(const std::string& path, const ReadConsumer&
     if (handle_ < 0) return ReadFileSequentially(path, consume);
   }
   OwnedDescriptor file;
-  if (OpenChecked(path.substr(cut), O_RDONLY, IsRegular, &file.value, Descriptor(handle_)) != 0) {
-    return false;
-  }
-  return ReadWhole(file.value, consume);
+  file.value = ::openat(Descriptor(handle_), path.c_str() + cut, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat info {};
+  if (file.value < 0 || ::fstat(file.value, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  return ReadWhole(file.value, consume, info.st_size);
 }
 
 }  // namespace tolvane::platform

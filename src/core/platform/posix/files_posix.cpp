@@ -83,13 +83,14 @@ std::optional<std::uint64_t> FreeDiskSpace(const std::string& folder) {
   return static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize;
 }
 
-std::vector<std::string> ListFolder(const std::string& folder) {
+std::vector<std::string> ListFolder(const std::string& folder,
+                                    const std::function<bool(std::string_view)>& keep) {
   std::vector<std::string> names;
   DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
   if (listing == nullptr) return names;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
+    if (name != "." && name != ".." && (!keep || keep(name))) names.emplace_back(name);
   }
   ::closedir(listing);
   return names;

@@ -84,7 +84,8 @@ std::optional<std::uint64_t> FreeDiskSpace(const std::string& folder) {
   return available.QuadPart;
 }
 
-std::vector<std::string> ListFolder(const std::string& folder) {
+std::vector<std::string> ListFolder(const std::string& folder,
+                                    const std::function<bool(std::string_view)>& keep) {
   std::vector<std::string> names;
   std::string pattern = folder.empty() ? std::string(".") : folder;
   if (pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
@@ -93,7 +94,7 @@ std::vector<std::string> ListFolder(const std::string& folder) {
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
     const std::string_view name = found.cFileName;
-    if (name != "." && name != "..") names.emplace_back(name);
+    if (name != "." && name != ".." && (!keep || keep(name))) names.emplace_back(name);
   } while (::FindNextFileA(search, &found));
   ::FindClose(search);
   return names;

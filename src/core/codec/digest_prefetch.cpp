@@ -14,9 +14,9 @@
 namespace tolvane {
 namespace {
 
-// The digest text of the file, nothing when it is missing. Only a digest of empty input needs the
+// The digest of the file, nothing when it is missing. Only a digest of empty input needs the
 // extra look: that is what a missing file gives too.
-std::optional<std::string> DigestOf(const std::string& path, platform::FolderReader& reader) {
+std::optional<MD5Digest> DigestOf(const std::string& path, platform::FolderReader& reader) {
   static const MD5Digest kEmpty = [] {
     MD5Context context;
     MD5Init(context);
@@ -26,7 +26,7 @@ std::optional<std::string> DigestOf(const std::string& path, platform::FolderRea
   }();
   const MD5Digest digest = FileMD5(path, reader);
   if (digest == kEmpty && !platform::FileExists(path)) return std::nullopt;
-  return DigestToHex(digest);
+  return digest;
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ void DigestPrefetcher::Add(const std::vector<std::string>& paths) {
 }
 
 std::size_t DigestPrefetcher::TakeKnown(std::size_t from,
-                                        std::vector<std::optional<std::string>>& known) {
+                                        std::vector<std::optional<MD5Digest>>& known) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::size_t count = 0;
   for (std::size_t i = from; i < forgotten_ + files_.size() && At(i).done; ++i, ++count) {
@@ -68,7 +68,7 @@ std::size_t DigestPrefetcher::TakeKnown(std::size_t from,
   return count;
 }
 
-std::optional<std::string> DigestPrefetcher::Get(std::size_t i) {
+std::optional<MD5Digest> DigestPrefetcher::Get(std::size_t i) {
   std::unique_lock<std::mutex> lock(mutex_);
   finished_some_.wait(lock, [&] { return At(i).done; });
   return At(i).digest;
@@ -87,7 +87,7 @@ void DigestPrefetcher::Forget(std::size_t end) {
 void DigestPrefetcher::Work() {
   constexpr std::size_t kTaken = 16;
   std::vector<std::string> paths;
-  std::vector<std::optional<std::string>> digests;
+  std::vector<std::optional<MD5Digest>> digests;
   platform::FolderReader reader;  // the files come folder by folder
   for (;;) {
     std::size_t first;

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "codec/md5.h"
+
 namespace tolvane {
 
 class DigestPrefetcher {
@@ -24,18 +26,18 @@ class DigestPrefetcher {
 
   // Files to hash after those added before, numbered on from them; an empty path is not hashed.
   void Add(const std::vector<std::string>& paths);
-  // The digest text of file i, or nothing when it does not exist; waits until it is known.
-  std::optional<std::string> Get(std::size_t i);
+  // The digest of file i, or nothing when it does not exist; waits until it is known.
+  std::optional<MD5Digest> Get(std::size_t i);
   // Moves the digests known in a row from file `from` on into `known` (after what it holds), with
   // one lock for all; how many. None when file `from` is still being hashed.
-  std::size_t TakeKnown(std::size_t from, std::vector<std::optional<std::string>>& known);
+  std::size_t TakeKnown(std::size_t from, std::vector<std::optional<MD5Digest>>& known);
   // Drops what is kept of the files before `end`, whose digests were taken.
   void Forget(std::size_t end);
 
  private:
   struct File {
     std::string path;
-    std::optional<std::string> digest;
+    std::optional<MD5Digest> digest;
     bool done = false;
   };
   void Work();

@@ -16,6 +16,7 @@
 #include "texts/failure_reasons.h"
 #include "texts/status_texts.h"
 #include "transfer/resume_record.h"
+#include "util/hex.h"
 #include "util/local_path.h"
 
 namespace tolvane {
@@ -163,7 +164,7 @@ class DigestsInOrder {
  public:
   DigestsInOrder(DigestPrefetcher& digests, ScanLines& told) : digests_(digests), told_(told) {}
   // The digest of line `number`, the one after the last asked for.
-  std::optional<std::string> Next(std::size_t number) {
+  std::optional<MD5Digest> Next(std::size_t number) {
     if (at_ == known_.size()) {
       known_.clear();
       at_ = 0;
@@ -178,7 +179,7 @@ class DigestsInOrder {
  private:
   DigestPrefetcher& digests_;
   ScanLines& told_;
-  std::vector<std::optional<std::string>> known_;
+  std::vector<std::optional<MD5Digest>> known_;
   std::size_t at_ = 0;
 };
 
@@ -194,7 +195,7 @@ void CheckBatch(RunContext& run, const Batch& batch, DigestPrefetcher& digests, 
   for (std::size_t i = 0; i < batch.lines.size(); ++i) {
     const std::size_t number = batch.first + i;
     // Every line has its place in the hashing, a line of no file too (it is not hashed).
-    const std::optional<std::string> digest = in_order.Next(number);
+    const std::optional<MD5Digest> digest = in_order.Next(number);
     const std::optional<manifest::FileEntry>& entry = batch.lines[i].entry;
     if (!entry || LeavesGameFolder(entry->path)) {
       told.Add(number, std::string());
@@ -205,12 +206,12 @@ void CheckBatch(RunContext& run, const Batch& batch, DigestPrefetcher& digests, 
     told.Add(number, texts::kChecking + entry->path);
     ++run.results.checked;
     if (told.Due()) told.Pass();
-    if (digest && *digest == entry->digest) {
+    if (digest && IsHexOf(entry->digest, *digest)) {
       RemoveStaleDownload(batch.local_paths[i], entry->path, listed, left);
     } else if (!entry->download_size) {
       fail(reasons::BadLine(batch.lines[i].text, LineFault::kSizeNotANumber));
     } else {
-      queue.emplace_back(*entry, digest.value_or(std::string()));
+      queue.emplace_back(*entry, digest ? DigestToHex(*digest) : std::string());
       ++run.results.queued;
     }
   }

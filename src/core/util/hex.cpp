@@ -22,6 +22,17 @@ std::string HexOf(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
+bool IsHexOf(std::string_view text, std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  if (text.size() != bytes.size() * 2) return false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (text[2 * i] != kDigits[bytes[i] >> 4] || text[2 * i + 1] != kDigits[bytes[i] & 15]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool ReadHex(std::string_view text, std::span<std::uint8_t> bytes) {
   if (text.size() != bytes.size() * 2) return false;
   for (std::size_t i = 0; i < bytes.size(); ++i) {

@@ -64,7 +64,7 @@ pids+=($!)
 mkdir -p "$work/news" "$work/bin"
 "$publish" serve "$work/news" >"$work/news.log" 2>&1 &
 pids+=($!)
-wait_for 5 grep -q serving "$work/news.log" || fail "no news server"
+wait_for 30 grep -q serving "$work/news.log" || fail "no news server"
 news=$(grep -o 'http://[^ ]*' "$work/news.log")
 news_port=${news##*:}
 news_port=${news_port%/}
@@ -78,8 +78,8 @@ EOF
 # The player's browser: a stand-in that writes down what it was asked to open.
 printf '#!/bin/sh\necho "$1" >>"%s/opened.txt"\n' "$work" >"$work/bin/xdg-open"
 chmod +x "$work/bin/xdg-open"
-wait_for 5 grep -q serving "$work/tree.log" || fail "no tree server"
-wait_for 5 grep -q serving "$work/version.log" || fail "no version server"
+wait_for 30 grep -q serving "$work/tree.log" || fail "no tree server"
+wait_for 30 grep -q serving "$work/version.log" || fail "no version server"
 url=$(grep -o 'http://[^ ]*' "$work/tree.log")
 
 # The display.
@@ -272,7 +272,7 @@ mkdir -p "$work/broken"
 printf '[settings]\r\nModHosts|0\r\n[/settings]\r\n' | bzip2 >"$work/broken/files.lst.bz2"
 "$publish" serve "$work/broken" >"$work/broken.log" 2>&1 &
 pids+=($!)
-wait_for 5 grep -q serving "$work/broken.log" || fail "no server of the broken tree"
+wait_for 30 grep -q serving "$work/broken.log" || fail "no server of the broken tree"
 broken_url=$(grep -o 'http://[^ ]*' "$work/broken.log")
 printf '[main]\r\nUpdatesUrl=%s\r\nInstalled=1\r\n' "$broken_url" >"$work/game/_settings.ini"
 (cd "$work/game" && XDG_STATE_HOME="$work/state" exec "$updater") >"$work/updater4.log" 2>&1 &

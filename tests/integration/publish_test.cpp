@@ -270,6 +270,19 @@ std::string RawStatusLine(int port, const std::string& target) {
   return answer.substr(0, answer.find("\r\n"));
 }
 
+// A second trial server on a port already served would share its requests with the first.
+TEST_F(Publisher, ServeRefusesAPortAlreadyServed) {
+  BuildTree(options_);
+  const publish::TreeServer first(Path("tree"), 0);
+  try {
+    const publish::TreeServer second(Path("tree"), first.Port());
+    ADD_FAILURE() << "a second server took port " << first.Port();
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "cannot listen on 127.0.0.1:" + std::to_string(first.Port()));
+  }
+}
+
 TEST_F(Publisher, ServeRefusesEveryPathThatLeavesItsTree) {
   BuildTree(options_);
   fs::create_directory_symlink("/etc", Path("tree/system/link"));

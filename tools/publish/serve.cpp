@@ -83,6 +83,17 @@ TreeServer::TreeServer(std::filesystem::path root, int port)
           return got > 0 && sink.write(buffer, got);
         });
   });
+  // The library's default on Linux lets a second server take the same port beside the first
+  // (SO_REUSEPORT), each then answering some of the requests: a port already served is refused.
+  server_->set_socket_options([](socket_t socket) {
+    int yes = 1;
+#ifdef _WIN32
+    setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes),
+               sizeof yes);
+#else
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
+  });
   port_ = port == 0 ? server_->bind_to_any_port("127.0.0.1") : port;
   if (port != 0 && !server_->bind_to_port("127.0.0.1", port)) port_ = -1;
   if (port_ <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));

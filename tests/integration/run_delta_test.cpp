@@ -204,6 +204,10 @@ TEST_F(DeltaUpdate, PartsTheServerGetsWrongGiveWayToTheWholeFile) {
   // chunks of the file's index, as any other copy does.
   const std::string patches = "www/chunks/2.patches";
   const std::string patches_text = ReadFile(patches);
+  // The list's one line: "old md5|new md5|patch|size|new size".
+  const std::string patch_line =
+      patches_text.substr(patches_text.rfind('\n', patches_text.size() - 2) + 1);
+  const std::string patch = "/chunks/" + patch_line.substr(66, 32) + ".patch";
   fs::remove(Path(patches));
   const std::string list = "www/chunks/2.lst";
   const std::string list_text = ReadFile(list);
@@ -263,6 +267,7 @@ TEST_F(DeltaUpdate, PartsTheServerGetsWrongGiveWayToTheWholeFile) {
   };
   const auto heal = [&] {
     for (const std::string& pack : packs) server_->Heal(pack);
+    server_->Heal(patch);
     std::vector<fs::path> away;
     for (const auto& entry : fs::recursive_directory_iterator(Path("www"))) {
       if (entry.path().extension() == ".away") away.push_back(entry.path());
@@ -270,7 +275,7 @@ TEST_F(DeltaUpdate, PartsTheServerGetsWrongGiveWayToTheWholeFile) {
     for (const fs::path& path : away) fs::rename(path, fs::path(path).replace_extension());
     WriteFile(list, list_text);
   };
-  for (const Case& broken : cases) {
+  const auto run_broken = [&](const Case& broken) {
     SCOPED_TRACE(broken.what);
     broken.break_it();
     const Outcome outcome = RunWithCopy(old);
@@ -281,7 +286,8 @@ TEST_F(DeltaUpdate, PartsTheServerGetsWrongGiveWayToTheWholeFile) {
     EXPECT_FALSE(Says(outcome, "по частям"));
     // A file planned by parts that came whole raised the queue's total to what it took.
     EXPECT_EQ(outcome.queue_total, outcome.queue_downloaded);
-  }
+  };
+  for (const Case& broken : cases) run_broken(broken);
   // Healed, the same copy comes by parts: the cases above were refused for what they broke.
   const Outcome healed = RunWithCopy(old);
   EXPECT_TRUE(Says(healed, "по частям: data\\big.pak"));
@@ -289,10 +295,6 @@ TEST_F(DeltaUpdate, PartsTheServerGetsWrongGiveWayToTheWholeFile) {
 
   // By its patch, the same copy meets what a server can get wrong with the patch.
   WriteFile(patches, patches_text);
-  // The list's one line: "old md5|new md5|patch|size|new size".
-  const std::string patch_line =
-      patches_text.substr(patches_text.rfind('\n', patches_text.size() - 2) + 1);
-  const std::string patch = "/chunks/" + patch_line.substr(66, 32) + ".patch";
   const std::vector<Case> patch_cases = {
       {"the patch's range answered whole with 200", [&] { server_->Chunked(patch); },
        "целиком: data\\big.pak"},
@@ -308,18 +310,7 @@ TEST_F(DeltaUpdate, PartsTheServerGetsWrongGiveWayToTheWholeFile) {
        },
        "the fetched patch is not the one its list names"},
   };
-  for (const Case& broken : patch_cases) {
-    SCOPED_TRACE(broken.what);
-    broken.break_it();
-    const Outcome outcome = RunWithCopy(old);
-    server_->Heal(patch);
-    heal();
-    EXPECT_EQ(outcome.reasons, std::vector<std::string>{});
-    EXPECT_EQ(Md5Of(Game(kBig)), Md5Of(now));
-    EXPECT_TRUE(Says(outcome, broken.said));
-    EXPECT_FALSE(Says(outcome, "по частям"));
-    EXPECT_EQ(outcome.queue_total, outcome.queue_downloaded);
-  }
+  for (const Case& broken : patch_cases) run_broken(broken);
   // A patch list that does not read leaves the copy to its chunks.
   WriteFile(patches, patches_text.substr(0, patches_text.size() - 3));
   const Outcome by_chunks = RunWithCopy(old);

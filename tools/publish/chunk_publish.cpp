@@ -9,7 +9,7 @@
 #include "platform/path.h"
 #include "publish/chunk_pack.h"
 #include "publish/chunk_verify.h"
-#include "publish/signed_list.h"
+#include "publish/signed_file.h"
 #include "publish/work_pool.h"
 #include "util/file_io.h"
 #include "util/hex.h"

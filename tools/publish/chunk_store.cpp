@@ -93,6 +93,20 @@ std::optional<manifest::PatchList> ReadPatches(const fs::path& file) {
   return manifest::ReadPatchList(text);
 }
 
+// Hands each kept revision's list of `lists` to `take` as `read` reads it; false when one does not
+// read.
+template <typename Read, typename Take>
+bool EachKeptList(const std::set<std::int32_t>& kept, const ListMap& lists, Read read, Take take) {
+  for (const std::int32_t revision : kept) {
+    const auto file = lists.find(revision);
+    if (file == lists.end()) continue;
+    const auto list = read(file->second);
+    if (!list) return false;
+    take(*list);
+  }
+  return true;
+}
+
 void Remove(const fs::path& file) {
   std::error_code ignored;  // a file that will not go is tried again by the next build
   fs::remove(file, ignored);
@@ -223,28 +237,22 @@ void PruneChunkFolder(const fs::path& folder, std::int32_t revision, std::size_t
   for (const auto& entry : *lists) listed.insert(entry.first);
   const std::set<std::int32_t> kept = KeptRevisions(listed, revision, keep);
   std::vector<manifest::IndexName> indexes;
-  for (const std::int32_t kept_revision : kept) {
-    const auto file = lists->find(kept_revision);
-    if (file == lists->end()) continue;
-    const auto list = ReadList(file->second);
-    if (!list) return;
-    for (const auto& entry : list->indexes) indexes.push_back(entry.second);
-  }
+  const bool chunk_lists_read = EachKeptList(kept, *lists, ReadList, [&](const auto& list) {
+    for (const auto& entry : list.indexes) indexes.push_back(entry.second);
+  });
+  std::set<std::string> named_patches;
+  const bool patch_lists_read =
+      EachKeptList(kept, *patch_lists, ReadPatches, [&](const auto& list) {
+        for (const auto& entry : list.patches) {
+          if (entry.second) named_patches.insert(patching::PatchFileName(entry.second->hash));
+        }
+      });
+  if (!chunk_lists_read || !patch_lists_read) return;
   const auto packs = PacksNamed(folder, indexes);
   if (!packs) return;
   std::set<std::string> named_indexes;
   for (const manifest::IndexName& name : indexes) {
     named_indexes.insert(chunking::IndexFileName(name.hash));
-  }
-  std::set<std::string> named_patches;
-  for (const std::int32_t kept_revision : kept) {
-    const auto file = patch_lists->find(kept_revision);
-    if (file == patch_lists->end()) continue;
-    const auto list = ReadPatches(file->second);
-    if (!list) return;
-    for (const auto& entry : list->patches) {
-      if (entry.second) named_patches.insert(patching::PatchFileName(entry.second->hash));
-    }
   }
 
   // What a build that was stopped left half-written; no build runs beside this one.

@@ -15,14 +15,12 @@ constexpr std::size_t kFramesKept = 4;
 }  // namespace
 
 IndexedContent::IndexedContent(std::filesystem::path folder, const chunking::ChunkIndex& index)
-    : folder_(std::move(folder)), index_(index), in_frame_(index.frames.size()) {
-  starts_.reserve(index.chunks.size());
-  std::uint64_t at = 0;
-  for (std::uint32_t i = 0; i < index.chunks.size(); ++i) {
-    starts_.push_back(at);
-    at += index.chunks[i].length;
+    : folder_(std::move(folder)),
+      index_(index),
+      starts_(chunking::ChunkOffsets(index)),
+      in_frame_(index.frames.size()) {
+  for (std::uint32_t i = 0; i < index.chunks.size(); ++i)
     in_frame_[index.chunks[i].frame].push_back(i);
-  }
 }
 
 void IndexedContent::Check(std::uint32_t frame, const std::string& bytes,

@@ -14,17 +14,6 @@ using chunking::ChunkIndex;
 
 constexpr std::size_t kCompareBlock = 4096;
 
-std::vector<std::uint64_t> ChunkStarts(const ChunkIndex& index) {
-  std::vector<std::uint64_t> starts;
-  starts.reserve(index.chunks.size());
-  std::uint64_t at = 0;
-  for (const chunking::ChunkPlace& chunk : index.chunks) {
-    starts.push_back(at);
-    at += chunk.length;
-  }
-  return starts;
-}
-
 bool IsCopy(const PlacedPiece& placed) { return placed.piece.old_offset.has_value(); }
 std::uint64_t EarlierEnd(const PlacedPiece& copy) {
   return *copy.piece.old_offset + copy.piece.length;
@@ -50,7 +39,7 @@ void Add(std::vector<PlacedPiece>& pieces, PlacedPiece placed) {
 // last copy ends, when the chunk there is the same, so that a run of equal chunks stays one copy)
 // or new.
 std::vector<PlacedPiece> ChunkPieces(const ChunkIndex& earlier, const ChunkIndex& now) {
-  const std::vector<std::uint64_t> starts = ChunkStarts(earlier);
+  const std::vector<std::uint64_t> starts = chunking::ChunkOffsets(earlier);
   std::unordered_map<ChunkHash, std::size_t, ChunkHashKey> first;
   for (std::size_t i = earlier.chunks.size(); i-- > 0;) first[earlier.chunks[i].hash] = i;
   const auto same_at = [&](std::uint64_t offset, const chunking::ChunkPlace& chunk) {
@@ -75,38 +64,25 @@ std::vector<PlacedPiece> ChunkPieces(const ChunkIndex& earlier, const ChunkIndex
   return pieces;
 }
 
-// How many bytes from `now_at` in the new content and `earlier_at` in the earlier one are equal,
-// up to `most`.
-std::uint64_t SameForward(const PatchSources& sources, std::uint64_t now_at,
-                          std::uint64_t earlier_at, std::uint64_t most) {
-  std::array<std::uint8_t, kCompareBlock> a{};
-  std::array<std::uint8_t, kCompareBlock> b{};
-  std::uint64_t same = 0;
-  while (same < most) {
-    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(a.size(), most - same));
-    sources.read_now(now_at + same, a.data(), count);
-    sources.read_earlier(earlier_at + same, b.data(), count);
-    const auto first_other = static_cast<std::size_t>(
-        std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(count), b.begin()).first -
-        a.begin());
-    same += first_other;
-    if (first_other < count) break;
-  }
-  return same;
-}
+// Which way the bytes beside a copy are compared: after its end, or before its start.
+enum class Side { kAfter, kBefore };
 
-// How many bytes before `now_end` and before `earlier_end` are equal, up to `most`.
-std::uint64_t SameBackward(const PatchSources& sources, std::uint64_t now_end,
-                           std::uint64_t earlier_end, std::uint64_t most) {
+// How many bytes the two contents have equal in a row from `now_at` and `earlier_at` (after them,
+// or before them), up to `most`.
+std::uint64_t SameBytes(const PatchSources& sources, Side side, std::uint64_t now_at,
+                        std::uint64_t earlier_at, std::uint64_t most) {
   std::array<std::uint8_t, kCompareBlock> a{};
   std::array<std::uint8_t, kCompareBlock> b{};
+  const bool after = side == Side::kAfter;
   std::uint64_t same = 0;
   while (same < most) {
     const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(a.size(), most - same));
-    sources.read_now(now_end - same - count, a.data(), count);
-    sources.read_earlier(earlier_end - same - count, b.data(), count);
+    sources.read_now(after ? now_at + same : now_at - same - count, a.data(), count);
+    sources.read_earlier(after ? earlier_at + same : earlier_at - same - count, b.data(), count);
+    // The bytes nearest the copy come first: the block's start after it, its end before it.
+    const auto at = [after, count](std::size_t k) { return after ? k : count - 1 - k; };
     std::size_t equal = 0;
-    while (equal < count && a[count - 1 - equal] == b[count - 1 - equal]) ++equal;
+    while (equal < count && a[at(equal)] == b[at(equal)]) ++equal;
     same += equal;
     if (equal < count) break;
   }
@@ -123,7 +99,8 @@ void Stretch(std::vector<PlacedPiece>& pieces, const PatchSources& sources) {
     if (i > 0) {
       PlacedPiece& before = pieces[i - 1];
       const std::uint64_t room = std::min(fresh.piece.length, earlier_size - EarlierEnd(before));
-      const std::uint64_t same = SameForward(sources, fresh.offset, EarlierEnd(before), room);
+      const std::uint64_t same =
+          SameBytes(sources, Side::kAfter, fresh.offset, EarlierEnd(before), room);
       before.piece.length += same;
       fresh.offset += same;
       fresh.piece.length -= same;
@@ -131,7 +108,8 @@ void Stretch(std::vector<PlacedPiece>& pieces, const PatchSources& sources) {
     if (i + 1 < pieces.size()) {
       PlacedPiece& after = pieces[i + 1];
       const std::uint64_t room = std::min(fresh.piece.length, *after.piece.old_offset);
-      const std::uint64_t same = SameBackward(sources, after.offset, *after.piece.old_offset, room);
+      const std::uint64_t same =
+          SameBytes(sources, Side::kBefore, after.offset, *after.piece.old_offset, room);
       after.offset -= same;
       *after.piece.old_offset -= same;
       after.piece.length += same;

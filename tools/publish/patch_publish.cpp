@@ -13,7 +13,7 @@
 #include "publish/compress.h"
 #include "publish/indexed_content.h"
 #include "publish/patch_maker.h"
-#include "publish/signed_list.h"
+#include "publish/signed_file.h"
 #include "publish/work_pool.h"
 #include "util/hex.h"
 #include "util/stream.h"
@@ -47,7 +47,8 @@ patching::PatchEnds EndsOf(const PatchJob& job) {
 }
 
 // Writes the patch's bytes compressed to `compressed`; false when it leaves too much new for a
-// patch to pay, compared with the file's .bz2.
+// patch to pay, compared with the file's .bz2. Throws PublishError when the earlier content does
+// not read back, and what the files' streams and the compression throw.
 bool WriteCompressed(const fs::path& folder, PatchJob& job, const fs::path& compressed) {
   const RevisionFile& file = *job.file;
   IndexedContent earlier(folder, job.earlier);
@@ -178,11 +179,15 @@ void MakePatch(const fs::path& folder, PatchJob& job, unsigned threads) {
       RemoveQuietly(compressed);
       return;
     }
-  } catch (const std::exception& error) {
-    // An earlier pack gone or damaged: its players go by the chunks of the new index.
+  } catch (const PublishError& error) {
+    // The earlier content does not read back (a pack gone or damaged): its players go by the
+    // chunks of the new index.
     RemoveQuietly(compressed);
     job.unlisted = job.file->name + ": no patch from its earlier content: " + error.what();
     return;
+  } catch (const std::exception& error) {
+    RemoveQuietly(compressed);
+    throw PublishError(job.file->name + ": its patch could not be written: " + error.what());
   }
   const std::optional<chunking::ChunkHash> hash = chunking::HashFile(PathOf(compressed));
   if (!hash) {

@@ -20,7 +20,7 @@
 #include "publish/patch_publish.h"
 #include "publish/published_revision.h"
 #include "publish/revision_file.h"
-#include "publish/tree_signature.h"
+#include "publish/signed_file.h"
 #include "publish/work_pool.h"
 #include "util/file_io.h"
 
@@ -254,11 +254,7 @@ PublishReport BuildTree(const PublishOptions& options,
   const fs::path temporary = fs::path(manifest) += ".tmp";
   try {
     CompressFile(platform::ToPlatformName(manifest_text), platform::ToPlatformName(temporary));
-    // The signature first: a server then never serves a manifest without the signature over it.
-    if (options.signing_key) {
-      SignTreeFile(options, temporary, "files.lst.bz2", fs::path(manifest) += ".minisig");
-    }
-    fs::rename(temporary, manifest);
+    PutSignedInPlace(options, temporary, "files.lst.bz2", manifest);
   } catch (...) {
     // Neither is served; left behind they would only lie beside the previous manifest.
     std::error_code ignored;

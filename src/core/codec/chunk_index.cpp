@@ -158,6 +158,17 @@ std::optional<ChunkIndex> ReadChunkIndex(std::string_view bytes, std::string* wh
   return index;
 }
 
+std::vector<std::uint64_t> ChunkOffsets(const ChunkIndex& index) {
+  std::vector<std::uint64_t> offsets;
+  offsets.reserve(index.chunks.size());
+  std::uint64_t at = 0;
+  for (const ChunkPlace& chunk : index.chunks) {
+    offsets.push_back(at);
+    at += chunk.length;
+  }
+  return offsets;
+}
+
 std::string PackFileName(const ChunkHash& name) { return HashToHex(name) + ".pack"; }
 
 std::string IndexFileName(const ChunkHash& name) { return HashToHex(name) + ".idx"; }

@@ -49,6 +49,9 @@ struct ChunkIndex {
   std::vector<ChunkPlace> chunks;  // in file order; their lengths add up to file_size
 };
 
+// Where each chunk of the index begins in the file, in the index's order.
+std::vector<std::uint64_t> ChunkOffsets(const ChunkIndex& index);
+
 // The index as bytes.
 std::string WriteChunkIndex(const ChunkIndex& index);
 // The index those bytes hold; nothing, with `why` set (English, for the reasons), when they are

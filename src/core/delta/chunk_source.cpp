@@ -120,15 +120,13 @@ RevisionListOutcome<List> FetchRevisionList(const ListRequest& request, Revision
 ListOutcome FetchChunkList(const ListRequest& request) {
   return FetchRevisionList<manifest::ChunkList>(
       request, RevisionList::kChunks, manifest::ChunkListFileName(request.revision),
-      manifest::kMaxChunkListBytes,
-      [](std::string_view text, std::string* why) { return manifest::ReadChunkList(text, why); });
+      manifest::kMaxChunkListBytes, manifest::ReadChunkList);
 }
 
 PatchListOutcome FetchPatchList(const ListRequest& request) {
   return FetchRevisionList<manifest::PatchList>(
       request, RevisionList::kPatches, manifest::PatchListFileName(request.revision),
-      manifest::kMaxPatchListBytes,
-      [](std::string_view text, std::string* why) { return manifest::ReadPatchList(text, why); });
+      manifest::kMaxPatchListBytes, manifest::ReadPatchList);
 }
 
 IndexOutcome FetchChunkIndex(const std::vector<std::string>& bases, const manifest::IndexName& name,

@@ -15,12 +15,12 @@ bool LeavesGameFolder(std::string_view path) {
   if (!path.empty() && (path.front() == '\\' || path.front() == '/')) return true;
   if (path.find(':') != std::string_view::npos) return true;
   // Every line of a manifest passes here: its parts are looked at where they lie.
-  for (std::size_t begin = 0; begin <= path.size();) {
-    const std::size_t end = std::min(path.find_first_of("\\/", begin), path.size());
-    if (path.substr(begin, end - begin) == "..") return true;
-    begin = end + 1;
-  }
-  return false;
+  bool up = false;
+  EachFieldFromEnd(path, "\\/", [&up](std::string_view part) {
+    up = part == "..";
+    return !up;
+  });
+  return up;
 }
 
 namespace {

@@ -197,7 +197,7 @@ void CheckBatch(RunContext& run, const Batch& batch, DigestPrefetcher& digests, 
     // Every line has its place in the hashing, a line of no file too (it is not hashed).
     const std::optional<MD5Digest> digest = in_order.Next(number);
     const std::optional<manifest::FileEntry>& entry = batch.lines[i].entry;
-    if (!entry || LeavesGameFolder(entry->path)) {
+    if (batch.local_paths[i].empty()) {  // a line Prepare found of no file the scan may look at
       told.Add(number, std::string());
       fail(reasons::BadLine(batch.lines[i].text,
                             entry ? LineFault::kPathOutsideGame : LineFault::kTooFewFields));

@@ -3,6 +3,8 @@
 namespace tolvane {
 namespace {
 
+constexpr char kDigits[] = "0123456789abcdef";
+
 int DigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -12,7 +14,6 @@ int DigitValue(char c) {
 }  // namespace
 
 std::string HexOf(std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   std::string text;
   text.reserve(bytes.size() * 2);
   for (const std::uint8_t byte : bytes) {
@@ -23,7 +24,6 @@ std::string HexOf(std::span<const std::uint8_t> bytes) {
 }
 
 bool IsHexOf(std::string_view text, std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   if (text.size() != bytes.size() * 2) return false;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (text[2 * i] != kDigits[bytes[i] >> 4] || text[2 * i + 1] != kDigits[bytes[i] & 15]) {

@@ -8,14 +8,10 @@ namespace tolvane {
 
 std::vector<std::string> SplitFields(std::string_view line, std::string_view delimiters) {
   std::vector<std::string> fields;
-  std::string_view rest = line;
-  while (!rest.empty()) {
-    const std::size_t last = rest.find_last_of(delimiters);
-    const std::size_t piece_begin = last == std::string_view::npos ? 0 : last + 1;
-    if (piece_begin < rest.size()) fields.emplace_back(rest.substr(piece_begin));
-    if (last == std::string_view::npos) break;
-    rest = rest.substr(0, last);
-  }
+  EachFieldFromEnd(line, delimiters, [&fields](std::string_view field) {
+    fields.emplace_back(field);
+    return true;
+  });
   return fields;
 }
 

@@ -10,6 +10,19 @@
 
 namespace tolvane {
 
+// Hands the fields of `line` cut at any of `delimiters` to `take`, last field first, as views into
+// the line; empty fields are passed over, blanks are not trimmed. Stops when `take` returns false.
+template <typename Take>
+void EachFieldFromEnd(std::string_view line, std::string_view delimiters, Take take) {
+  while (!line.empty()) {
+    const std::size_t last = line.find_last_of(delimiters);
+    const std::size_t begin = last == std::string_view::npos ? 0 : last + 1;
+    if (begin < line.size() && !take(line.substr(begin))) return;
+    if (last == std::string_view::npos) return;
+    line = line.substr(0, last);
+  }
+}
+
 // Fields of `line` cut at any of `delimiters`, numbered from the end: entry 0 is the last field.
 // Empty fields take no entry; blanks are not trimmed.
 std::vector<std::string> SplitFields(std::string_view line, std::string_view delimiters);
@@ -19,13 +32,10 @@ std::vector<std::string> SplitFields(std::string_view line, std::string_view del
 template <std::size_t N>
 bool LastFields(std::string_view line, char delimiter, std::array<std::string_view, N>& fields) {
   std::size_t found = 0;
-  while (found < N && !line.empty()) {
-    const std::size_t last = line.rfind(delimiter);
-    const std::size_t begin = last == std::string_view::npos ? 0 : last + 1;
-    if (begin < line.size()) fields[found++] = line.substr(begin);
-    if (last == std::string_view::npos) break;
-    line = line.substr(0, last);
-  }
+  EachFieldFromEnd(line, std::string_view(&delimiter, 1), [&](std::string_view field) {
+    fields[found++] = field;
+    return found < N;
+  });
   return found == N;
 }
 

@@ -25,27 +25,23 @@ std::int64_t RetryOnSignal(const std::function<std::int64_t()>& call) {
 }
 
 // A regular file with no second name: a hard link would let a write reach the other name's file.
-bool IsPlain(int descriptor) {
-  struct stat info {};
-  return ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
-}
+bool IsPlain(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_nlink == 1; }
 
-bool IsRegular(int descriptor) {
-  struct stat info {};
-  return ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
-}
+bool IsRegular(const struct stat& info) { return S_ISREG(info.st_mode); }
 
 // Opens with O_NONBLOCK, so that a pipe under the name cannot hold the call, and keeps the
-// descriptor only when `accept` says it is the kind of file asked for. A relative path is taken
-// from the open folder `folder`, when given.
-int OpenChecked(const std::string& path, int flags, bool (*accept)(int), int* descriptor,
-                int folder = AT_FDCWD) {
-  const int opened = ::openat(folder, path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644);
+// descriptor only when `accept` says it is the kind of file asked for; its size, when asked for,
+// comes from the same look. A relative path is taken from the open folder `folder`, when given.
+int OpenChecked(const char* path, int flags, bool (*accept)(const struct stat&), int* descriptor,
+                int folder = AT_FDCWD, std::int64_t* size = nullptr) {
+  const int opened = ::openat(folder, path, flags | O_NONBLOCK | O_CLOEXEC, 0644);
   if (opened < 0) return errno;
-  if (!accept(opened)) {
+  struct stat info {};
+  if (::fstat(opened, &info) != 0 || !accept(info)) {
     ::close(opened);
     return FileHandle::kNotAPlainFile;
   }
+  if (size) *size = info.st_size;
   *descriptor = opened;
   return 0;
 }
@@ -73,16 +69,16 @@ int FileHandle::Open(const std::string& path, Access access) {
   int error = 0;
   switch (access) {
     case Access::kRead:
-      error = OpenChecked(path, O_RDONLY, IsRegular, &descriptor);
+      error = OpenChecked(path.c_str(), O_RDONLY, IsRegular, &descriptor);
       break;
     case Access::kCreate:
       error = CreateAnew(path, O_RDWR, &descriptor);
       break;
     case Access::kContinue:
-      error = OpenChecked(path, O_RDWR | O_NOFOLLOW, IsPlain, &descriptor);
+      error = OpenChecked(path.c_str(), O_RDWR | O_NOFOLLOW, IsPlain, &descriptor);
       break;
     case Access::kAppend:
-      error = OpenChecked(path, O_WRONLY | O_APPEND | O_NOFOLLOW, IsPlain, &descriptor);
+      error = OpenChecked(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW, IsPlain, &descriptor);
       // None yet, a link (ELOOP), a pipe without a reader (ENXIO) or another odd file: a new one.
       if (error == ENOENT || error == ELOOP || error == ENXIO || error == kNotAPlainFile) {
         error = CreateAnew(path, O_WRONLY | O_APPEND, &descriptor);
@@ -207,10 +203,12 @@ bool FolderReader::ReadSequentially(const std::string& path, const ReadConsumer&
     if (handle_ < 0) return ReadFileSequentially(path, consume);
   }
   OwnedDescriptor file;
-  file.value = ::openat(Descriptor(handle_), path.c_str() + cut, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  struct stat info {};
-  if (file.value < 0 || ::fstat(file.value, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  return ReadWhole(file.value, consume, info.st_size);
+  std::int64_t size = 0;
+  if (OpenChecked(path.c_str() + cut, O_RDONLY, IsRegular, &file.value, Descriptor(handle_),
+                  &size) != 0) {
+    return false;
+  }
+  return ReadWhole(file.value, consume, size);
 }
 
 }  // namespace tolvane::platform

@@ -334,6 +334,23 @@ TEST_F(PublishChunks, AChunkThatDoesNotCheckFailsTheBuildAndKeepsThePreviousRevi
   EXPECT_TRUE(ReadFile("tree/files.lst.bz2") == manifest);
 }
 
+// The earlier content is read back from its packs: with its pack gone, the file gets no patch line
+// (its players go by the chunks of the new index), and the build says why.
+TEST_F(PublishChunks, AnEarlierContentWhosePackIsGoneGetsNoPatchAndANote) {
+  Build(1);
+  fs::remove(Path("tree/chunks/" + *ChunkFolder(".pack").begin()));
+  EditBigFile("an edit after the pack went");
+  const auto report = Build(2);
+  const auto list = manifest::ReadPatchList(ReadFile("tree/chunks/2.patches"));
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(list->patches.empty());
+  ASSERT_EQ(report.delta.notes.size(), 1u);
+  EXPECT_NE(report.delta.notes[0].find("data/big.dat: no patch from its earlier content: "),
+            std::string::npos)
+      << report.delta.notes[0];
+  EXPECT_EQ(report.delta.patches, 0u);
+}
+
 // Revision after revision, the patch from the previous content holds about the bytes that changed
 // and makes the new content of the old; an all new content is left whole; the patches go with the
 // lists that name them.

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang-format git clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libbz2-dev bzip2 lbzip2 libsodium-dev minisign
+  libbz2-dev bzip2 lbzip2 pbzip2 libsodium-dev minisign
   libcurl4-openssl-dev ca-certificates libcpp-httplib-dev curl
   libwxgtk3.2-dev libwxgtk-webview3.2-dev xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
   g++-mingw-w64-x86-64 dpkg-dev wine wine64 locales zip autoconf automake libtool

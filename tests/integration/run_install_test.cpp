@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -38,6 +40,50 @@ TEST_F(UpdateRun, BackupsKeepTheReplacedFilesUnderTheirPaths) {
                 .lines);
   EXPECT_EQ(Game("data/maps/a.dat"), "new map");
   EXPECT_EQ(Game("backup/data/maps/a.dat"), "old map");
+}
+
+// An operator's tree need not come from our publisher: files compressed as joined streams, as
+// pbzip2 writes them (a stream per block) and as `cat` makes them, install like any other.
+TEST_F(UpdateRun, FilesOfJoinedStreamsInstall) {
+  const std::string large = testing::MixedBytes(3000000, 5);
+  std::string per_block;
+  for (std::size_t at = 0; at < large.size(); at += 100000) {
+    per_block += testing::Bzip2Compress(large.substr(at, 100000), 1);
+  }
+  struct Case {
+    std::string path;
+    std::string content;
+    std::string compressed;
+  };
+  std::vector<Case> cases = {
+      {"data\\per_block.pak", large, per_block},
+      {"data\\joined.txt", "first half, second half",
+       testing::Bzip2Compress("first half, ") + testing::Bzip2Compress("second half", 3)},
+  };
+#ifndef _WIN32
+  WriteFile("pbzip2-input", large);
+  const std::string command = "pbzip2 -c -b1 -p2 '" + Path("pbzip2-input").string() + "' > '" +
+                              Path("pbzip2-output").string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  cases.push_back({"data\\pbzip2.pak", large, ReadFile("pbzip2-output")});
+#endif
+  Lines normal;
+  for (const Case& c : cases) {
+    std::string served = c.path;
+    std::replace(served.begin(), served.end(), '\\', '/');
+    WriteFile("www/" + served + ".bz2", c.compressed);
+    normal.push_back(c.path + "|" + Md5Of(c.content) + "|" + std::to_string(c.compressed.size()));
+  }
+  PublishManifest(Manifest(2, {}, normal));
+  Lines reasons;
+  Run({}, &reasons);
+  EXPECT_EQ(reasons, Lines{});
+  for (const Case& c : cases) {
+    std::string local = c.path;
+    std::replace(local.begin(), local.end(), '\\', '/');
+    EXPECT_TRUE(Game(local) == c.content) << c.path;
+  }
+  ExpectNoLeftovers();
 }
 
 // The notifications with each run of file-gauge steps written as where it went: how a download

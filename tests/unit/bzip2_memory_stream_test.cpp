@@ -76,8 +76,8 @@ TEST(Bzip2MemoryStream, TakesEveryStreamLibbz2WritesAndGivesItsBytes) {
   EXPECT_EQ(bomb.output, std::string(2 * 170000 * 259, '\0'));
 }
 
-// What is not exactly one whole bzip2 stream fails, for libbz2 to read it or to say what is wrong.
-TEST(Bzip2MemoryStream, FailsOnWhatIsNotOneWholeStream) {
+// What is not exactly whole bzip2 streams fails, for libbz2 to read it or to say what is wrong.
+TEST(Bzip2MemoryStream, FailsOnWhatIsNotWholeStreams) {
   const std::string many = testing::Bzip2Compress(testing::MixedBytes(400000), 1);
   const auto flipped = [&many](std::size_t at, char mask) {
     std::string bytes = many;
@@ -96,7 +96,8 @@ TEST(Bzip2MemoryStream, FailsOnWhatIsNotOneWholeStream) {
       // The bit after the first block's CRC: a randomised block of bzip2 0.9, left to libbz2.
       {"marked randomised", flipped(14, static_cast<char>(0x80))},
       {"trailing bytes", many + "garbage"},
-      {"two streams", many + testing::Bzip2Compress("second")},
+      {"a second stream cut short", many + testing::Bzip2Compress("second").substr(0, 20)},
+      {"a second stream's header only", many + "BZh9"},
   };
   for (const auto& [name, data] : cases) {
     const Outcome outcome = Decode(data);

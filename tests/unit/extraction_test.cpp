@@ -69,7 +69,7 @@ TEST_F(Extraction, FailuresDeleteTheSourceAndReportTheLibrarysCode) {
       {"error page", "<html><body>404 Not Found</body></html>", "error -5"},
       {"damaged", damaged, "error -4"},
       {"trailing data", valid + "garbage", "error -1"},
-      {"concatenated", valid + testing::Bzip2Compress("x"), "error -1"},
+      {"a second stream cut short", valid + testing::Bzip2Compress("x").substr(0, 12), "error -7"},
       {"cut transfer", valid.substr(0, valid.size() / 2), "error -7"},
       {"empty download", "", "error -7"},
   };

@@ -189,8 +189,7 @@ bool BlockDecoder::Decode(BitReader& bits, char level) {
   if (origin_ > 10 + most_bytes_) return false;
   if (!ReadTables(bits) || !ReadSymbols(bits) || bits.Overrun()) return false;
   if (origin_ >= size_) return false;
-  InvertTransform();
-  return true;
+  return InvertTransform();
 }
 
 bool BlockDecoder::Verify() {
@@ -206,15 +205,19 @@ bool BlockDecoder::Verify() {
     crc = UpdateBlockCrc(crc, kept_.get() + kept_size_, n);
     kept_size_ += n;
   }
+  bool runs_closed = true;
   if (kept_size_ == kept_capacity_) {  // too much to keep: checked here, expanded again by Read
     kept_whole_ = false;
     std::uint8_t scratch[16384];
     for (std::size_t n; (n = Expand(scratch, sizeof scratch)) > 0;) {
       crc = UpdateBlockCrc(crc, scratch, n);
     }
+    runs_closed = RunsClosed();
     Rewind();
+  } else {
+    runs_closed = RunsClosed();
   }
-  return ~crc == stored_crc_;
+  return runs_closed && ~crc == stored_crc_;
 }
 
 bool BlockDecoder::GrowKept() {
@@ -340,8 +343,11 @@ bool BlockDecoder::ReadSymbols(BitReader& reader) {
 
 // From the last column to the text before its runs, in place of the column. A row's successor in
 // the text is found by the forward vector, its predecessor by the backward one; the walk from the
-// origin goes both ways and meets in the middle.
-void BlockDecoder::InvertTransform() {
+// origin goes both ways and meets in the middle. libbz2 walks forward only, size steps from the
+// origin: the two walks give the same bytes exactly when that walk comes back to the origin, which
+// a damaged column need not do (its rows may form several cycles). Where the walks meet says so:
+// false, for libbz2 to decode the block its way.
+bool BlockDecoder::InvertTransform() {
   std::uint32_t next_row[256];
   std::uint32_t sum = 0;
   for (int c = 0; c < 256; ++c) {
@@ -371,7 +377,11 @@ void BlockDecoder::InvertTransform() {
     up = f >> 8;
     down = b >> 8;
   }
-  if (size % 2 != 0) text[k] = static_cast<std::uint8_t>(forward[up]);
+  if (size % 2 != 0) {
+    text[k] = static_cast<std::uint8_t>(forward[up]);
+    return up == down;
+  }
+  return forward[down] >> 8 == up;
 }
 
 std::size_t BlockDecoder::Read(std::uint8_t* buffer, std::size_t size) {
@@ -381,6 +391,10 @@ std::size_t BlockDecoder::Read(std::uint8_t* buffer, std::size_t size) {
   kept_given_ += n;
   return n;
 }
+
+// Whether the expansion ended outside a run's count: libbz2 refuses a text whose last four bytes
+// are equal, as their count is missing.
+bool BlockDecoder::RunsClosed() const { return next_ == size_ && run_ != 4; }
 
 // The text with its runs of four and a count expanded, from where the last call stopped.
 std::size_t BlockDecoder::Expand(std::uint8_t* buffer, std::size_t size) {

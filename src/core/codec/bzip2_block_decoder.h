@@ -4,8 +4,9 @@
 // at once (the text forward from the origin, and backward from it), so two chains of dependent
 // loads overlap, where libbz2 walks one. It accepts only what libbz2 accepts and, for an accepted
 // block, gives libbz2's output; anything it does not take (a randomised block of bzip2 0.9, codes
-// that lead nowhere, a block that ends short) is refused, for libbz2 to decode or to give its own
-// error. The block's CRC says whether the output is right. One thread per object.
+// that lead nowhere, a block that ends short, a damaged column whose two walks do not meet, a text
+// that ends in a run of four without its count) is refused, for libbz2 to decode or to give its
+// own error. The block's CRC says whether the output is right. One thread per object.
 
 #include <cstddef>
 #include <cstdint>
@@ -76,9 +77,12 @@ class BlockDecoder {
   // ('1' to '9': at most level * 100,000 bytes before the block's last stage); false when it is
   // refused.
   bool Decode(BitReader& bits, char level);
-  // Whether the decoded block's output has the CRC the block says; then Read gives it from its
-  // start. A damaged block decodes to bytes of its own, which are better not delivered at all.
+  // Whether the decoded block's output is whole (its last run of four has its count) and has the
+  // CRC the block says; then Read gives it from its start. A damaged block decodes to bytes of its
+  // own, which are better not delivered at all.
   bool Verify();
+  // The block's bytes before their runs of four were expanded: at most level * 100,000.
+  std::uint32_t SizeBeforeRuns() const { return size_; }
   // The CRC the block says its output has.
   std::uint32_t StoredCrc() const { return stored_crc_; }
   // Up to `size` more bytes of the verified block's output; 0 once it is all given.
@@ -89,8 +93,9 @@ class BlockDecoder {
 
   bool ReadTables(BitReader& bits);
   bool ReadSymbols(BitReader& bits);
-  void InvertTransform();
+  bool InvertTransform();
   void Rewind();
+  bool RunsClosed() const;
   std::size_t Expand(std::uint8_t* buffer, std::size_t size);
   bool GrowKept();
 

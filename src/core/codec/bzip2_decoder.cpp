@@ -20,6 +20,14 @@ std::int64_t MostBlockBits(char level) { return (level - '0' + 1) * 100000LL * 8
 
 const char* const kInvalidOperation = "Invalid stream operation";
 
+// Blocks are decoded apart as if of the largest level, since joined streams may differ in level
+// and a block is decoded before it is known which stream it belongs to; the level of its own
+// stream is held against it when its turn comes.
+constexpr char kLargestLevel = '9';
+std::uint32_t MostBytesBeforeRuns(char level) {
+  return static_cast<std::uint32_t>(level - '0') * 100000u;
+}
+
 // A block's output kept in memory up to this; a block that expands further (long runs of one byte
 // reach tens of MB) is only checked by its thread and decoded again when its turn comes.
 constexpr std::size_t kMostKeptOutput = 4u << 20;
@@ -31,14 +39,16 @@ namespace {
 enum class Decoding { kFailed, kKept, kChecked };
 
 // Decodes a block's bits whole into `output` (a buffer that is reused: only its first `produced`
-// bytes count), and gives its CRC: kKept, kChecked when it decoded but was too large to keep,
-// kFailed when the bits are not exactly one good block.
-Decoding DecodeBlock(const bzip2::BitRun& bits, char level, std::string& output,
-                     std::size_t& produced, std::uint32_t& crc, bzip2::BlockDecoder& blocks) {
-  bzip2::BlockInMemory block(bits, level, blocks);
+// bytes count), and gives its CRC and its size before its runs: kKept, kChecked when it decoded
+// but was too large to keep, kFailed when the bits are not exactly one good block.
+Decoding DecodeBlock(const bzip2::BitRun& bits, std::string& output, std::size_t& produced,
+                     std::uint32_t& crc, std::uint32_t& size_before_runs,
+                     bzip2::BlockDecoder& blocks) {
+  bzip2::BlockInMemory block(bits, kLargestLevel, blocks);
   produced = 0;
   if (block.Failed()) return Decoding::kFailed;
   crc = block.Crc();
+  size_before_runs = blocks.SizeBeforeRuns();
   if (output.size() < (1u << 20)) output.resize(1 << 20);
   std::vector<char> scratch;
   for (;;) {
@@ -78,6 +88,7 @@ struct Bzip2Decoder::Piece {
   std::int64_t last = 0;
   std::vector<std::shared_ptr<const Segment>> segments;
   std::uint32_t crc = 0;
+  std::uint32_t size_before_runs = 0;
   bzip2::BitRun bits;  // the segments' bits joined, when there are several
   std::string output;  // when kept: its first output_size bytes
   std::size_t output_size = 0;
@@ -225,7 +236,10 @@ bool Bzip2Decoder::NextPiece() {
   const std::shared_ptr<Piece> piece = in_flight_.front();
   Wait(*piece);
   if (piece->decoding == Decoding::kFailed && !Merge(*piece)) return false;
-  if (piece->segments.front()->bits.begin_bit != expected_bit_) return false;
+  if (piece->segments.front()->bits.begin_bit != expected_bit_ ||
+      piece->size_before_runs > MostBytesBeforeRuns(level_)) {
+    return false;
+  }
   // Work done ahead on stretches that turned out to be inside this block is dropped.
   while (!in_flight_.empty() && in_flight_.front()->first <= piece->last) in_flight_.pop_front();
   next_submit_ = std::max(next_submit_, piece->last + 1);
@@ -238,7 +252,7 @@ bool Bzip2Decoder::NextPiece() {
   current_offset_ = 0;
   if (piece->decoding == Decoding::kChecked) {
     again_bits_ = BitsOf(*piece);
-    again_ = std::make_unique<bzip2::BlockInMemory>(again_bits_, level_, blocks_);
+    again_ = std::make_unique<bzip2::BlockInMemory>(again_bits_, kLargestLevel, blocks_);
   }
   combined_crc_ = bzip2::CombineCrc(combined_crc_, piece->crc);
   const Segment& last = *piece->segments.back();
@@ -247,17 +261,16 @@ bool Bzip2Decoder::NextPiece() {
     segments_.pop_front();
     ++first_segment_;
   }
-  if (last.ends_at_end_magic) {
-    if (!StreamEndsAfter(piece->last)) return false;
-    finished_ = true;
-  }
+  if (last.ends_at_end_magic && !EndStreamAfter(piece->last)) return false;
   Report(finished_ ? size_ : expected_bit_ / 8);
   return true;
 }
 
-// The end magic after segment `segment_index` is the real end: the stream's CRC follows it, and
-// the source ends with the byte that holds that CRC's last bit.
-bool Bzip2Decoder::StreamEndsAfter(std::int64_t segment_index) {
+// The end magic after segment `segment_index` is a stream's real end: the stream's CRC follows
+// it, and the source either ends with the byte that holds that CRC's last bit (the decoding is
+// finished) or goes on from the next byte with another stream's header, whose first block is the
+// next one expected.
+bool Bzip2Decoder::EndStreamAfter(std::int64_t segment_index) {
   const Segment* end = SegmentAt(segment_index + 1);
   if (end == nullptr) return false;
   const std::int64_t crc_bit = end->bits.begin_bit + bzip2::kMagicBits;
@@ -265,7 +278,20 @@ bool Bzip2Decoder::StreamEndsAfter(std::int64_t segment_index) {
   std::vector<const bzip2::BitRun*> runs = {&end->bits};
   if (const Segment* after = SegmentAt(segment_index + 2)) runs.push_back(&after->bits);
   if (!bzip2::ReadBits32(runs, crc_bit, stored) || stored != combined_crc_) return false;
-  return (crc_bit + 32 + 7) / 8 == size_;
+  const std::int64_t next_byte = (crc_bit + 32 + 7) / 8;
+  if (next_byte == size_) {
+    finished_ = true;
+    return true;
+  }
+  std::uint32_t header = 0;
+  if (!bzip2::ReadBits32(runs, next_byte * 8, header) || (header >> 8) != 0x425a68 ||
+      (header & 0xff) < '1' || (header & 0xff) > '9') {
+    return false;
+  }
+  level_ = static_cast<char>(header & 0xff);
+  combined_crc_ = 0;
+  expected_bit_ = (next_byte + 4) * 8;
+  return true;
 }
 
 // The segment with that number, reading on as far as needed; nothing past the source's end.
@@ -390,8 +416,8 @@ bool Bzip2Decoder::Merge(Piece& piece) {
     piece.segments.push_back(segments_[static_cast<std::size_t>(piece.last + 1 - first_segment_)]);
     ++piece.last;
     bits += next->bits.end_bit - next->bits.begin_bit;
-    piece.decoding =
-        DecodeBlock(BitsOf(piece), level_, piece.output, piece.output_size, piece.crc, blocks_);
+    piece.decoding = DecodeBlock(BitsOf(piece), piece.output, piece.output_size, piece.crc,
+                                 piece.size_before_runs, blocks_);
     if (piece.decoding != Decoding::kFailed) return true;
   }
   return false;
@@ -417,9 +443,10 @@ void Bzip2Decoder::DecodePiece(Piece& piece, bzip2::BlockDecoder& blocks) {
   std::string output = std::move(piece.output);
   std::size_t produced = 0;
   std::uint32_t crc = 0;
+  std::uint32_t size_before_runs = 0;
   Decoding decoding = Decoding::kFailed;
   try {
-    decoding = DecodeBlock(BitsOf(piece), level_, output, produced, crc, blocks);
+    decoding = DecodeBlock(BitsOf(piece), output, produced, crc, size_before_runs, blocks);
   } catch (const std::bad_alloc&) {
     // Left to the one-thread stream, which needs far less memory.
   }
@@ -428,6 +455,7 @@ void Bzip2Decoder::DecodePiece(Piece& piece, bzip2::BlockDecoder& blocks) {
     piece.output = std::move(output);
     piece.output_size = produced;
     piece.crc = crc;
+    piece.size_before_runs = size_before_runs;
     piece.decoding = decoding;
     piece.done = true;
     if (decoding != Decoding::kChecked) piece.bits = {};

@@ -1,13 +1,14 @@
 #pragma once
 // The decoder of every .bz2 the update extracts, on our own block decoder (bzip2::MemoryStream),
 // which is faster than libbz2's. A small source is read whole and decoded on the reading thread. A
-// large stream is cut into its blocks by their magics, each decoded from its bits where they lie
-// (on several threads, or with one job on the reading thread), and the outputs are delivered in
-// order, each block's CRC and the stream's combined CRC checked; a magic that lies inside a
-// block's data by chance only costs a retry. Any stream that does not decode cleanly this way
-// (damaged, or of a kind our decoder leaves to libbz2) goes through libbz2's one-thread
-// TBZDecompressionStream (from the start, delivering only what was not delivered yet), so the
-// errors are exactly that stream's. One thread reads; the decoding threads end with the object.
+// large stream (or several joined, as pbzip2 writes them) is cut into its blocks by their magics,
+// each decoded from its bits where they lie (on several threads, or with one job on the reading
+// thread), and the outputs are delivered in order, each block's CRC and its stream's combined CRC
+// checked; a magic that lies inside a block's data by chance only costs a retry. Any stream that
+// does not decode cleanly this way (damaged, or of a kind our decoder leaves to libbz2) goes
+// through libbz2's one-thread TBZDecompressionStream (from the start, delivering only what was not
+// delivered yet), so the errors are exactly that stream's. One thread reads; the decoding threads
+// end with the object.
 
 #include <condition_variable>
 #include <cstdint>
@@ -71,7 +72,7 @@ class Bzip2Decoder : public TStream {
   void Wait(const Piece& piece);
   bool Merge(Piece& piece);
   const Segment* SegmentAt(std::int64_t index);
-  bool StreamEndsAfter(std::int64_t segment_index);
+  bool EndStreamAfter(std::int64_t segment_index);
   void Work();
   void DecodePiece(Piece& piece, bzip2::BlockDecoder& blocks);
   void Report(std::int64_t consumed);

@@ -3,14 +3,21 @@
 namespace tolvane::bzip2 {
 
 MemoryStream::MemoryStream(const std::uint8_t* data, std::size_t size, BlockDecoder& blocks)
-    : bits_(data, size), size_(size), block_(blocks) {
-  if (size < 4 || data[0] != 'B' || data[1] != 'Z' || data[2] != 'h' || data[3] < '1' ||
-      data[3] > '9') {
-    Fail();
-    return;
+    : data_(data), bits_(data, size), size_(size), block_(blocks) {
+  if (!StartStream()) Fail();
+}
+
+// The header of the stream at the reader's byte: "BZh" and the level.
+bool MemoryStream::StartStream() {
+  const std::size_t at = static_cast<std::size_t>(bits_.Position() / 8);
+  if (size_ - at < 4 || data_[at] != 'B' || data_[at + 1] != 'Z' || data_[at + 2] != 'h' ||
+      data_[at + 3] < '1' || data_[at + 3] > '9') {
+    return false;
   }
   bits_.Get(32);
-  level_ = static_cast<char>(data[3]);
+  level_ = static_cast<char>(data_[at + 3]);
+  combined_crc_ = 0;
+  return true;
 }
 
 std::size_t MemoryStream::Next(char* buffer, std::size_t size) {
@@ -32,20 +39,27 @@ std::size_t MemoryStream::Next(char* buffer, std::size_t size) {
 }
 
 // Reads the next magic: a block's is decoded and checked before any of it is given; the end's must
-// carry the combined CRC and close the input. False when no block follows.
+// carry the combined CRC, and either close the input or be followed, from its next byte, by
+// another whole stream (as pbzip2 writes, and as `cat` joins them). False when no block follows.
 bool MemoryStream::StartBlock() {
-  const std::uint64_t magic = (std::uint64_t{bits_.Get(24)} << 24) | bits_.Get(24);
-  if (magic == kBlockMagic) {
-    if (!block_.Decode(bits_, level_) || !block_.Verify()) Fail();
-    return !failed_;
+  for (;;) {
+    const std::uint64_t magic = (std::uint64_t{bits_.Get(24)} << 24) | bits_.Get(24);
+    if (magic == kBlockMagic) {
+      if (!block_.Decode(bits_, level_) || !block_.Verify()) Fail();
+      return !failed_;
+    }
+    if (magic != kEndMagic || bits_.Get(32) != combined_crc_ || bits_.Overrun()) break;
+    if (const auto padding = static_cast<int>((8 - bits_.Position() % 8) % 8); padding > 0) {
+      bits_.Get(padding);
+    }
+    consumed_ = bits_.Position() / 8;
+    if (consumed_ == size_) {
+      ended_ = true;
+      return false;
+    }
+    if (!StartStream()) break;
   }
-  if (magic != kEndMagic || bits_.Get(32) != combined_crc_ || bits_.Overrun() ||
-      (bits_.Position() + 7) / 8 != size_) {
-    Fail();
-    return false;
-  }
-  ended_ = true;
-  consumed_ = size_;
+  Fail();
   return false;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // A whole bzip2 stream held in memory, decoded block by block with our own block decoder: the
 // header, the blocks with their CRCs, the end magic with the combined CRC, and nothing after it
-// but the last byte's padding; and a single block held apart from its stream. Whatever it does not
-// take (see BlockDecoder) fails it, for libbz2 to decode the stream or to give its own error. One
-// thread per object.
+// but the last byte's padding or further whole streams, as `bzip2 -dc` takes them; and a single
+// block held apart from its stream. Whatever it does not take (see BlockDecoder) fails it, for
+// libbz2 to decode the stream or to give its own error. One thread per object.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,9 +28,11 @@ class MemoryStream {
   std::uint64_t Consumed() const { return consumed_; }
 
  private:
+  bool StartStream();
   bool StartBlock();
   void Fail() { failed_ = true; }
 
+  const std::uint8_t* data_;
   BitReader bits_;
   std::size_t size_;
   BlockDecoder& block_;

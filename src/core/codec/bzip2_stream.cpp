@@ -1,6 +1,7 @@
 #include "codec/bzip2_stream.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace tolvane {
@@ -61,6 +62,7 @@ std::int32_t TBZDecompressionStream::Read(void* buffer, std::int32_t count) {
       record_.next_in = input_.data();
       source_position_ = source_.Position();
     }
+    if (stream_ended_) StartNextStream();
     const int result = BZ2_bzDecompress(&record_);
     if (result < 0) throw EBZip2Error(ErrorText(result));
     if (result == BZ_STREAM_END) stream_ended_ = true;
@@ -85,6 +87,37 @@ std::int64_t TBZDecompressionStream::Seek(std::int64_t offset, Origin origin) {
   return TotalOut();
 }
 
+// Data after a stream's end is taken as another stream when it begins with a bzip2 header, as
+// `bzip2 -dc` takes joined streams; anything else is refused with the code libbz2 gives for data
+// after the end.
+void TBZDecompressionStream::StartNextStream() {
+  if (record_.avail_in < 4) {
+    std::memmove(input_.data(), record_.next_in, record_.avail_in);
+    record_.next_in = input_.data();
+    while (record_.avail_in < 4) {
+      const std::int32_t got = source_.Read(input_.data() + record_.avail_in,
+                                            static_cast<std::int32_t>(4 - record_.avail_in));
+      if (got <= 0) break;
+      record_.avail_in += static_cast<unsigned>(got);
+    }
+    source_position_ = source_.Position();
+  }
+  const char* header = record_.next_in;
+  if (record_.avail_in < 4 || std::memcmp(header, "BZh", 3) != 0 || header[3] < '1' ||
+      header[3] > '9') {
+    throw EBZip2Error(ErrorText(BZ_SEQUENCE_ERROR));
+  }
+  char* const next_in = record_.next_in;
+  const unsigned avail_in = record_.avail_in;
+  earlier_streams_out_ = TotalOut();
+  int result = BZ2_bzDecompressEnd(&record_);
+  if (result >= 0) result = BZ2_bzDecompressInit(&record_, 0, 0);
+  if (result < 0) throw EBZDecompressionError(ErrorText(result));
+  record_.next_in = next_in;
+  record_.avail_in = avail_in;
+  stream_ended_ = false;
+}
+
 void TBZDecompressionStream::Restart() {
   int result = BZ2_bzDecompressEnd(&record_);
   if (result >= 0) result = BZ2_bzDecompressInit(&record_, 0, 0);
@@ -92,6 +125,7 @@ void TBZDecompressionStream::Restart() {
   record_.next_in = input_.data();
   record_.avail_in = 0;
   stream_ended_ = false;
+  earlier_streams_out_ = 0;
   source_.SetPosition(0);
   source_position_ = 0;
 }
@@ -105,7 +139,8 @@ void TBZDecompressionStream::Skip(std::int64_t count) {
 }
 
 std::int64_t TBZDecompressionStream::TotalOut() const {
-  return static_cast<std::int64_t>((static_cast<std::uint64_t>(record_.total_out_hi32) << 32) |
+  return earlier_streams_out_ +
+         static_cast<std::int64_t>((static_cast<std::uint64_t>(record_.total_out_hi32) << 32) |
                                    record_.total_out_lo32);
 }
 

@@ -51,8 +51,9 @@ class TBZDecompressionStream : public TCustomBZip2Stream {
   explicit TBZDecompressionStream(TStream& source);
   ~TBZDecompressionStream() override;
 
-  // Throws EBZip2Error "error %d" for damaged, foreign or trailing data, and EBZDecompressionError
-  // "error -7" when the source ends before the bzip2 stream does.
+  // Joined streams are read one after the other. Throws EBZip2Error "error %d" for damaged or
+  // foreign data and "error -1" for data after a stream's end that is not another stream, and
+  // EBZDecompressionError "error -7" when the source ends before the bzip2 stream does.
   std::int32_t Read(void* buffer, std::int32_t count) override;
   // Always EBZDecompressionError "Invalid stream operation".
   std::int32_t Write(const void* buffer, std::int32_t count) override;
@@ -61,11 +62,13 @@ class TBZDecompressionStream : public TCustomBZip2Stream {
   std::int64_t Seek(std::int64_t offset, Origin origin) override;
 
  private:
+  void StartNextStream();
   void Restart();
   void Skip(std::int64_t count);
   std::int64_t TotalOut() const;
 
   bool stream_ended_ = false;
+  std::int64_t earlier_streams_out_ = 0;  // bytes given by the joined streams before this one
 };
 
 }  // namespace tolvane

@@ -5,14 +5,14 @@
 # kept in build/fuzz/crashes/. Once the fault is fixed, copy that input into the target's seeds as
 # crash-<what>, so that every later run, scripts/test.sh's included, tries it again.
 # Each run's time and executions are added to build/fuzz/runs.log.
-#   scripts/fuzz.sh [SECONDS] [TARGET...]   targets: manifest ini hosts bzip2 minisign paths
-#                                           chunk_index chunk_list patch
+#   scripts/fuzz.sh [SECONDS] [TARGET...]   targets: manifest ini hosts bzip2 bzip2_block minisign
+#                                           paths chunk_index chunk_list patch
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-((${#targets[@]} > 0)) || targets=(manifest ini hosts bzip2 minisign paths chunk_index chunk_list patch)
+((${#targets[@]} > 0)) || targets=(manifest ini hosts bzip2 bzip2_block minisign paths chunk_index chunk_list patch)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz >/dev/null

@@ -1,5 +1,5 @@
 // The bzip2 stream on any bytes: it ends with the data or with the library's error, what it
-// delivers whole is what libbz2's one-call decompression makes of the same bytes, and our decoder,
+// delivers whole is what libbz2 makes of the same bytes read as joined streams, and our decoder,
 // block-parallel and on a whole source, delivers the same bytes and the same error.
 
 #include <bzlib.h>
@@ -63,6 +63,30 @@ std::string ReadAll(tolvane::TStream& decoder, std::string& error) {
   return out;
 }
 
+// What libbz2 makes of bytes that are whole streams, one after another (the caller knows they are).
+std::string Libbz2Streams(const std::uint8_t* data, std::size_t size) {
+  std::string out;
+  std::vector<char> buffer(65536);
+  while (size > 0) {
+    bz_stream stream{};
+    Check(BZ2_bzDecompressInit(&stream, 0, 0) == BZ_OK);
+    stream.next_in = const_cast<char*>(reinterpret_cast<const char*>(data));
+    stream.avail_in = static_cast<unsigned int>(size);
+    int result = BZ_OK;
+    while (result == BZ_OK) {
+      stream.next_out = buffer.data();
+      stream.avail_out = static_cast<unsigned int>(buffer.size());
+      result = BZ2_bzDecompress(&stream);
+      out.append(buffer.data(), buffer.size() - stream.avail_out);
+    }
+    Check(result == BZ_STREAM_END);
+    data += size - stream.avail_in;
+    size = stream.avail_in;
+    BZ2_bzDecompressEnd(&stream);
+  }
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -86,13 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(ReadAll(whole, whole_error) == ours && whole_error == error);
   }
   if (!error.empty() || ours.size() > kMostOutput) return 0;
-  std::string theirs(kMostOutput + 1, '\0');
-  unsigned int length = static_cast<unsigned int>(theirs.size());
-  const int result = BZ2_bzBuffToBuffDecompress(
-      theirs.data(), &length, const_cast<char*>(reinterpret_cast<const char*>(data)),
-      static_cast<unsigned int>(size), 0, 0);
-  Check(result == BZ_OK);
-  theirs.resize(length);
-  Check(ours == theirs);
+  Check(ours == Libbz2Streams(data, size));
   return 0;
 }

@@ -298,7 +298,8 @@ std::string InAdministratorsPrompt(const std::string& command) {
 }
 
 std::string TryingMirror(const std::string& why, const std::string& mirror) {
-  return why + Cp("; следующий сервер: ") + mirror;
+  // A mirror's address may carry its user name and password: this line goes to the log.
+  return why + Cp("; следующий сервер: ") + WithoutCredentials(mirror);
 }
 
 std::string AnswerTooLong() { return Cp("ответ длиннее, чем может быть"); }

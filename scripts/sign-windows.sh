@@ -9,12 +9,18 @@
 #                           certificate
 set -euo pipefail
 cert="" key="" password="" timestamp="" programs=()
+# Option $1 must be followed by its value: an option in its place means the value was left out.
+needs_value() {
+  if (($# < 2)) || [[ $2 == --* ]]; then
+    echo "sign-windows: $1 needs a value" >&2 && exit 2
+  fi
+}
 while (($# > 0)); do
   case "$1" in
-    --cert) cert=$2 && shift 2 ;;
-    --key) key=$2 && shift 2 ;;
-    --password-file) password=$2 && shift 2 ;;
-    --timestamp) timestamp=$2 && shift 2 ;;
+    --cert) needs_value "$@" && cert=$2 && shift 2 ;;
+    --key) needs_value "$@" && key=$2 && shift 2 ;;
+    --password-file) needs_value "$@" && password=$2 && shift 2 ;;
+    --timestamp) needs_value "$@" && timestamp=$2 && shift 2 ;;
     -*) echo "sign-windows: unknown option $1" >&2 && exit 2 ;;
     *) programs+=("$1") && shift ;;
   esac
@@ -28,7 +34,17 @@ case "${cert,,}" in
   *.p12 | *.pfx) source=(-pkcs12 "$cert") ;;
   *) source=(-certs "$cert" -key "${key:-$cert}") ;;
 esac
-if [[ -n $password ]]; then source+=(-readpass "$password"); fi
+if [[ -n $password ]]; then
+  [[ -r $password ]] || { echo "sign-windows: cannot read the password file $password" >&2 && exit 2; }
+  # osslsigncode takes the whole file for the password: only its first line (without a Windows
+  # line end) goes to it, in a file of this run that only its user may read.
+  first_line=""
+  IFS= read -r first_line <"$password" || true
+  private=$(mktemp -d)
+  trap 'rm -rf "$private"' EXIT
+  (umask 077 && printf '%s' "${first_line%$'\r'}" >"$private/password")
+  source+=(-readpass "$private/password")
+fi
 stamp=()
 if [[ -n $timestamp ]]; then stamp=(-ts "$timestamp"); fi
 

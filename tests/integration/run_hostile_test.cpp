@@ -205,6 +205,59 @@ TEST_F(UpdateRun, EveryFileARunWritesIsMadeAnewNeverThroughALinkOrAPipe) {
     }
   }
 }
+// A link planted at the backup folder or at a folder inside it would take the copy of the file
+// being replaced to the file outside that it points to. The backups are never written through
+// one: the run (while the backups are made anew) or the line refuses, naming the link, and the
+// file outside stays as it was. A link to a backup file itself is replaced by the copy, and a link
+// inside a tree that is made anew goes with the tree.
+TEST_F(UpdateRun, ABackupFolderPlantedAsALinkIsNeverWrittenThrough) {
+  const std::string content = testing::MixedBytes(3000, 5);
+  PublishManifest(Manifest(3, {Offer("system\\bin\\game.exe", content)}, {}));
+  struct Case {
+    std::string name;
+    std::string link;             // in the game folder
+    bool revision_moves;          // the backups are made anew
+    std::string refused_at = {};  // the link the reason names; empty: the file installs
+  };
+  const Case cases[] = {
+      {"the backup folder, made anew", "backup", true, "backup"},
+      {"the backup folder, on a run of the critical files", "backup", false, "backup"},
+      {"a folder inside it", "backup/system", false, "backup\\system"},
+      {"a folder deeper down", "backup/system/bin", false, "backup\\system\\bin"},
+      {"a folder inside a tree made anew", "backup/system", true},
+      {"the backup file", "backup/system/bin/game.exe", false},
+  };
+  for (const Case& c : cases) {
+    // The run's current folder is the game folder: it is emptied, not made anew.
+    for (const auto& entry : fs::directory_iterator(Path("game"))) fs::remove_all(entry.path());
+    fs::remove_all(Path("outside"));
+    WriteFile("outside/system/bin/game.exe", "precious");
+    WriteFile("game/system/bin/game.exe", "installed");
+    fs::create_directories(Path("game/" + c.link).parent_path());
+    // Each link points to the same place outside as its folder of the game.
+    fs::create_symlink(Path("outside") / fs::path(c.link).lexically_relative("backup"),
+                       Path("game/" + c.link));
+    const std::map<std::string, std::string> outside = FilesOutsideTheGame();
+    Lines reasons;
+    const Lines lines = Run({.at_revision = c.revision_moves ? 2 : 3, .backup = 1}, &reasons);
+    EXPECT_EQ(lines.back(), "UnlockButtons") << c.name;
+    EXPECT_EQ(FilesOutsideTheGame(), outside) << c.name;
+    EXPECT_EQ(ReadFile("outside/system/bin/game.exe"), "precious") << c.name;
+    if (c.refused_at.empty()) {
+      EXPECT_TRUE(reasons.empty()) << c.name << ": " << reasons[0];
+      EXPECT_EQ(Game("system/bin/game.exe"), content) << c.name;
+      EXPECT_FALSE(fs::is_symlink(Path("game/" + c.link))) << c.name;
+      EXPECT_EQ(Game("backup/system/bin/game.exe"), "installed") << c.name;
+    } else {
+      EXPECT_EQ(reasons.size(), 1u) << c.name;
+      EXPECT_TRUE(Mentions(reasons, ": " + c.refused_at + " — ссылка, а не обычная папка"))
+          << c.name << ": " << (reasons.empty() ? "" : reasons[0]);
+      EXPECT_EQ(lines[lines.size() - 2], "ShowStatus Обновление не удалось!") << c.name;
+      EXPECT_EQ(Game("system/bin/game.exe"), "installed") << c.name;
+      EXPECT_FALSE(InGame("system/bin/game.exe.tolvane-new")) << c.name;
+    }
+  }
+}
 #endif
 
 }  // namespace

@@ -151,6 +151,72 @@ TEST_F(UpdateRun, AMirrorGivesWhatTheServerFailedToGive) {
   }
 }
 
+// A user name and password in UpdatesUrl or UpdatesMirrors reach neither the log nor a reason:
+// not in the retry line of the server that failed, not as the server asked next, not in the
+// run's opening lines and not in the reason of a run that no server served.
+TEST_F(UpdateRun, NoPasswordOfAServerOrMirrorReachesTheLogOrAReason) {
+  testing::TestServer mirror(Path("www"));
+  PublishManifest(Manifest(2, {},
+                           {Offer("a.dat", testing::MixedBytes(2000, 1)),
+                            Offer("b.dat", testing::MixedBytes(2000, 2))}));
+  // "http://127.0.0.1:…/" with `credentials` put before the host.
+  const auto with = [](const std::string& credentials, const std::string& url) {
+    return "http://" + credentials + "@" + url.substr(std::string("http://").size());
+  };
+  const std::string dead = testing::ClosedPortUrl();
+  struct Case {
+    std::string name;
+    std::string url;
+    std::vector<std::string> mirrors;
+    std::function<void()> setup;  // of the server's misbehaviour
+    bool installs;
+    std::string next_server;  // the retry line's server asked next, as the log names it
+  };
+  const Case cases[] = {
+      {"a dead server and a mirror, both with passwords",
+       with("alice:alice-secret", dead),
+       {with("bob:bob-secret", mirror.Url("/"))},
+       [] {},
+       true,
+       "; следующий сервер: " + mirror.Url("/files.lst.bz2")},
+      {"a file the server lacks, from a mirror with a password",
+       with("alice:alice-secret", server_->Url("/")),
+       {with("bob:bob-secret", mirror.Url("/"))},
+       [&] { server_->ErrorStatus("/b.dat.bz2", 404, "none"); },
+       true,
+       "; следующий сервер: " + mirror.Url("/b.dat.bz2")},
+      {"a password with an escaped @ and a user name alone",
+       with("alice:alice%40-secret", dead),
+       {with("bob-secret", mirror.Url("/"))},
+       [] {},
+       true,
+       "; следующий сервер: " + mirror.Url("/files.lst.bz2")},
+      {"no server that answers",
+       with("alice:alice-secret", dead),
+       {with("bob:bob-secret", testing::ClosedPortUrl())},
+       [] {},
+       false,
+       "; следующий сервер: "},
+  };
+  for (const Case& c : cases) {
+    fs::remove(Path("game/a.dat"));
+    fs::remove(Path("game/b.dat"));
+    server_->Heal("/b.dat.bz2");
+    c.setup();
+    Lines reasons;
+    Run({.url = c.url, .log_folder = "state/" + c.name, .mirrors = c.mirrors}, &reasons);
+    EXPECT_EQ(reasons.empty(), c.installs) << c.name;
+    const std::string log = ReadFile("state/" + c.name + "/updates.log");
+    EXPECT_NE(log.find(c.next_server), std::string::npos) << c.name << "\n" << log;
+    Lines seen_texts = reasons;
+    seen_texts.push_back(log);
+    for (const std::string& seen : seen_texts) {
+      EXPECT_EQ(seen.find("secret"), std::string::npos) << c.name << "\n" << seen;
+      EXPECT_EQ(seen.find('@'), std::string::npos) << c.name << "\n" << seen;
+    }
+  }
+}
+
 TEST_F(UpdateRun, AFailedLineIsTakenUpWhereItStoppedByTheNextRun) {
   const Lines queued = {Offer("one.dat", std::string(600, '1') + testing::MixedBytes(300)),
                         Offer("two.dat", "2")};

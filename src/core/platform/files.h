@@ -26,6 +26,10 @@ bool DirectoryExists(const std::string& path);
 // a file of ours that may be taken up or appended to.
 bool IsPlainFile(const std::string& path);
 
+// True when `path` itself is a link (a symbolic link; on Windows any reparse point, a junction
+// too): a name the program must not write through, whatever it points to.
+bool IsLink(const std::string& path);
+
 // Creates the directory and every missing parent; true when it exists afterwards.
 bool CreateDirectories(const std::string& path);
 

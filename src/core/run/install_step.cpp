@@ -1,6 +1,8 @@
 #include "run/install_step.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "platform/files.h"
 #include "platform/path.h"
@@ -22,6 +24,15 @@ const std::string kSeparator(1, platform::kPathSeparator);
 // reason sent, when it could not.
 bool InstallFile(RunContext& run, const QueuedFile& file) {
   if (run.options.create_backup) {
+    // A link planted at a folder of the backups would take the copy to a file outside the game
+    // folder (a file planted as a link is replaced by the copy, never written through).
+    const std::string folders =
+        "backup\\" + file.path.substr(0, platform::FolderPartLength(file.path));
+    if (const std::optional<std::string> link = LinkOnTheWay(run.state.base_dir, folders)) {
+      platform::RemoveFile(file.Fresh());
+      run.ReportFailure(reasons::LinkInTheWay(FileAction::kBackUp, file.path, *link));
+      return false;
+    }
     const std::string backup = run.state.base_dir + "backup" + kSeparator + LocalName(file.path);
     if (!platform::DirectoryExists(FolderOf(backup))) platform::CreateDirectories(FolderOf(backup));
     platform::CopyFileOnto(file.target, backup);  // nothing to back up for a new file

@@ -4,6 +4,8 @@
 #include "run/update_run.h"
 
 #include <chrono>
+#include <optional>
+#include <string>
 
 #include "manifest/game_paths.h"
 #include "manifest/manifest.h"
@@ -56,6 +58,10 @@ void UpdateFiles(RunContext& run, ManifestReader& manifest) {
   CheckFileList(run, manifest, manifest::kCriticalFilesSection, queue, listed);
   if (run.options.full_check || run.state.at_revision < run.results.manifest_revision) {
     if (run.options.create_backup) {
+      // The tree is emptied and made anew: a link planted as the folder is not taken for it.
+      if (const std::optional<std::string> link = LinkOnTheWay(run.state.base_dir, "backup")) {
+        throw ERunFailure(reasons::LinkInTheWay(FileAction::kMakeBackupFolder, "backup", *link));
+      }
       DeleteFolder(run.state.base_dir + "backup");
       if (!platform::CreateDirectories(run.state.base_dir + "backup")) {
         throw ERunFailure(reasons::FileFailed(FileAction::kMakeBackupFolder, "backup",

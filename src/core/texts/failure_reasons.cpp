@@ -153,6 +153,10 @@ Reason InTheWay(FileAction action, const std::string& path, bool folder_in_the_w
           .folder_in_the_way = folder_in_the_way};
 }
 
+Reason LinkInTheWay(FileAction action, const std::string& path, const std::string& link) {
+  return {.kind = ReasonKind::kLinkInTheWay, .subject = path, .found = link, .action = action};
+}
+
 Reason BadSetting(const std::string& key, const std::string& value) {
   return {.kind = ReasonKind::kBadSetting, .subject = key, .found = value};
 }
@@ -294,7 +298,8 @@ std::string InAdministratorsPrompt(const std::string& command) {
 }
 
 std::string TryingMirror(const std::string& why, const std::string& mirror) {
-  return why + Cp("; следующий сервер: ") + mirror;
+  // A mirror's address may carry its user name and password: this line goes to the log.
+  return why + Cp("; следующий сервер: ") + WithoutCredentials(mirror);
 }
 
 std::string AnswerTooLong() { return Cp("ответ длиннее, чем может быть"); }
@@ -324,6 +329,8 @@ const char* ActionWords(FileAction action) {
       return "создать папку для";
     case FileAction::kMakeBackupFolder:
       return "создать папку резервных копий";
+    case FileAction::kBackUp:
+      return "сохранить резервную копию файла";
   }
   return "";
 }
@@ -451,6 +458,13 @@ std::string TransferOrFileText(const Reason& r) {
              Cp(r.folder_in_the_way ? "на месте файла лежит папка"
                                     : "на месте нужной папки лежит файл") +
              ".";
+    case ReasonKind::kLinkInTheWay:
+      return Cp("Не удалось ") + Cp(ActionWords(r.action)) + " " + r.subject + ": " + r.found +
+             Cp(" — ссылка, а не обычная папка. Лаунчер не пишет по ссылкам, чтобы не задеть файлы "
+                "вне папки игры: удалите ссылку или поставьте на её место обычную папку и "
+                "запустите "
+                "обновление снова.") +
+             Cp(r.action == FileAction::kBackUp ? " Файл игры не заменён." : "");
     case ReasonKind::kDiskReserveReached:
       return Cp("Не удалось сохранить ") + r.subject + Cp(": на диске осталось бы меньше ") +
              std::to_string(static_cast<std::uint64_t>(r.number) >> 20) +

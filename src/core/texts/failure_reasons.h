@@ -43,6 +43,9 @@ Reason HostsNotMapped(const std::string& hosts_path, int error_code, const std::
 Reason SelfNotUpdated(const std::string& what);
 // A file stands where a folder is needed (`folder_in_the_way` false), or the other way round.
 Reason InTheWay(FileAction action, const std::string& path, bool folder_in_the_way);
+// A link (a symbolic link, a junction) stands at `link`, a folder of the game folder that the
+// launcher writes into (Windows-1251, as the game folder names it), so `path` was left alone.
+Reason LinkInTheWay(FileAction action, const std::string& path, const std::string& link);
 Reason BadSetting(const std::string& key, const std::string& value);
 Reason BadLine(const std::string& line, LineFault why);
 Reason Unexpected(const std::string& what);

@@ -21,6 +21,7 @@ enum class ReasonKind : std::uint8_t {
   kHostsNotMapped,
   kSelfNotUpdated,
   kInTheWay,
+  kLinkInTheWay,
   kBadSetting,
   kBadLine,
   kUnexpected,
@@ -55,7 +56,13 @@ enum class ReasonKind : std::uint8_t {
 };
 
 // What could not be done to a file or folder.
-enum class FileAction : std::uint8_t { kWrite, kReplace, kMakeFolderFor, kMakeBackupFolder };
+enum class FileAction : std::uint8_t {
+  kWrite,
+  kReplace,
+  kMakeFolderFor,
+  kMakeBackupFolder,
+  kBackUp,
+};
 // Why a manifest line is broken.
 enum class LineFault : std::uint8_t { kTooFewFields, kSizeNotANumber, kPathOutsideGame };
 // Why a hosts entry is refused.

@@ -1,7 +1,11 @@
 #include "util/local_path.h"
 
+#include <vector>
+
+#include "platform/files.h"
 #include "platform/path.h"
 #include "util/cp1251.h"
+#include "util/misc.h"
 
 namespace tolvane {
 
@@ -37,6 +41,19 @@ std::string PercentEncode(std::string_view path) {
 
 std::string FolderOf(const std::string& path) {
   return path.substr(0, platform::FolderPartLength(path));
+}
+
+std::optional<std::string> LinkOnTheWay(const std::string& base_dir, std::string_view folders) {
+  const std::vector<std::string> parts = SplitFields(folders, "\\/");  // the last one first
+  std::string walked;
+  for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+    if (*part == ".") continue;
+    walked += (walked.empty() ? "" : "\\") + *part;
+    const std::string local = base_dir + LocalName(walked);
+    if (platform::IsLink(local)) return walked;
+    if (!platform::DirectoryExists(local)) return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 std::string WithoutCredentials(const std::string& url) {

@@ -1,6 +1,7 @@
 #pragma once
 // Manifest and settings paths (Windows-1251, "\" between folders) as local file names and as URLs.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,12 @@ std::string PercentEncode(std::string_view path);
 
 // `url` without the user name and password that it may carry: what is shown or written of a URL.
 std::string WithoutCredentials(const std::string& url);
+
+// The first folder of `folders` (a relative manifest path of folders only), from its first part
+// down, that is a link in the game folder `base_dir` (its separator included), named as the
+// manifest names it ("backup\system"); none when no folder on the way is one. A folder not there
+// yet ends the look: what is made below it is made anew, never through a link.
+std::optional<std::string> LinkOnTheWay(const std::string& base_dir, std::string_view folders);
 
 // The folder part of a local name, its separator included ("" for a bare name).
 std::string FolderOf(const std::string& path);

@@ -45,6 +45,12 @@ bool IsPlainFile(const std::string& path) {
   return known && (info.dwFileAttributes & kNotPlain) == 0 && info.nNumberOfLinks == 1;
 }
 
+bool IsLink(const std::string& path) {
+  // The attributes are the name's own: a reparse point is not followed by this call.
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 bool CreateDirectories(const std::string& path) {
   if (path.empty() || DirectoryExists(path)) return !path.empty();
   const std::size_t last = path.find_last_of("\\/", path.size() - 2);

@@ -149,6 +149,10 @@ TEST_F(UpdateRun, ASignedManifestIsUsedOnlyWhenNoOlderThanTheLastAndOfTheChannel
        "Срок действия подписанного списка обновлений истёк"},
       {"an expiry that is no time", std::nullopt, 7, "timestamp:1 expires:soon",
        "срок действия записан так, что его нельзя прочесть"},
+      {"an expiry glued after a comma", std::nullopt, 7, "timestamp:1 file:a,expires:1000",
+       "Срок действия подписанного списка обновлений истёк"},
+      {"an expiry glued after a comma that is no time", std::nullopt, 7,
+       "timestamp:1 file:a,expires:soon", "срок действия записан так, что его нельзя прочесть"},
   };
   const std::string state_path = Path("game/tolvane.signed").string();
   for (const Case& c : cases) {

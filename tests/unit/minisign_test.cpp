@@ -84,8 +84,10 @@ TEST(Minisign, ReadsKeysAloneInAPubFileAndInLists) {
   }
 }
 
-// The words a launcher acts on. An expiry key of any case or spacing counts: one whose value is no
-// time makes the comment unreadable rather than passed over, since the signer meant a limit.
+// The words a launcher acts on. An expiry key of any case or spacing, or glued after a comma or the
+// like, counts: one whose value is no time makes the comment unreadable rather than passed over,
+// since the signer meant a limit. A longer key that ends in "expires", or a file of that name, is
+// none.
 TEST(Minisign, ReadsTheTrustedCommentsWords) {
   struct Case {
     std::string comment;
@@ -115,6 +117,19 @@ TEST(Minisign, ReadsTheTrustedCommentsWords) {
       {"rev:-1", std::nullopt},
       {"rev:4x", std::nullopt},
       {"timestamp:soon", std::nullopt},
+      {"timestamp:1 file:a,expires:1000", 1000, false, 1},
+      {"file:a,expires:soon", std::nullopt, true},
+      {"file:a,expires:", std::nullopt, true},
+      {"file:a;EXPIRES=1000", 1000},
+      {"file:a,expires : 1000", 1000},
+      {"file:a,expires:1000,rev:3", std::nullopt, true},
+      {"rev:3,expires:x", std::nullopt, true},
+      {"file:a,expires:50 expires:40", 40},
+      {"file:a,expires:x expires:7", 7, true},
+      {"file:noexpires:5", std::nullopt},
+      {"file:x-expires:5 rev:2", std::nullopt, false, std::nullopt, std::nullopt, 2},
+      {"file:dir/expires rev:2", std::nullopt, false, std::nullopt, std::nullopt, 2},
+      {"file:a,expires", std::nullopt},
   };
   for (const Case& c : cases) {
     const minisign::TrustedComment read = minisign::ReadTrustedComment(c.comment);

@@ -15,8 +15,9 @@ struct TrustedComment {
   std::optional<std::int64_t> expires;    // "expires:N", the earliest when given twice
   std::optional<std::string> channel;     // "channel:NAME"
   std::optional<std::int64_t> revision;   // "rev:N", the revision of what was signed
-  // An expiry key in any spelling or spacing ("EXPIRES:", "expires : ") whose value is no Unix
-  // time: the signer meant a limit that cannot be told, so the manifest is not to be used.
+  // An expiry key in any spelling or spacing ("EXPIRES:", "expires : "), or glued to the word
+  // before it ("file:a,expires:N"), whose value is no Unix time: the signer meant a limit that
+  // cannot be told, so the manifest is not to be used.
   bool expiry_unreadable = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,32 @@ TEST(Minisign, AChannelNameIsShortAndPlain) {
                                   std::string("live\t"), std::string("канал")}) {
     EXPECT_FALSE(minisign::IsChannelName(name)) << name;
   }
+}
+
+// A launcher given no channel follows live, and a signature that names none is live's, as trees
+// were signed before channels; every other pairing is another deployment.
+TEST(Minisign, ASignatureIsForTheChannelItNamesAndLiveWhenItNamesNone) {
+  struct Case {
+    std::optional<std::string> written;  // nothing: the comment names no channel
+    std::string ours;                    // empty: none given
+    bool is_for;
+  };
+  const Case cases[] = {
+      {std::nullopt, "", true},         {"live", "", true},
+      {"staging", "", false},           {std::nullopt, "live", true},
+      {"live", "live", true},           {"staging", "live", false},
+      {std::nullopt, "staging", false}, {"live", "staging", false},
+      {"staging", "staging", true},     {"", "", false},
+      {"Live", "live", false},
+  };
+  for (const Case& c : cases) {
+    minisign::TrustedComment comment;
+    comment.channel = c.written;
+    EXPECT_EQ(minisign::IsForChannel(comment, c.ours), c.is_for)
+        << c.written.value_or("(none)") << " for " << c.ours;
+  }
+  EXPECT_EQ(minisign::FollowedChannel(""), "live");
+  EXPECT_EQ(minisign::FollowedChannel("staging"), "staging");
 }
 
 TEST(Minisign, PrintsKeyIdsAsMinisignDoes) {

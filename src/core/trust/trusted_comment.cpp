@@ -124,4 +124,13 @@ bool IsChannelName(std::string_view name) {
   });
 }
 
+std::string_view FollowedChannel(std::string_view ours) {
+  return ours.empty() ? kLiveChannel : ours;
+}
+
+bool IsForChannel(const TrustedComment& comment, std::string_view ours) {
+  return (comment.channel ? std::string_view(*comment.channel) : kLiveChannel) ==
+         FollowedChannel(ours);
+}
+
 }  // namespace tolvane::minisign

@@ -27,4 +27,14 @@ TrustedComment ReadTrustedComment(std::string_view text);
 // A channel name as the publisher writes it: 1 to 64 letters, digits, '.', '_' or '-'.
 bool IsChannelName(std::string_view name);
 
+// The deployment players follow unless their launcher is built or started for another, and the one
+// that a signature naming no channel (as trees were signed before channels) belongs to.
+inline constexpr std::string_view kLiveChannel = "live";
+
+// The channel a launcher set to `ours` follows: the live one when it was given none.
+std::string_view FollowedChannel(std::string_view ours);
+
+// Whether what `comment` signed is meant for a launcher that follows `ours`.
+bool IsForChannel(const TrustedComment& comment, std::string_view ours);
+
 }  // namespace tolvane::minisign

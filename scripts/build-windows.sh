@@ -14,7 +14,7 @@
 #              sign-windows.sh: PKCS#12, or PEM with --sign-key) before they are zipped
 #   TOLVANE_UPDATER_VERSION_URL  the operator's http://HOST/test/version.txt (set at build time)
 #   TOLVANE_UPDATER_PUBLIC_KEY   the operator's minisign public key(s) the manifests are signed with
-#   TOLVANE_UPDATER_CHANNEL      the channel the signed manifests must name (live, say)
+#   TOLVANE_UPDATER_CHANNEL      the channel the signed manifests must name (default: live)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD

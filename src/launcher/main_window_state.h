@@ -89,7 +89,7 @@ class MainWindowState : public UpdateView {
   std::function<void()> OnWorkerEnded;
   // The keys the manifests must be signed with (the build's); empty: manifests are not checked.
   std::vector<minisign::PublicKey> TrustedKeys;
-  std::string Channel;  // the deployment whose signed manifests are used; empty: any
+  std::string Channel;  // the deployment whose signed manifests are used; empty: live
   // The folder of the hosts file the runs change; nothing: the system's own (tests set it).
   std::optional<std::string> HostsFolder;
 

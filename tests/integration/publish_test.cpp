@@ -187,6 +187,27 @@ TEST_F(Publisher, ServeHandsTheTreeToTheLaunchersDownload) {
   EXPECT_EQ(ReadFile("escape"), "Not found\n");  // never a file outside the tree
 }
 
+// The signature always names its channel: live unless the operator names another, so that a
+// staging tree signed without a thought for channels is not taken for live by every launcher.
+TEST_F(Publisher, ASignatureNamesLiveUnlessAnotherChannelIsGiven) {
+  const publish::KeyFiles keys = publish::GenerateKeyPair("");
+  WriteFile("key.sec", keys.secret_key);
+  options_.signing_key = publish::LoadSecretKey(Path("key.sec"), [] { return std::string(); });
+  struct Case {
+    std::string option;  // --channel; empty: not given
+    std::string written;
+  };
+  for (const Case& c : {Case{"", "live"}, Case{"staging", "staging"}}) {
+    options_.channel = c.option;
+    ++options_.revision;
+    BuildTree(options_);
+    const auto signature = minisign::ParseSignature(ReadFile("tree/files.lst.bz2.minisig"));
+    ASSERT_TRUE(signature) << c.option;
+    EXPECT_EQ(minisign::ReadTrustedComment(signature->trusted_comment).channel, c.written)
+        << signature->trusted_comment;
+  }
+}
+
 // A signed tree: the signature verifies over the manifest with the key's public half, here and in
 // the minisign program; its trusted comment carries the time, the revision, the channel and the
 // expiry.

@@ -138,8 +138,8 @@ TEST_F(UpdateRun, ASignedManifestIsUsedOnlyWhenNoOlderThanTheLastAndOfTheChannel
        "Сервер отдал старый список обновлений"},
       {"another deployment", SignedState{6, 1000}, 900, "timestamp:3000\tchannel:staging",
        "для канала «staging»", 0, "live"},
-      {"no channel where one is expected", SignedState{6, 1000}, 7, "timestamp:3000",
-       "подписан без канала", 0, "live"},
+      {"no channel where another is expected", SignedState{6, 1000}, 7, "timestamp:3000",
+       "подписан без канала", 0, "staging"},
       {"the launcher's channel", SignedState{6, 1000}, 7, "timestamp:3000\tchannel:live", "", 6,
        "live"},
       {"a revision forged before any signature", std::nullopt, 6, "timestamp:1000", "", 2147483647},
@@ -149,6 +149,22 @@ TEST_F(UpdateRun, ASignedManifestIsUsedOnlyWhenNoOlderThanTheLastAndOfTheChannel
        "Срок действия подписанного списка обновлений истёк"},
       {"an expiry that is no time", std::nullopt, 7, "timestamp:1 expires:soon",
        "срок действия записан так, что его нельзя прочесть"},
+      {"an expiry glued after a comma", std::nullopt, 7, "timestamp:1 file:a,expires:1000",
+       "Срок действия подписанного списка обновлений истёк"},
+      {"an expiry glued after a comma that is no time", std::nullopt, 7,
+       "timestamp:1 file:a,expires:soon", "срок действия записан так, что его нельзя прочесть"},
+      // The channel written (none, live, another) against the launcher's (none given, another).
+      {"no channel, a launcher of none given", SignedState{6, 1000}, 7, "timestamp:3000", "", 6},
+      {"live, a launcher of none given", SignedState{6, 1000}, 7, "timestamp:3000\tchannel:live",
+       "", 6},
+      {"staging, a launcher of none given", SignedState{6, 1000}, 900,
+       "timestamp:3000\tchannel:staging",
+       "для канала «staging», а этот лаунчер обновляется из канала «live»", 6},
+      {"no channel, a live launcher", SignedState{6, 1000}, 7, "timestamp:3000", "", 6, "live"},
+      {"live, a staging launcher", SignedState{6, 1000}, 7, "timestamp:3000\tchannel:live",
+       "для канала «live», а этот лаунчер обновляется из канала «staging»", 6, "staging"},
+      {"staging, a staging launcher", SignedState{6, 1000}, 900, "timestamp:3000\tchannel:staging",
+       "", 6, "staging"},
   };
   const std::string state_path = Path("game/tolvane.signed").string();
   for (const Case& c : cases) {
@@ -182,6 +198,75 @@ TEST_F(UpdateRun, ASignedManifestIsUsedOnlyWhenNoOlderThanTheLastAndOfTheChannel
         << c.name;
     ASSERT_TRUE(stored) << c.name;
     EXPECT_EQ(stored->revision, c.revision) << c.name;
+  }
+}
+
+// A staging tree signed with the live key, shown to a player of the live channel, is refused
+// without a trace, so the live revisions that follow it are still taken. A folder that took such a
+// tree before (an older launcher took any channel) is told which revision it holds and what the
+// operator publishes to end the lock-out, and a higher live revision ends it.
+TEST_F(UpdateRun, AnotherDeploymentsTreeNeverLocksTheLiveOneOut) {
+  const testing::TestSigner signer;
+  const std::string map = Offer("a.dat", "a map");
+  struct Step {
+    std::string name;
+    int revision;         // of the served manifest
+    std::string comment;  // its signature's trusted comment
+    Lines reason_parts;   // empty: it is used
+    int stored_revision;  // in the folder's signed state afterwards
+  };
+  const std::string state_path = Path("game/tolvane.signed").string();
+  const auto play = [&](const Step& step) {
+    SCOPED_TRACE(step.name);
+    fs::remove(Path("game/a.dat"));
+    PublishManifest(Manifest(step.revision, {map}, {}));
+    WriteFile("www/files.lst.bz2.minisig",
+              signer.Sign(ReadFile("www/files.lst.bz2"), step.comment));
+    Lines reasons;
+    Run({.keys = signer.PublicKeyLine()}, &reasons);
+    if (step.reason_parts.empty()) {
+      EXPECT_TRUE(reasons.empty()) << reasons[0];
+      EXPECT_EQ(Game("a.dat"), "a map");
+    } else {
+      ASSERT_EQ(reasons.size(), 1u);
+      for (const std::string& part : step.reason_parts) {
+        EXPECT_TRUE(Mentions(reasons, part)) << part << ": " << reasons[0];
+      }
+      EXPECT_FALSE(InGame("a.dat"));
+    }
+    const std::optional<SignedState> stored = ReadSignedState(state_path);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->revision, step.stored_revision);
+  };
+
+  ASSERT_TRUE(WriteSignedState(state_path, {6, 1000}));
+  for (const Step& step : {
+           Step{"the staging tree",
+                900,
+                "timestamp:3000\trev:900\tchannel:staging",
+                {"для канала «staging»"},
+                6},
+           Step{"the next live revision", 7, "timestamp:3100\trev:7\tchannel:live", {}, 7},
+           Step{"a live revision of a tree signed before channels",
+                8,
+                "timestamp:3200\trev:8",
+                {},
+                8},
+       }) {
+    play(step);
+  }
+
+  ASSERT_TRUE(WriteSignedState(state_path, {900, 3000}));
+  for (const Step& step : {
+           Step{"live after a staging tree was taken",
+                9,
+                "timestamp:3300\trev:9\tchannel:live",
+                {"ревизия 9", "уже приняла подписанный список ревизии 900",
+                 "опубликовать ревизию выше 900, подписанную для канала «live»"},
+                900},
+           Step{"a live revision above it", 901, "timestamp:3400\trev:901\tchannel:live", {}, 901},
+       }) {
+    play(step);
   }
 }
 

@@ -324,6 +324,39 @@ TEST_F(SyncProcess, ASignedTreeInstallsOnlyWithItsKey) {
   EXPECT_NE(ReadFile("sync.log").find("--public-key"), std::string::npos);
 }
 
+// A tree signed for another channel than live changes nothing for tolvane-sync as built, and
+// installs when it is started for that channel; a channel asked for without a key to check it by
+// is a mistake of the command line, while the build's own channel never needs one.
+TEST_F(SyncProcess, ATreeOfAnotherChannelInstallsOnlyWhenStartedForIt) {
+  const publish::KeyFiles keys = publish::GenerateKeyPair("");
+  WriteFile("key.sec", keys.secret_key);
+  WriteFile("client/l2.exe", "client");
+  publish::PublishOptions options;
+  options.client = Path("client");
+  options.out = Path("tree");
+  options.revision = 900;
+  options.channel = "staging";
+  options.signing_key = publish::LoadSecretKey(Path("key.sec"), [] { return std::string(); });
+  publish::BuildTree(options);
+  const std::string key = keys.public_key.substr(keys.public_key.find('\n') + 1, 56);
+
+  EXPECT_EQ(Wait(Start({"--public-key", key})), 1);
+  EXPECT_NE(ReadFile("sync.log")
+                .find("для канала «staging», а этот лаунчер обновляется из "
+                      "канала «live»"),
+            std::string::npos)
+      << ReadFile("sync.log");
+  EXPECT_FALSE(fs::exists(Path("game/l2.exe")));
+
+  EXPECT_EQ(Wait(Start({"--channel", "staging"})), 1);
+  EXPECT_NE(ReadFile("sync.log").find("--channel needs --public-key"), std::string::npos)
+      << ReadFile("sync.log");
+  EXPECT_FALSE(fs::exists(Path("game/l2.exe")));
+
+  EXPECT_EQ(Wait(Start({"--public-key", key, "--channel", "staging"})), 0) << ReadFile("sync.log");
+  EXPECT_EQ(ReadFile("game/l2.exe"), "client");
+}
+
 // A run killed anywhere leaves nothing half-written; the next run brings the folder in line.
 TEST_F(SyncProcess, RunsKilledAtRandomMomentsLeaveNothingDamaged) {
   std::map<std::string, std::string> files;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,8 +85,10 @@ TEST(Minisign, ReadsKeysAloneInAPubFileAndInLists) {
   }
 }
 
-// The words a launcher acts on. An expiry key of any case or spacing counts: one whose value is no
-// time makes the comment unreadable rather than passed over, since the signer meant a limit.
+// The words a launcher acts on. An expiry key of any case or spacing, or glued after a comma or the
+// like, counts: one whose value is no time makes the comment unreadable rather than passed over,
+// since the signer meant a limit. A longer key that ends in "expires", or a file of that name, is
+// none.
 TEST(Minisign, ReadsTheTrustedCommentsWords) {
   struct Case {
     std::string comment;
@@ -115,6 +118,19 @@ TEST(Minisign, ReadsTheTrustedCommentsWords) {
       {"rev:-1", std::nullopt},
       {"rev:4x", std::nullopt},
       {"timestamp:soon", std::nullopt},
+      {"timestamp:1 file:a,expires:1000", 1000, false, 1},
+      {"file:a,expires:soon", std::nullopt, true},
+      {"file:a,expires:", std::nullopt, true},
+      {"file:a;EXPIRES=1000", 1000},
+      {"file:a,expires : 1000", 1000},
+      {"file:a,expires:1000,rev:3", std::nullopt, true},
+      {"rev:3,expires:x", std::nullopt, true},
+      {"file:a,expires:50 expires:40", 40},
+      {"file:a,expires:x expires:7", 7, true},
+      {"file:noexpires:5", std::nullopt},
+      {"file:x-expires:5 rev:2", std::nullopt, false, std::nullopt, std::nullopt, 2},
+      {"file:dir/expires rev:2", std::nullopt, false, std::nullopt, std::nullopt, 2},
+      {"file:a,expires", std::nullopt},
   };
   for (const Case& c : cases) {
     const minisign::TrustedComment read = minisign::ReadTrustedComment(c.comment);
@@ -134,6 +150,32 @@ TEST(Minisign, AChannelNameIsShortAndPlain) {
                                   std::string("live\t"), std::string("канал")}) {
     EXPECT_FALSE(minisign::IsChannelName(name)) << name;
   }
+}
+
+// A launcher given no channel follows live, and a signature that names none is live's, as trees
+// were signed before channels; every other pairing is another deployment.
+TEST(Minisign, ASignatureIsForTheChannelItNamesAndLiveWhenItNamesNone) {
+  struct Case {
+    std::optional<std::string> written;  // nothing: the comment names no channel
+    std::string ours;                    // empty: none given
+    bool is_for;
+  };
+  const Case cases[] = {
+      {std::nullopt, "", true},         {"live", "", true},
+      {"staging", "", false},           {std::nullopt, "live", true},
+      {"live", "live", true},           {"staging", "live", false},
+      {std::nullopt, "staging", false}, {"live", "staging", false},
+      {"staging", "staging", true},     {"", "", false},
+      {"Live", "live", false},
+  };
+  for (const Case& c : cases) {
+    minisign::TrustedComment comment;
+    comment.channel = c.written;
+    EXPECT_EQ(minisign::IsForChannel(comment, c.ours), c.is_for)
+        << c.written.value_or("(none)") << " for " << c.ours;
+  }
+  EXPECT_EQ(minisign::FollowedChannel(""), "live");
+  EXPECT_EQ(minisign::FollowedChannel("staging"), "staging");
 }
 
 TEST(Minisign, PrintsKeyIdsAsMinisignDoes) {

@@ -38,7 +38,11 @@ TEST(ReasonText, SaysWhatTheValueCarries) {
        "Не удалось записать файл a.dat: Stream write error."},
       {reasons::BadLine("x|y", LineFault::kSizeNotANumber),
        "Строка списка обновлений «x|y» испорчена: размер файла не число."},
-      {reasons::ManifestRolledBack(7, 9), "(ревизия 7, а установлена 9)"},
+      // Both revisions, and what brings the updates back: a higher one, of this channel.
+      {reasons::ManifestRolledBack(7, 900, "live"),
+       "(ревизия 7), а эта папка уже приняла подписанный список ревизии 900"},
+      {reasons::ManifestRolledBack(7, 900, "live"),
+       "опубликовать ревизию выше 900, подписанную для канала «live»."},
       // What the server answered, not that the file is missing.
       {reasons::NotExtracted("a.dat", "http://h/a.dat.bz2", 403, {}),
        "Сервер ответил ошибкой 403 на запрос http://h/a.dat.bz2: он отказался отдать файл a.dat."},

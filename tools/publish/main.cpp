@@ -53,8 +53,9 @@ server that serves the folder never serves a half-made tree.
                        secret key (from `keygen` or `minisign -G`): files.lst.bz2.minisig and
                        chunks/N.lst.minisig are written before the files they sign
   --expires DAYS       the signed manifest counts as stale this many days after the build
-  --channel NAME       names the deployment (live, staging...) in the signature: a launcher
-                       built for a channel (TOLVANE_UPDATER_CHANNEL) uses only manifests of it
+  --channel NAME       the deployment (live, staging...) the signature names (default: live):
+                       a launcher uses only manifests of its own channel, live unless it was
+                       built for another (TOLVANE_UPDATER_CHANNEL)
   --password-file FILE the secret key's password (first line); otherwise it is asked for on
                        the terminal, or read from standard input
 
@@ -196,6 +197,10 @@ int Build(const std::vector<std::string>& args) {
         options.revision, report.files, report.compressed, report.reused,
         report.original_bytes / 1e6, report.published_bytes / 1e6);
     PrintDelta(report.delta);
+    if (options.signing_key) {
+      std::printf("signed for the channel %s\n",
+                  std::string(tolvane::minisign::FollowedChannel(options.channel)).c_str());
+    }
     return 0;
   } catch (const std::exception& error) {
     if (ProgressShown()) std::fputc('\n', stderr);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/path.h"
+#include "trust/trusted_comment.h"
 #include "util/file_io.h"
 
 namespace tolvane::publish {
@@ -22,7 +23,9 @@ void SignTreeFile(const PublishOptions& options, const std::filesystem::path& fi
                                .count();
   std::string comment = "timestamp:" + std::to_string(now) + "\tfile:" + served +
                         "\trev:" + std::to_string(options.revision);
-  if (!options.channel.empty()) comment += "\tchannel:" + options.channel;
+  // Always named, live unless the operator names another: which deployment a tree is for is then
+  // the signer's word rather than what a launcher makes of a comment that says nothing.
+  comment += "\tchannel:" + std::string(minisign::FollowedChannel(options.channel));
   if (options.expires_after_days > 0) {
     comment += "\texpires:" + std::to_string(now + options.expires_after_days * 86400);
   }

@@ -42,7 +42,8 @@ Usage: tolvane-sync [--dir FOLDER] [--full-check] [--hosts-only] [--hosts-dir FO
                       minisign.pub), besides the keys this build trusts; with any key, a manifest
                       must carry a valid signature (files.lst.bz2.minisig) or nothing is changed
   --channel NAME      use a signed manifest only when its signature names this channel
-                      (tolvane-publish build --channel NAME), so that another deployment signed
+                      (tolvane-publish build --channel NAME) instead of the build's own (live
+                      unless it was built for another); a manifest of another deployment signed
                       with the same key (a staging tree, say) is refused; needs a key
   --jobs N            extract and check on N threads ahead of each file's turn, and decode a
                       large .bz2 on N threads (default: one per core; 1: one file at a time)
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
       tolvane::minisign::ParsePublicKeyList(TOLVANE_TRUSTED_KEYS)
           .value_or(std::vector<tolvane::minisign::PublicKey>{tolvane::minisign::PublicKey{}});
   std::string channel = TOLVANE_CHANNEL;
+  bool channel_given = false;
   std::optional<std::string> hosts_folder;
   int jobs = 0;
   std::optional<std::int64_t> limit_rate;  // KiB/s; nothing: the settings file's
@@ -102,6 +104,7 @@ int main(int argc, char** argv) {
       trusted_keys.push_back(*key);
     } else if (arg == "--channel" && i + 1 < argc) {
       channel = argv[++i];
+      channel_given = true;
       if (!tolvane::minisign::IsChannelName(channel)) {
         return Fail("--channel: 1 to 64 letters, digits, '.', '_' or '-'");
       }
@@ -126,7 +129,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (!channel.empty() && trusted_keys.empty()) {
+  // The build's own channel is there whether or not the build trusts keys; only one asked for
+  // here, that could not be checked, is a mistake worth stopping for.
+  if (channel_given && trusted_keys.empty()) {
     return Fail("--channel needs --public-key: only a signed manifest names its channel");
   }
 

@@ -66,7 +66,7 @@ std::string SignatureRefusal(const ListRequest& request, RevisionList kind, cons
   if (comment.revision.value_or(-1) != request.revision) {
     return texts::delta::ListOfOtherRevision(kind, comment.revision.value_or(-1), request.revision);
   }
-  if (!request.channel.empty() && comment.channel.value_or(std::string()) != request.channel) {
+  if (!minisign::IsForChannel(comment, request.channel)) {
     return texts::delta::ListSignatureRefused(kind, Shown(url), "подписан для другого канала");
   }
   const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(

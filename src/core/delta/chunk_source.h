@@ -31,7 +31,7 @@ struct ListRequest {
   std::vector<std::string> bases;  // the trees' URLs, each ending in "/", the primary first
   std::int32_t revision = 0;
   std::vector<minisign::PublicKey> trusted_keys;  // none: an unsigned list is used
-  std::string channel;                            // empty: any
+  std::string channel;                            // empty: live
 };
 ListOutcome FetchChunkList(const ListRequest& request);
 PatchListOutcome FetchPatchList(const ListRequest& request);

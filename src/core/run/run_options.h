@@ -11,6 +11,7 @@
 #include "run/run_log.h"
 #include "settings/settings_table.h"
 #include "trust/minisign.h"
+#include "trust/trusted_comment.h"
 
 namespace tolvane {
 
@@ -47,9 +48,9 @@ struct RunOptions {
   // The keys whose minisign signature a manifest must carry; empty: manifests are not signed.
   // With keys, an unsigned, wrongly signed, expired or older manifest changes nothing.
   std::vector<minisign::PublicKey> trusted_keys = {};
-  // The deployment this launcher follows ("live", say); with trusted keys and a channel, a manifest
-  // is used only when its signature names the same channel. Empty: any channel.
-  std::string channel = {};
+  // The deployment this launcher follows; with trusted keys, a manifest is used only when its
+  // signature names the same channel (one that names none counts as live's). Empty: live.
+  std::string channel = std::string(minisign::kLiveChannel);
   // A large file the player has an older or damaged copy of comes by its changed parts when the
   // server publishes them; false: every file comes whole (tolvane-sync --no-delta).
   bool delta = true;

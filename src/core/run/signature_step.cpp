@@ -72,9 +72,12 @@ void VerifyManifest(RunContext& run, const std::string& manifest_url, const std:
                                  .count();
     if (now > *comment.expires) refuse(reasons::ManifestExpired(*comment.expires));
   }
-  const std::string& ours = run.options.channel;
-  if (!ours.empty() && comment.channel.value_or(std::string()) != ours) {
-    refuse(reasons::ManifestOtherChannel(comment.channel.value_or(std::string()), ours));
+  // Another deployment's tree signed with the same key (a staging build of a far higher revision)
+  // would otherwise be taken, and every live manifest after it refused as old.
+  if (!minisign::IsForChannel(comment, run.options.channel)) {
+    refuse(
+        reasons::ManifestOtherChannel(comment.channel.value_or(std::string()),
+                                      std::string(minisign::FollowedChannel(run.options.channel))));
   }
   run.state.signed_comment = comment;
 }
@@ -86,7 +89,8 @@ void AcceptSignedRevision(RunContext& run, std::int32_t revision) {
   const auto refuse = [](const Reason& reason) { throw EManifestRefused(reason); };
   switch (AgeOf(offered, last)) {
     case SignedAge::kOlderRevision:
-      refuse(reasons::ManifestRolledBack(revision, last->revision));
+      refuse(reasons::ManifestRolledBack(
+          revision, last->revision, std::string(minisign::FollowedChannel(run.options.channel))));
       break;
     case SignedAge::kSignedEarlier:
       refuse(reasons::ManifestSignedEarlier(revision, offered.signed_at, last->signed_at));

@@ -11,8 +11,9 @@ namespace tolvane {
 
 // Throws ERunFailure, after removing `local` and `manifest_path` (what it would be extracted to),
 // unless the signature at `manifest_url` + ".minisig" verifies over the downloaded manifest `local`
-// with a trusted key, says when it expires in a way that can be read and has not expired, and
-// names the run's channel when the run has one. Keeps what the signature said in the run state.
+// with a trusted key, says when it expires in a way that can be read and has not expired, and is
+// for the run's channel (live when the run names none; a signature without a channel is live's).
+// Keeps what the signature said in the run state.
 void VerifyManifest(RunContext& run, const std::string& manifest_url, const std::string& local,
                     const std::string& manifest_path);
 

@@ -193,8 +193,12 @@ Reason ManifestExpired(std::int64_t expires) {
   return {.kind = ReasonKind::kManifestExpired, .number = expires};
 }
 
-Reason ManifestRolledBack(std::int32_t revision, std::int32_t installed) {
-  return {.kind = ReasonKind::kManifestRolledBack, .number = revision, .other = installed};
+Reason ManifestRolledBack(std::int32_t revision, std::int32_t accepted,
+                          const std::string& channel) {
+  return {.kind = ReasonKind::kManifestRolledBack,
+          .expected = channel,
+          .number = revision,
+          .other = accepted};
 }
 
 Reason ServerKeepsRefusing(const Reason& last, std::int32_t in_a_row, std::int64_t not_asked) {
@@ -514,9 +518,15 @@ std::string ManifestText(const Reason& r) {
              std::to_string(r.number) +
              Cp(" по времени Unix): сервер отдаёт устаревший список. Ничего не изменено.");
     case ReasonKind::kManifestRolledBack:
+      // The folder may hold a revision that was never the operator's to give (another
+      // deployment's tree signed with the same key): only a higher one brings the updates back.
       return Cp("Сервер отдал старый список обновлений (ревизия ") + std::to_string(r.number) +
-             Cp(", а установлена ") + std::to_string(r.other) +
-             Cp("): он не вернёт файлы к прежним версиям. Ничего не изменено.");
+             Cp("), а эта папка уже приняла подписанный список ревизии ") +
+             std::to_string(r.other) +
+             Cp(". Файлы не возвращаются к прежним версиям, поэтому ничего не изменено. Чтобы "
+                "обновления снова пошли, администратору сервера нужно опубликовать ревизию выше ") +
+             std::to_string(r.other) + Cp(", подписанную для канала ") + Quoted(r.expected) +
+             Cp(".");
     case ReasonKind::kManifestSignedEarlier:
       return Cp("Сервер отдал более раннюю сборку ревизии ") + r.found + Cp(" (подписана в ") +
              std::to_string(r.number) + Cp(", а принята уже подписанная в ") +

@@ -63,7 +63,9 @@ Reason SignatureUnusable(const std::string& url, const std::string& why);
 Reason UnknownSigningKey(const std::string& key_id);
 Reason SignatureMismatch();
 Reason ManifestExpired(std::int64_t expires);
-Reason ManifestRolledBack(std::int32_t revision, std::int32_t installed);
+// A lower revision than the signed one this folder accepted last; the player is told what the
+// operator of `channel` (the launcher's) publishes to bring the updates back.
+Reason ManifestRolledBack(std::int32_t revision, std::int32_t accepted, const std::string& channel);
 // The revision accepted last, signed again earlier than the copy accepted (a replayed old build).
 Reason ManifestSignedEarlier(std::int32_t revision, std::int64_t signed_at, std::int64_t accepted);
 // Signed for another channel (empty: for none) than the launcher's own.

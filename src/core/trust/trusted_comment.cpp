@@ -31,13 +31,31 @@ std::optional<std::int64_t> UnixTime(std::string_view digits) {
   return value;
 }
 
-bool StartsWithExpiresKey(std::string_view text, std::size_t at) {
+bool IsKeyCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-';
+}
+
+bool IsExpiresKeyAt(std::string_view text, std::size_t at) {
   if (text.size() - at < kExpiresKey.size()) return false;
   for (std::size_t i = 0; i < kExpiresKey.size(); ++i) {
     if (std::tolower(static_cast<unsigned char>(text[at + i])) != kExpiresKey[i]) return false;
   }
+  return true;
+}
+
+bool StartsWithExpiresKey(std::string_view text, std::size_t at) {
+  if (!IsExpiresKeyAt(text, at)) return false;
   const std::size_t after = at + kExpiresKey.size();
   return after == text.size() || IsBlank(text[after]) || text[after] == ':' || text[after] == '=';
+}
+
+// Inside a word the key must be a key of its own ("noexpires:" is another one) and be given a
+// value: a file named "dir/expires" is no expiry.
+bool GluedExpiresKeyAt(std::string_view text, std::size_t at) {
+  if (IsKeyCharacter(text[at - 1]) || !IsExpiresKeyAt(text, at)) return false;
+  const std::size_t next = SkipBlanks(text, at + kExpiresKey.size());
+  return next < text.size() && (text[next] == ':' || text[next] == '=');
 }
 
 // Reads the expiry whose key starts at `at`, however it is spaced; returns where reading goes on.
@@ -72,6 +90,17 @@ void ReadWord(std::string_view word, TrustedComment& comment) {
   }
 }
 
+// Reads an expiry glued into the word [at, end) after a comma or the like ("file:a,expires:N"):
+// a hand-written comment may list its pairs so, and a signer's limit is never passed over for
+// where it stands. Returns where reading goes on.
+std::size_t ReadGluedExpiry(std::string_view text, std::size_t at, std::size_t end,
+                            TrustedComment& comment) {
+  for (std::size_t i = at + 1; i < end; ++i) {
+    if (GluedExpiresKeyAt(text, i)) return ReadExpiry(text, i, comment);
+  }
+  return end;
+}
+
 }  // namespace
 
 TrustedComment ReadTrustedComment(std::string_view text) {
@@ -83,7 +112,7 @@ TrustedComment ReadTrustedComment(std::string_view text) {
     }
     const std::size_t end = WordEnd(text, at);
     ReadWord(text.substr(at, end - at), comment);
-    at = end;
+    at = ReadGluedExpiry(text, at, end, comment);
   }
   return comment;
 }
@@ -93,6 +122,15 @@ bool IsChannelName(std::string_view name) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
            c == '_' || c == '-';
   });
+}
+
+std::string_view FollowedChannel(std::string_view ours) {
+  return ours.empty() ? kLiveChannel : ours;
+}
+
+bool IsForChannel(const TrustedComment& comment, std::string_view ours) {
+  return (comment.channel ? std::string_view(*comment.channel) : kLiveChannel) ==
+         FollowedChannel(ours);
 }
 
 }  // namespace tolvane::minisign

@@ -15,8 +15,9 @@ struct TrustedComment {
   std::optional<std::int64_t> expires;    // "expires:N", the earliest when given twice
   std::optional<std::string> channel;     // "channel:NAME"
   std::optional<std::int64_t> revision;   // "rev:N", the revision of what was signed
-  // An expiry key in any spelling or spacing ("EXPIRES:", "expires : ") whose value is no Unix
-  // time: the signer meant a limit that cannot be told, so the manifest is not to be used.
+  // An expiry key in any spelling or spacing ("EXPIRES:", "expires : "), or glued to the word
+  // before it ("file:a,expires:N"), whose value is no Unix time: the signer meant a limit that
+  // cannot be told, so the manifest is not to be used.
   bool expiry_unreadable = false;
 };
 
@@ -25,5 +26,15 @@ TrustedComment ReadTrustedComment(std::string_view text);
 
 // A channel name as the publisher writes it: 1 to 64 letters, digits, '.', '_' or '-'.
 bool IsChannelName(std::string_view name);
+
+// The deployment players follow unless their launcher is built or started for another, and the one
+// that a signature naming no channel (as trees were signed before channels) belongs to.
+inline constexpr std::string_view kLiveChannel = "live";
+
+// The channel a launcher set to `ours` follows: the live one when it was given none.
+std::string_view FollowedChannel(std::string_view ours);
+
+// Whether what `comment` signed is meant for a launcher that follows `ours`.
+bool IsForChannel(const TrustedComment& comment, std::string_view ours);
 
 }  // namespace tolvane::minisign

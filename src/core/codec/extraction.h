@@ -24,7 +24,7 @@ class EExtractionLimit : public Exception {
 };
 
 struct ExtractionBounds {
-  std::uint64_t disk_reserve = kDefaultDiskReserve;
+  const DiskBudget* disk = nullptr;  // the run's; null: no bound besides the system's own
   std::int64_t max_output = -1;  // bytes; -1: no limit besides the disk
   int jobs = 0;                  // decoding threads of a large file; 0: one per core
 };

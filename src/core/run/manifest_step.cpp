@@ -33,7 +33,7 @@ bool FetchManifest(RunContext& run, const std::string& manifest_path) {
     run.ReportFailure(fetched.too_long
                           ? reasons::ManifestTooLong(manifest_url, kMaxManifestDownload)
                       : fetched.below_disk_floor
-                          ? reasons::DiskReserveReached("files.lst.bz2", run.state.disk_floor)
+                          ? reasons::DiskReserveReached("files.lst.bz2", run.disk.Floor())
                           : reasons::ManifestNotFetched(manifest_url, fetched.failure));
     return false;
   }

@@ -177,9 +177,9 @@ bool FetchWholeInstead(FileWork& work, const std::function<void(std::int64_t)>& 
 
 // The new content is extracted beside the target and checked before it may take the target's
 // place, so a bad or cut download never leaves the player with a damaged or missing file.
-void ExtractionStep(FileWork& work, std::uint64_t disk_reserve, int jobs,
+void ExtractionStep(FileWork& work, DiskBudget* disk, int jobs,
                     const std::function<void(std::int64_t)>& wrote) {
-  if (work.by_parts) return AssembleParts(work, disk_reserve, wrote);
+  if (work.by_parts) return AssembleParts(work, disk, wrote);
   const QueuedFile& file = work.file;
   work.journal.Status(texts::kExtracting + file.path);
   MD5Digest digest;
@@ -187,7 +187,7 @@ void ExtractionStep(FileWork& work, std::uint64_t disk_reserve, int jobs,
   try {
     work.CheckStop();
     work.made_fresh = true;
-    ExtractFile(file.Download(), file.Fresh(), {.disk_reserve = disk_reserve, .jobs = jobs},
+    ExtractFile(file.Download(), file.Fresh(), {.disk = disk, .jobs = jobs},
                 {.gauge_max =
                      [&](std::int64_t maximum) {
                        scale.emplace(maximum);

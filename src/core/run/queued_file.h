@@ -17,6 +17,7 @@
 #include "run/line_journal.h"
 #include "texts/reason.h"
 #include "transfer/server_standing.h"
+#include "util/disk_floor.h"
 
 namespace tolvane {
 
@@ -97,10 +98,10 @@ bool RefetchWhole(FileWork& work, const std::function<void(std::int64_t)>& wrote
 // run again. Throws only WorkStopped.
 bool FetchWholeInstead(FileWork& work, const std::function<void(std::int64_t)>& wrote);
 // Extracts the downloaded file into its fresh file and checks its digest, on `jobs` decoding
-// threads, keeping `disk_reserve` bytes free; or makes it from its parts (and, when they do not
-// make it, sets `whole_needed` instead of an outcome). Sets the outcome. Throws only
+// threads, within the run's `disk` (null: no bound); or makes it from its parts (and, when they
+// do not make it, sets `whole_needed` instead of an outcome). Sets the outcome. Throws only
 // WorkStopped.
-void ExtractionStep(FileWork& work, std::uint64_t disk_reserve, int jobs,
+void ExtractionStep(FileWork& work, DiskBudget* disk, int jobs,
                     const std::function<void(std::int64_t)>& wrote);
 
 }  // namespace tolvane

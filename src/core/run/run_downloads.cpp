@@ -21,7 +21,7 @@ FetchOutcome FetchToFile(RunContext& run, const std::string& url, const std::str
        .local_path = local_path,
        .limit = limit,
        .mirrors = MirrorsOf(run.options, url),
-       .disk_floor = run.state.disk_floor,
+       .disk_floor = run.disk.Floor(),
        .servers = &run.servers},
       {.after_chunk =
            [&run, &received, &steps](std::int32_t count) {
@@ -74,7 +74,7 @@ void ExtractBz2File(RunContext& run, const std::string& compressed_path,
   std::optional<GaugeScale> scale;
   ExtractFile(
       compressed_path, target_path,
-      {.disk_reserve = run.state.disk_floor, .max_output = max_output, .jobs = run.options.jobs},
+      {.disk = &run.disk, .max_output = max_output, .jobs = run.options.jobs},
       {.gauge_max =
            [&run, &scale](std::int64_t maximum) {
              scale.emplace(maximum);

@@ -157,9 +157,7 @@ void DownloadQueue(RunContext& run, const FileQueue& queue) {
   InstallPipeline pipeline(
       queue.size(),
       [&run, &queue, &plans](std::size_t i) { return Describe(run, queue[i].Entry(), plans[i]); },
-      {.workers = workers,
-       .decoder_jobs = static_cast<int>(workers),
-       .disk = &run.disk});
+      {.workers = workers, .decoder_jobs = static_cast<int>(workers), .disk = &run.disk});
   std::int64_t queue_downloaded = 0;  // by the queued lines committed so far
   RefusalStreak streak;
   std::size_t i = 0;

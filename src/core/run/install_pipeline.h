@@ -29,8 +29,6 @@ struct InstallOptions {
   unsigned workers = 1;
   // Decoding threads of one large .bz2, shared among the extractions running when it starts.
   int decoder_jobs = 1;
-  // The run's disk; null: none but the system's own bound.
-  DiskBudget* disk = nullptr;
   // Bytes downloaded and extracted for files not yet committed, past which no later file starts.
   std::int64_t bytes_ahead = std::int64_t{256} << 20;
 };

@@ -42,7 +42,7 @@ std::optional<std::string> FetchRange(FileWork& work, const chunking::PackRange&
       {.url = urls.front(),
        .local_path = file.Download(),
        .mirrors = std::vector<std::string>(urls.begin() + 1, urls.end()),
-       .disk_floor = file.disk_floor,
+       .disk = file.disk,
        .servers = file.servers,
        .range = FetchRequest::Range{.offset = static_cast<std::int64_t>(range.offset),
                                     .length = static_cast<std::int64_t>(range.length),
@@ -84,12 +84,12 @@ bool FetchParts(FileWork& work, const std::function<void(std::int64_t)>& wrote) 
   return true;
 }
 
-void AssembleParts(FileWork& work, DiskBudget* disk,
-                   const std::function<void(std::int64_t)>& wrote) {
+void AssembleParts(FileWork& work, const std::function<void(std::int64_t)>& wrote) {
   // Whatever ends it short of a ready file leaves the .bz2 to fetch.
   work.whole_needed = true;
   const QueuedFile& file = work.file;
   const delta::DeltaPlan& plan = *file.delta;
+  DiskBudget* const disk = file.disk;
   work.journal.Status(texts::kExtracting + file.path);
   const auto size = static_cast<std::int64_t>(plan.file_size);
   const GaugeScale scale(size);

@@ -21,7 +21,7 @@ FetchOutcome FetchToFile(RunContext& run, const std::string& url, const std::str
        .local_path = local_path,
        .limit = limit,
        .mirrors = MirrorsOf(run.options, url),
-       .disk_floor = run.disk.Floor(),
+       .disk = &run.disk,
        .servers = &run.servers},
       {.after_chunk =
            [&run, &received, &steps](std::int32_t count) {

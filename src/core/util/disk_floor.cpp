@@ -12,11 +12,6 @@ std::uint64_t DiskFloor(std::uint64_t reserve, std::optional<std::uint64_t> free
   return *free_at_start - std::min(*free_at_start / 2, kBelowReserveAllowance);
 }
 
-bool RoomAboveFloor(const std::string& folder, std::uint64_t floor) {
-  const std::optional<std::uint64_t> free = platform::FreeDiskSpace(folder);
-  return !free || *free >= floor + kDiskCheckInterval;
-}
-
 DiskBudget::Hold::Hold(Hold&& other) noexcept
     : budget_(std::exchange(other.budget_, nullptr)), left_(std::exchange(other.left_, 0)) {}
 

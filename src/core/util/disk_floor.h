@@ -25,10 +25,6 @@ std::uint64_t DiskFloor(std::uint64_t reserve, std::optional<std::uint64_t> free
 // the floor.
 inline constexpr std::int64_t kDiskCheckInterval = 1 << 20;
 
-// True when the next `kDiskCheckInterval` bytes written in `folder` keep the disk at or above
-// `floor` (always, when the system cannot tell the free space).
-bool RoomAboveFloor(const std::string& folder, std::uint64_t floor);
-
 // The free space of a folder's disk, as the system tells it; nothing when it cannot.
 using FreeSpaceOf = std::function<std::optional<std::uint64_t>(const std::string& folder)>;
 
@@ -68,7 +64,10 @@ class DiskBudget {
   // every promise not yet written (always, when the system cannot tell the free space); nothing
   // otherwise.
   std::optional<Hold> Take(const std::string& folder, std::uint64_t bytes);
-  // RoomAboveFloor with the promises not yet written set aside.
+  // True when the next `kDiskCheckInterval` bytes written in `folder` keep the disk at or above
+  // the floor with every promise not yet written set aside (always, when the system cannot tell
+  // the free space). A writer that cannot know its size ahead (a download, an extraction) asks
+  // this as it goes.
   bool RoomForNext(const std::string& folder) const;
 
  private:

@@ -27,7 +27,7 @@ class Extraction : public testing::Sandbox {
   std::string Extract(const std::string& name, std::uint64_t disk_reserve = 0,
                       std::int64_t max_output = -1) {
     return ErrorText(RunOnWorker(view_, [&](ScriptedWorker& worker) {
-      worker.state.disk_floor = disk_reserve;  // the floor a run sets from its reserve
+      worker.disk.SetFloor(disk_reserve);  // the floor a run sets from its reserve
       ExtractBz2File(worker, Path(name + ".bz2").string(), Path(name).string(), max_output);
     }));
   }

@@ -26,9 +26,9 @@ struct DeleteOnExit {
 };
 
 // Throws EExtractionLimit when the next interval's bytes would leave less than the floor free.
-void CheckDiskReserve(const std::string& folder, std::uint64_t floor) {
-  if (!RoomAboveFloor(folder, floor)) {
-    throw EExtractionLimit(EExtractionLimit::Kind::kDiskReserve, floor);
+void CheckDiskReserve(const std::string& folder, const DiskBudget* disk) {
+  if (disk && !disk->RoomForNext(folder)) {
+    throw EExtractionLimit(EExtractionLimit::Kind::kDiskReserve, disk->Floor());
   }
 }
 
@@ -50,7 +50,7 @@ void CopyDecompressed(TStream& source, TStream& target, const std::string& folde
                              static_cast<std::uint64_t>(bounds.max_output));
     }
     if (written >= next_disk_check) {
-      CheckDiskReserve(folder, bounds.disk_reserve);
+      CheckDiskReserve(folder, bounds.disk);
       next_disk_check = written + kDiskCheckInterval;
     }
     target.WriteBuffer(buffer.data(), count);

@@ -24,9 +24,9 @@ class EExtractionLimit : public Exception {
 };
 
 struct ExtractionBounds {
-  std::uint64_t disk_reserve = kDefaultDiskReserve;
-  std::int64_t max_output = -1;  // bytes; -1: no limit besides the disk
-  int jobs = 0;                  // decoding threads of a large file; 0: one per core
+  const DiskBudget* disk = nullptr;  // the run's; null: no bound besides the system's own
+  std::int64_t max_output = -1;      // bytes; -1: no limit besides the disk
+  int jobs = 0;                      // decoding threads of a large file; 0: one per core
 };
 
 // What an extraction tells as it goes, on its own thread: the gauge's maximum (the compressed

@@ -95,12 +95,12 @@ void InstallPipeline::Extractions() {
     }
     try {
       const auto wrote = [this, work](std::int64_t bytes) { Wrote(*work, bytes); };
-      ExtractionStep(*work, options_.disk_reserve, jobs, wrote);
+      ExtractionStep(*work, jobs, wrote);
       if (work->whole_needed
               ? FetchWholeInstead(*work, wrote)
               : work->prepared.outcome != PreparedFile::Outcome::kReady && work->resumed &&
                     work->bad_content && RefetchWhole(*work, wrote)) {
-        ExtractionStep(*work, options_.disk_reserve, jobs, wrote);
+        ExtractionStep(*work, jobs, wrote);
       }
     } catch (const WorkStopped&) {
       // Stopped by Take or the destructor, which undo it.

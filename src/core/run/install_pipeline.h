@@ -29,7 +29,6 @@ struct InstallOptions {
   unsigned workers = 1;
   // Decoding threads of one large .bz2, shared among the extractions running when it starts.
   int decoder_jobs = 1;
-  std::uint64_t disk_reserve = kDefaultDiskReserve;
   // Bytes downloaded and extracted for files not yet committed, past which no later file starts.
   std::int64_t bytes_ahead = std::int64_t{256} << 20;
 };

@@ -56,7 +56,7 @@ QueuedFile Describe(RunContext& run, const manifest::FileEntry& entry,
           .target = run.state.base_dir + LocalName(entry.path),
           .url = url,
           .mirrors = MirrorsOf(run.options, url),
-          .disk_floor = run.state.disk_floor,
+          .disk = &run.disk,
           .servers = &run.servers,
           .delta = std::move(plan)};
 }
@@ -168,9 +168,7 @@ void DownloadQueue(RunContext& run, const FileQueue& queue) {
   InstallPipeline pipeline(
       queue.size(),
       [&run, &queue, &plans](std::size_t i) { return Describe(run, queue[i].Entry(), plans[i]); },
-      {.workers = workers,
-       .decoder_jobs = static_cast<int>(workers),
-       .disk_reserve = run.state.disk_floor});
+      {.workers = workers, .decoder_jobs = static_cast<int>(workers)});
   std::int64_t queue_downloaded = 0;  // by the queued lines committed so far
   RefusalStreak streak;
   std::size_t i = 0;

@@ -30,11 +30,10 @@ bool FetchManifest(RunContext& run, const std::string& manifest_path) {
   if (!fetched.stored) {
     run.state.status_text = texts::kUpdateFailed;
     platform::RemoveFile(manifest_path);
-    run.ReportFailure(fetched.too_long
-                          ? reasons::ManifestTooLong(manifest_url, kMaxManifestDownload)
-                      : fetched.below_disk_floor
-                          ? reasons::DiskReserveReached("files.lst.bz2", run.state.disk_floor)
-                          : reasons::ManifestNotFetched(manifest_url, fetched.failure));
+    run.ReportFailure(
+        fetched.too_long           ? reasons::ManifestTooLong(manifest_url, kMaxManifestDownload)
+        : fetched.below_disk_floor ? reasons::DiskReserveReached("files.lst.bz2", run.disk.Floor())
+                                   : reasons::ManifestNotFetched(manifest_url, fetched.failure));
     return false;
   }
   run.ShowStatus(std::string());

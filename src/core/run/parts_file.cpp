@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "run/gauge_scale.h"
 #include "texts/delta_texts.h"
+#include "texts/failure_reasons.h"
 #include "texts/status_texts.h"
 #include "transfer/resume_record.h"
 #include "transfer/transfers.h"
@@ -41,7 +42,7 @@ std::optional<std::string> FetchRange(FileWork& work, const chunking::PackRange&
       {.url = urls.front(),
        .local_path = file.Download(),
        .mirrors = std::vector<std::string>(urls.begin() + 1, urls.end()),
-       .disk_floor = file.disk_floor,
+       .disk = file.disk,
        .servers = file.servers,
        .range = FetchRequest::Range{.offset = static_cast<std::int64_t>(range.offset),
                                     .length = static_cast<std::int64_t>(range.length),
@@ -83,19 +84,27 @@ bool FetchParts(FileWork& work, const std::function<void(std::int64_t)>& wrote) 
   return true;
 }
 
-void AssembleParts(FileWork& work, std::uint64_t disk_reserve,
-                   const std::function<void(std::int64_t)>& wrote) {
+void AssembleParts(FileWork& work, const std::function<void(std::int64_t)>& wrote) {
   // Whatever ends it short of a ready file leaves the .bz2 to fetch.
   work.whole_needed = true;
   const QueuedFile& file = work.file;
   const delta::DeltaPlan& plan = *file.delta;
+  DiskBudget* const disk = file.disk;
   work.journal.Status(texts::kExtracting + file.path);
   const auto size = static_cast<std::int64_t>(plan.file_size);
   const GaugeScale scale(size);
   work.journal.GaugeMax(scale(size));
-  const std::optional<std::uint64_t> free = platform::FreeDiskSpace(FolderOf(file.target));
-  if (free && *free < disk_reserve + plan.file_size) {
-    return GiveUp(work, texts::delta::NoRoomToAssemble());
+  // The whole size is promised before the first byte: files made at once on other threads each
+  // saw the same free space, and only the one budget knows what they will still write.
+  std::optional<DiskBudget::Hold> room =
+      disk ? disk->Take(FolderOf(file.target), plan.file_size) : std::nullopt;
+  if (disk && !room) {
+    work.whole_needed = false;
+    work.by_parts = false;
+    RemovePartialDownload(file.Download());
+    work.prepared = {PreparedFile::Outcome::kFailed,
+                     reasons::DiskReserveReached(file.path, disk->Floor())};
+    return;
   }
   work.made_fresh = true;
   MD5Digest digest{};
@@ -104,6 +113,7 @@ void AssembleParts(FileWork& work, std::uint64_t disk_reserve,
     const delta::AssemblyHooks hooks{.progress = [&](std::uint64_t written) {
       work.CheckStop();
       wrote(static_cast<std::int64_t>(written - last));
+      if (room) room->Written(written - last);
       last = written;
       work.journal.Progress(scale(static_cast<std::int64_t>(written)));
     }};

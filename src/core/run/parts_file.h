@@ -15,8 +15,9 @@ namespace tolvane {
 bool FetchParts(FileWork& work, const std::function<void(std::int64_t)>& wrote);
 
 // Sets the outcome kReady when the made file has the digest asked for; otherwise sets
-// `whole_needed`, with what was made and fetched removed.
-void AssembleParts(FileWork& work, std::uint64_t disk_reserve,
-                   const std::function<void(std::int64_t)>& wrote);
+// `whole_needed`, with what was made and fetched removed. The file's size is first promised by
+// its disk budget (none: no bound); a file it cannot promise fails with the disk's reserve as its
+// reason, what was fetched removed, for the whole file would need the same room.
+void AssembleParts(FileWork& work, const std::function<void(std::int64_t)>& wrote);
 
 }  // namespace tolvane

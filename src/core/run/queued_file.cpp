@@ -57,7 +57,7 @@ FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& 
          .limit = file.size,
          .resume = true,
          .mirrors = file.mirrors,
-         .disk_floor = file.disk_floor,
+         .disk = file.disk,
          .servers = file.servers},
         {.begun =
              [&](std::int64_t kept) {
@@ -83,7 +83,7 @@ FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& 
                           : reasons::TooLong(file.path, file.url, file.size));
   }
   if (result.end == FetchResult::End::kDiskFloor) {
-    throw ERunFailure(reasons::DiskReserveReached(file.path, file.disk_floor));
+    throw ERunFailure(reasons::DiskReserveReached(file.path, file.disk ? file.disk->Floor() : 0));
   }
   if (result.end == FetchResult::End::kRefused) {
     // The server refused the rest after every try: the line fails, what came stays for a later
@@ -177,9 +177,8 @@ bool FetchWholeInstead(FileWork& work, const std::function<void(std::int64_t)>& 
 
 // The new content is extracted beside the target and checked before it may take the target's
 // place, so a bad or cut download never leaves the player with a damaged or missing file.
-void ExtractionStep(FileWork& work, std::uint64_t disk_reserve, int jobs,
-                    const std::function<void(std::int64_t)>& wrote) {
-  if (work.by_parts) return AssembleParts(work, disk_reserve, wrote);
+void ExtractionStep(FileWork& work, int jobs, const std::function<void(std::int64_t)>& wrote) {
+  if (work.by_parts) return AssembleParts(work, wrote);
   const QueuedFile& file = work.file;
   work.journal.Status(texts::kExtracting + file.path);
   MD5Digest digest;
@@ -187,7 +186,7 @@ void ExtractionStep(FileWork& work, std::uint64_t disk_reserve, int jobs,
   try {
     work.CheckStop();
     work.made_fresh = true;
-    ExtractFile(file.Download(), file.Fresh(), {.disk_reserve = disk_reserve, .jobs = jobs},
+    ExtractFile(file.Download(), file.Fresh(), {.disk = file.disk, .jobs = jobs},
                 {.gauge_max =
                      [&](std::int64_t maximum) {
                        scale.emplace(maximum);

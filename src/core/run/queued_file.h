@@ -17,6 +17,7 @@
 #include "run/line_journal.h"
 #include "texts/reason.h"
 #include "transfer/server_standing.h"
+#include "util/disk_floor.h"
 
 namespace tolvane {
 
@@ -27,8 +28,9 @@ struct QueuedFile {
   std::string target;                     // the local file
   std::string url;                        // of the .bz2
   std::vector<std::string> mirrors = {};  // the same .bz2 on further servers
-  std::uint64_t disk_floor = 0;           // the free space its download leaves on the disk
-  ServerStanding* servers = nullptr;      // the run's record of servers that failed lately
+  // The run's disk budget, which its download and its making keep to; null: no bound.
+  DiskBudget* disk = nullptr;
+  ServerStanding* servers = nullptr;  // the run's record of servers that failed lately
   // When the file may come by its changed parts: how (see PlanDeltas); null: it comes whole.
   std::shared_ptr<const delta::DeltaPlan> delta = nullptr;
   // The local .bz2; or, while the file comes by parts, the parts fetched.
@@ -97,10 +99,8 @@ bool RefetchWhole(FileWork& work, const std::function<void(std::int64_t)>& wrote
 // run again. Throws only WorkStopped.
 bool FetchWholeInstead(FileWork& work, const std::function<void(std::int64_t)>& wrote);
 // Extracts the downloaded file into its fresh file and checks its digest, on `jobs` decoding
-// threads, keeping `disk_reserve` bytes free; or makes it from its parts (and, when they do not
-// make it, sets `whole_needed` instead of an outcome). Sets the outcome. Throws only
-// WorkStopped.
-void ExtractionStep(FileWork& work, std::uint64_t disk_reserve, int jobs,
-                    const std::function<void(std::int64_t)>& wrote);
+// threads, within the file's disk budget; or makes it from its parts (and, when they do not make
+// it, sets `whole_needed` instead of an outcome). Sets the outcome. Throws only WorkStopped.
+void ExtractionStep(FileWork& work, int jobs, const std::function<void(std::int64_t)>& wrote);
 
 }  // namespace tolvane

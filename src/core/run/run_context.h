@@ -33,8 +33,6 @@ struct RunState {
   std::int32_t progress_value = 0;
   std::int32_t gauge_selector = kFileGauge;
   std::int32_t at_revision = 0;  // the folder's revision, moved on when a manifest is in place
-  // The free space the run leaves on the game's disk (see DiskFloor), set at its start.
-  std::uint64_t disk_floor = kDefaultDiskReserve;
   // What the manifest's signature said of it, when it was checked (keys are trusted).
   std::optional<minisign::TrustedComment> signed_comment;
 };
@@ -85,6 +83,9 @@ class RunContext {
   RunResults results;
   // Which servers failed lately: every download of the run asks the others first.
   ServerStanding servers;
+  // The free space the run leaves on the game's disk (its floor, see DiskFloor, set at its start)
+  // and what files made on the install's threads were promised of it.
+  DiskBudget disk{kDefaultDiskReserve};
 
   void ShowStatus();
   // Sets the status text and shows it.

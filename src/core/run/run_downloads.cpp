@@ -21,7 +21,7 @@ FetchOutcome FetchToFile(RunContext& run, const std::string& url, const std::str
        .local_path = local_path,
        .limit = limit,
        .mirrors = MirrorsOf(run.options, url),
-       .disk_floor = run.state.disk_floor,
+       .disk = &run.disk,
        .servers = &run.servers},
       {.after_chunk =
            [&run, &received, &steps](std::int32_t count) {
@@ -72,21 +72,20 @@ std::vector<std::string> MirrorsOf(const RunOptions& options, const std::string&
 void ExtractBz2File(RunContext& run, const std::string& compressed_path,
                     const std::string& target_path, std::int64_t max_output) {
   std::optional<GaugeScale> scale;
-  ExtractFile(
-      compressed_path, target_path,
-      {.disk_reserve = run.state.disk_floor, .max_output = max_output, .jobs = run.options.jobs},
-      {.gauge_max =
-           [&run, &scale](std::int64_t maximum) {
-             scale.emplace(maximum);
-             run.state.progress_value = (*scale)(maximum);
-             run.state.gauge_selector = RunState::kFileGauge;
-             run.SetGaugeMax();
-           },
-       .progress =
-           [&run, &scale](std::int64_t value) {
-             run.state.progress_value = scale ? (*scale)(value) : 0;
-             run.SetFileProgress();
-           }});
+  ExtractFile(compressed_path, target_path,
+              {.disk = &run.disk, .max_output = max_output, .jobs = run.options.jobs},
+              {.gauge_max =
+                   [&run, &scale](std::int64_t maximum) {
+                     scale.emplace(maximum);
+                     run.state.progress_value = (*scale)(maximum);
+                     run.state.gauge_selector = RunState::kFileGauge;
+                     run.SetGaugeMax();
+                   },
+               .progress =
+                   [&run, &scale](std::int64_t value) {
+                     run.state.progress_value = scale ? (*scale)(value) : 0;
+                     run.SetFileProgress();
+                   }});
 }
 
 }  // namespace tolvane

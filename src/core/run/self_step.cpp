@@ -72,7 +72,7 @@ void CheckSelf(RunContext& run, const std::string& entry) {
   if (!fetched.stored) {
     run.ReportFailure(fetched.too_long ? reasons::TooLong(name, url, *size)
                       : fetched.below_disk_floor
-                          ? reasons::DiskReserveReached(name, run.state.disk_floor)
+                          ? reasons::DiskReserveReached(name, run.disk.Floor())
                           : reasons::FileNotFetched(name, url, fetched.failure));
     return;
   }

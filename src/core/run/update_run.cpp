@@ -159,8 +159,8 @@ std::string LogEnd(const RunContext& run, double seconds) {
 void RunUpdate(RunContext& run) {
   run.state.at_revision = run.options.at_revision;
   run.state.base_dir = platform::CurrentDirectory() + kSeparator;
-  run.state.disk_floor =
-      DiskFloor(run.options.disk_reserve, platform::FreeDiskSpace(run.state.base_dir));
+  run.disk.SetFloor(
+      DiskFloor(run.options.disk_reserve, platform::FreeDiskSpace(run.state.base_dir)));
   const auto started = std::chrono::steady_clock::now();
   if (run.options.log) run.options.log->Append(LogStart(run));
   // One run per game folder, whichever program runs it. A folder where the lock cannot even be

@@ -80,8 +80,6 @@ std::string NotWorthIt(std::int64_t parts, std::int64_t whole) {
          SizeText(whole);
 }
 
-std::string NoRoomToAssemble() { return "на диске нет места, чтобы собрать файл из частей"; }
-
 std::string PartsNotFetched(const std::string& why) { return "части не скачаны: " + why; }
 
 std::string PartsDoNotCheck(const std::string& why) {

@@ -34,7 +34,6 @@ std::string PatchNotWorthIt();
 std::string IndexUnusable(const std::string& url, const std::string& why);
 std::string LocalCopyUnreadable();
 std::string NotWorthIt(std::int64_t parts, std::int64_t whole);
-std::string NoRoomToAssemble();
 std::string PartsNotFetched(const std::string& why);
 std::string PartsDoNotCheck(const std::string& why);
 std::string AlreadyHalfDownloaded();

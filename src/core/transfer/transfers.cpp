@@ -138,8 +138,8 @@ void StoreBody(const FetchRequest& request, platform::HttpResponse& response,
         return false;
       }
       // Nor fill the disk with a body without end under a size that would allow it.
-      if (request.disk_floor > 0 && result.received >= next_disk_check) {
-        below_floor = !RoomAboveFloor(folder, request.disk_floor);
+      if (request.disk && result.received >= next_disk_check) {
+        below_floor = !request.disk->RoomForNext(folder);
         if (below_floor) return false;
         next_disk_check = result.received + kDiskCheckInterval;
       }
@@ -374,17 +374,14 @@ struct PatchCancelled {};
 
 bool FetchPatchFile(const std::string& url, const std::string& local_path, const std::string& agent,
                     const PatchDownloadHooks& hooks, const std::atomic<bool>& cancel, Reason* why) {
-  // The archive is the largest download there is: it too leaves the disk its reserve.
-  const std::uint64_t disk_floor =
-      DiskFloor(kDefaultDiskReserve, platform::FreeDiskSpace(FolderOf(local_path)));
+  // The archive is the largest download there is: it too leaves the disk its reserve. It runs
+  // without an update run, so the budget is its own.
+  const DiskBudget disk(
+      DiskFloor(kDefaultDiskReserve, platform::FreeDiskSpace(FolderOf(local_path))));
   FetchResult result;
   try {
     result = FetchFileWithRetries(
-        {.url = url,
-         .local_path = local_path,
-         .agent = agent,
-         .resume = true,
-         .disk_floor = disk_floor},
+        {.url = url, .local_path = local_path, .agent = agent, .resume = true, .disk = &disk},
         {.begun = hooks.begun,
          .after_chunk =
              [&](std::int32_t count) {
@@ -411,7 +408,7 @@ bool FetchPatchFile(const std::string& url, const std::string& local_path, const
   if (!stored && why) {
     *why = result.end == FetchResult::End::kDiskFloor
                ? reasons::DiskReserveReached(local_path.substr(FolderOf(local_path).size()),
-                                             disk_floor)
+                                             disk.Floor())
                : reasons::PatchNotFetched(url, result.status, result.failure);
   }
   return stored;

@@ -14,6 +14,7 @@
 #include "platform/http.h"
 #include "texts/reason.h"
 #include "transfer/server_standing.h"
+#include "util/disk_floor.h"
 
 namespace tolvane {
 
@@ -31,8 +32,9 @@ struct FetchRequest {
   // The same file on further servers, asked in turn when the one before failed after its tries
   // (FetchFileWithRetries).
   std::vector<std::string> mirrors = {};
-  // The free bytes the download never takes the disk below (see DiskFloor); 0: no bound.
-  std::uint64_t disk_floor = 0;
+  // The disk's budget the download keeps to: its floor, with what files being made elsewhere were
+  // promised set aside; null: no bound besides the system's own.
+  const DiskBudget* disk = nullptr;
   // The run's record of which servers failed lately (FetchFileWithRetries asks the others first);
   // none: every file asks the servers in their order.
   ServerStanding* servers = nullptr;

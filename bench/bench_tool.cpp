@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     RunOnWorker([&](BenchWorker& worker) {
       worker.state.base_dir = manifest.parent_path().string() + "/";
       tolvane::ManifestReader list(manifest.string());
-      tolvane::FileQueue queue;
+      tolvane::FileQueue queue(list);
       tolvane::ListedDownloads listed(list);
       CheckFileList(worker, list, "files_critical", queue, listed);
       queued = queue.size();

@@ -108,5 +108,33 @@ TEST_F(InstallPipelineTest, FilesAreTakenInOrderWithWhatTheirWorkToldAndAFailedP
   EXPECT_EQ(FilesInGame(), kFiles - 1u);
 }
 
+// A file that cannot even be described (its manifest line no longer reads) is not fetched: the
+// files before it are installed, it fails in its turn with the reason, and nothing after it starts.
+TEST_F(InstallPipelineTest, AFileThatCannotBeDescribedEndsTheDownloadsInItsTurn) {
+  constexpr std::size_t kUndescribed = 3;
+  InstallPipeline pipeline(kFiles,
+                           [this](std::size_t i) {
+                             if (i == kUndescribed)
+                               throw std::runtime_error("the manifest no longer reads");
+                             return Describe(i);
+                           },
+                           {.workers = 3, .decoder_jobs = 3});
+  for (std::size_t i = 0; i <= kUndescribed; ++i) {
+    const FileWork& work = pipeline.Take(i, [](const Batch&) {});
+    if (i < kUndescribed) {
+      EXPECT_EQ(work.prepared.outcome, PreparedFile::Outcome::kReady) << i;
+      fs::rename(work.file.Fresh(), work.file.target);
+    } else {
+      EXPECT_EQ(work.prepared.outcome, PreparedFile::Outcome::kNotFetched);
+      EXPECT_NE(ReasonText(work.prepared.reason).find("the manifest no longer reads"),
+                std::string::npos)
+          << Cp1251ToUtf8(ReasonText(work.prepared.reason));
+    }
+    pipeline.Done();
+  }
+  EXPECT_EQ(server_->Requests().size(), kUndescribed);
+  EXPECT_EQ(FilesInGame(), kUndescribed);
+}
+
 }  // namespace
 }  // namespace tolvane

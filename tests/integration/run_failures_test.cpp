@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "platform/file_lock.h"
 #include "support/bzip2_data.h"
 #include "support/digest.h"
+#include "support/heap_held.h"
 #include "support/test_server.h"
 #include "support/update_run_fixture.h"
 
@@ -309,6 +312,63 @@ TEST_F(UpdateRun, AManifestWhoseEveryFileFailsIsToldInBoundedWords) {
     const std::string log = ReadFile("state/" + std::to_string(c.lines.size()) + "/updates.log");
     EXPECT_LT(log.size(), 64u << 10) << c.name;
     EXPECT_NE(log.find(c.last_reason_part), std::string::npos) << c.name;
+  }
+}
+
+// A run keeps a few bytes of each failing line, whatever the length of its path: a manifest of a
+// million such lines must not cost the run more than the manifest itself. The run's threads' heap
+// is looked at once the scan is over (its batches of lines are bounded on their own), at every
+// notification from the install's start to the run's end.
+TEST_F(UpdateRun, WhatARunKeepsOfItsFailingLinesDoesNotGrowWithTheirPaths) {
+#ifndef TOLVANE_COUNTS_HEAP
+  GTEST_SKIP() << "the heap is counted on Linux only";
+#endif
+  testing::LeaveOutThisThread();
+  std::string folders;  // 2,000 bytes in ten folders, each within a file name's bound
+  for (int i = 0; i < 10; ++i) folders += std::string(190, static_cast<char>('a' + i)) + "\\";
+  constexpr std::size_t kLines = 4000;
+  constexpr std::int64_t kBytesPerLine = 64;
+  constexpr std::int64_t kSlack = 2 << 20;  // the reasons told in full, the work ahead
+  struct Case {
+    std::string name;
+    std::string prefix;  // of each path
+    std::size_t queued;  // files the scan queues
+  };
+  const Case cases[] = {
+      {"files the server does not have", folders, kLines},
+      {"paths that leave the game folder", "..\\" + folders, 0},
+  };
+  for (const Case& c : cases) {
+    Lines critical;
+    Lines normal;
+    for (std::size_t i = 0; i < kLines; ++i) {
+      (i % 2 == 0 ? critical : normal)
+          .push_back(c.prefix + "f" + std::to_string(i) + ".dat|" + Md5Of("x") + "|10");
+    }
+    PublishManifest(Manifest(3, critical, normal));
+    // The install's first line: the total gauge's maximum, the queue's last file.
+    const std::string install_starts = "SetGaugeMax 1 " + std::to_string(c.queued - 1);
+    std::int64_t at_start = -1;
+    std::int64_t most = 0;
+    bool installing = false;
+    Lines reasons;
+    const Lines lines = Run({.jobs = 2,
+                             .after_each =
+                                 [&](const std::string& line) {
+                                   const std::int64_t held = testing::HeapHeld();
+                                   if (at_start < 0) at_start = held;
+                                   installing = installing || line == install_starts;
+                                   if (installing || line == "UnlockButtons") {
+                                     most = std::max(most, held - at_start);
+                                   }
+                                 }},
+                            &reasons);
+    EXPECT_EQ(lines.back(), "UnlockButtons") << c.name;
+    EXPECT_EQ(installing, c.queued > 0) << c.name;
+    ASSERT_FALSE(reasons.empty()) << c.name;
+    EXPECT_LE(reasons.size(), 101u) << c.name;
+    EXPECT_LT(most, static_cast<std::int64_t>(kLines) * kBytesPerLine + kSlack)
+        << c.name << ": the run held that many bytes for " << kLines << " failing lines";
   }
 }
 

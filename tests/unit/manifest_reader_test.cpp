@@ -224,5 +224,37 @@ TEST_F(ManifestReading, TheWrittenManifestReadsBackAsItWasMade) {
   EXPECT_EQ(bare.ReadSection("self"), kFail);
 }
 
+// A queue keeps where its lines are, not their text: each line reads again from its offset as the
+// section gave it, whichever order the lines are asked in and however far apart they lie.
+TEST_F(ManifestReading, AFilesLineReadsAgainFromWhereItBegins) {
+  std::string text = "[settings]\r\nRev|1\r\n[/settings]\r\n[files_normal]\r\n";
+  text += " \t padded.dat|" + std::string(32, 'a') + "|1 \r\n";
+  text += "bare\\lf.dat|" + std::string(32, 'b') + "|2\n\n\r\n";
+  text += "cr\r in\r the\rmiddle.dat|" + std::string(32, 'c') + "|3\r\n";
+  for (int i = 0; i < 3000; ++i) {  // 300 KB: lines past the reader's reach of its last one
+    text += "filler\\" + std::string(80, 'f') + std::to_string(i) + "|" + std::string(32, 'd') +
+            "|4\r\n";
+  }
+  text += std::string(16000, 'l') + ".dat|" + std::string(32, 'e') + "|5\r\n[/files_normal]\r\n";
+  tolvane::ManifestReader reader = Manifest(text);
+  std::vector<manifest::FileLine> lines;
+  reader.ReadFiles("files_normal", 100,
+                   [&lines](std::size_t, std::vector<manifest::FileLine>&& batch) {
+                     for (manifest::FileLine& line : batch) lines.push_back(std::move(line));
+                   });
+  ASSERT_EQ(lines.size(), 3004u);
+  const auto read_again = [&](std::size_t i) {
+    const std::optional<manifest::FileEntry> entry =
+        manifest::ParseFileLine(reader.LineAt(lines[i].offset));
+    ASSERT_TRUE(entry) << i;
+    EXPECT_EQ(entry->Line(), lines[i].entry->Line()) << i;
+  };
+  EXPECT_EQ(lines[2].entry->path, "cr in themiddle.dat");
+  for (std::size_t i = 0; i < lines.size(); ++i) read_again(i);
+  for (std::size_t i = lines.size(); i-- > 0;) read_again(i);
+  for (const std::size_t i : {3003u, 0u, 1500u, 1501u, 1u, 3002u}) read_again(i);
+  EXPECT_THROW(reader.LineAt(static_cast<std::int64_t>(text.size()) + 10), EInOutError);
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -24,11 +24,12 @@ struct FileEntry {
   std::string Line() const;
 };
 
-// A line of a files section as read: its text, quoted by the reasons that refuse it, and its
-// entry, when it has the three fields a file line needs.
+// A line of a files section as read: its text, quoted by the reasons that refuse it, its entry,
+// when it has the three fields a file line needs, and where it begins in the manifest's file.
 struct FileLine {
   std::string text;
   std::optional<FileEntry> entry;
+  std::int64_t offset = -1;  // -1: not read from a file
 };
 
 // The file a line names; nothing when it has fewer than three fields.

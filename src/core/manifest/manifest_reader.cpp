@@ -117,13 +117,36 @@ class ManifestReader::LineReader {
 
 ManifestReader::ManifestReader(std::string file_name) : file_name_(std::move(file_name)) {}
 
-ManifestReader::LineReader ManifestReader::OpenAt(std::int64_t offset) {
+ManifestReader::~ManifestReader() = default;
+
+std::unique_ptr<std::FILE, ManifestReader::FileCloser> ManifestReader::OpenFileAt(
+    std::int64_t offset) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(file_name_.c_str(), "rb"));
   if (!file) throw EInOutError(errno);
   if (offset > 0 && std::fseek(file.get(), static_cast<long>(offset), SEEK_SET) != 0) {
     throw EInOutError(errno);
   }
-  return LineReader(std::move(file), offset);
+  return file;
+}
+
+ManifestReader::LineReader ManifestReader::OpenAt(std::int64_t offset) {
+  return LineReader(OpenFileAt(offset), offset);
+}
+
+std::string ManifestReader::LineAt(std::int64_t offset) {
+  // Within about a buffer's reach, reading on costs less than a seek that drops the buffer.
+  constexpr std::int64_t kReadOnWithin = 64 * 1024;
+  if (!again_ || offset < again_->Offset() || offset - again_->Offset() > kReadOnWithin) {
+    again_ = std::make_unique<LineReader>(OpenFileAt(offset), offset);
+  }
+  std::string line;
+  while (again_->Offset() < offset) {
+    if (!again_->Next(line)) throw EInOutError(EIO);
+  }
+  // An offset that is no line's start, as read on from here: it is read from where it is.
+  if (again_->Offset() != offset) again_ = std::make_unique<LineReader>(OpenFileAt(offset), offset);
+  if (!again_->Next(line)) throw EInOutError(EIO);
+  return line;
 }
 
 // One pass over the file for every section a launcher reads: where the first line equal to its
@@ -198,8 +221,8 @@ const ManifestReader::SectionPlace* ManifestReader::PlaceWithinBounds(std::strin
 // A section counts only when its closing tag is there: a manifest cut off inside a section reads
 // that section as missing, so a half-transferred list is never taken for the whole one. A section
 // a launcher reads is found by the index; any other is looked for from the start.
-bool ManifestReader::VisitSection(std::string_view name,
-                                  const std::function<void(std::string& line)>& visit) {
+bool ManifestReader::VisitSection(
+    std::string_view name, const std::function<void(std::string& line, std::int64_t at)>& visit) {
   const std::string opening = "[" + std::string(name) + "]";
   const std::string closing = "[/" + std::string(name) + "]";
   const SectionPlace* place = PlaceWithinBounds(name);
@@ -208,7 +231,7 @@ bool ManifestReader::VisitSection(std::string_view name,
   std::string line;
   std::size_t count = 0;
   bool inside = place != nullptr;
-  while (reader.Next(line)) {
+  for (std::int64_t at = reader.Offset(); reader.Next(line); at = reader.Offset()) {
     if (!inside) {
       inside = line == opening;
     } else if (line == closing) {
@@ -217,7 +240,7 @@ bool ManifestReader::VisitSection(std::string_view name,
       if (count++ == kMaxSectionLines) {
         throw ERunFailure(reasons::ManifestSectionTooLong(std::string(name), kMaxSectionLines));
       }
-      visit(line);
+      visit(line, at);
     }
   }
   return false;
@@ -225,7 +248,8 @@ bool ManifestReader::VisitSection(std::string_view name,
 
 std::vector<std::string> ManifestReader::ReadSection(std::string_view name) {
   std::vector<std::string> lines;
-  const bool closed = VisitSection(name, [&lines](std::string& line) { lines.push_back(line); });
+  const bool closed =
+      VisitSection(name, [&lines](std::string& line, std::int64_t) { lines.push_back(line); });
   if (!closed || lines.empty()) return {std::string(kMissingSection)};
   return lines;
 }
@@ -233,7 +257,7 @@ std::vector<std::string> ManifestReader::ReadSection(std::string_view name) {
 std::size_t ManifestReader::CountLines(std::string_view name) {
   if (const SectionPlace* place = PlaceWithinBounds(name)) return place->closed ? place->lines : 0;
   std::size_t count = 0;
-  return VisitSection(name, [&count](std::string&) { ++count; }) ? count : 0;
+  return VisitSection(name, [&count](std::string&, std::int64_t) { ++count; }) ? count : 0;
 }
 
 void ManifestReader::ReadFiles(std::string_view name, std::size_t batch, const TakeFiles& take,
@@ -242,9 +266,9 @@ void ManifestReader::ReadFiles(std::string_view name, std::size_t batch, const T
   if (total == 0) return;
   std::vector<manifest::FileLine> lines;
   lines.reserve(batch);
-  VisitSection(name, [&](std::string& text) {
+  VisitSection(name, [&](std::string& text, std::int64_t at) {
     if (wanted && !wanted(text)) return;
-    manifest::FileLine line{.text = {}, .entry = manifest::ParseFileLine(text)};
+    manifest::FileLine line{.text = {}, .entry = manifest::ParseFileLine(text), .offset = at};
     const std::optional<manifest::FileEntry>& entry = line.entry;
     if (!entry || !entry->download_size || LeavesGameFolder(entry->path)) line.text = text;
     lines.push_back(std::move(line));

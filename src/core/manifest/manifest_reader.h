@@ -28,6 +28,7 @@ class ManifestReader {
   static constexpr std::size_t kMaxSectionLines = 500000;
 
   explicit ManifestReader(std::string file_name);
+  ~ManifestReader();
 
   // The section's non-empty lines, trimmed, in file order; "FAIL" alone when it has none.
   // Throws EInOutError when the file cannot be opened, ERunFailure past the bounds above.
@@ -56,6 +57,12 @@ class ManifestReader {
   void ReadFiles(std::string_view name, std::size_t batch, const TakeFiles& take,
                  const std::function<bool(std::string_view text)>& wanted = {});
 
+  // The line that begins at `offset` (a FileLine's), read again from the file and trimmed as a
+  // query reads it: a long queue keeps where its lines are rather than their text. Lines asked in
+  // file order are read on from the last one, not looked for anew. One thread at a time, and not
+  // beside another query. Throws EInOutError when the file cannot be read there.
+  std::string LineAt(std::int64_t offset);
+
   // Field 0 of the section's first line whose first field is `key`; empty text when none. Reads
   // from the start up to the section's end. Throws EInOutError when the file cannot be opened.
   std::string ReadValue(std::string_view name, std::string_view key);
@@ -64,7 +71,9 @@ class ManifestReader {
   class LineReader;
   // Hands each non-empty line of the first section `name` to `visit`, in order; true when the
   // section was closed.
-  bool VisitSection(std::string_view name, const std::function<void(std::string& line)>& visit);
+  // `at` is where the line begins in the file.
+  bool VisitSection(std::string_view name,
+                    const std::function<void(std::string& line, std::int64_t at)>& visit);
   struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };
@@ -85,10 +94,12 @@ class ManifestReader {
   };
   const Index& Sections();
   const SectionPlace* PlaceWithinBounds(std::string_view name);
+  std::unique_ptr<std::FILE, FileCloser> OpenFileAt(std::int64_t offset);
   LineReader OpenAt(std::int64_t offset);
 
   std::string file_name_;
   std::optional<Index> index_;
+  std::unique_ptr<LineReader> again_;  // LineAt's, where its last line ended
 };
 
 }  // namespace tolvane

@@ -35,13 +35,13 @@ struct Candidate {
 std::vector<Candidate> CandidatesOf(const RunContext& run, const FileQueue& queue) {
   std::vector<Candidate> candidates;
   for (std::size_t i = 0; i < queue.size(); ++i) {
-    if (queue[i].DownloadSize() < kSmallestDeltaDownload) continue;
-    manifest::FileEntry entry = queue[i].Entry();
+    if (queue.DownloadSize(i) < kSmallestDeltaDownload) continue;
+    manifest::FileEntry entry = queue.Entry(i);
     std::string target = run.state.base_dir + LocalName(entry.path);
     if (!platform::IsPlainFile(target)) continue;
     candidates.push_back({.queued = i,
                           .entry = std::move(entry),
-                          .local_digest = queue[i].LocalDigest(),
+                          .local_digest = queue.LocalDigest(i),
                           .target = std::move(target)});
   }
   return candidates;

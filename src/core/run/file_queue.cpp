@@ -1,19 +1,28 @@
 #include "run/file_queue.h"
 
+#include <cerrno>
+
+#include "util/errors.h"
+
 namespace tolvane {
 
-QueuedEntry::QueuedEntry(const manifest::FileEntry& entry, const std::string& local_digest)
-    : path_and_digest_(entry.path + entry.digest + local_digest),
-      digest_at_(static_cast<std::uint32_t>(entry.path.size())),
-      local_at_(static_cast<std::uint32_t>(entry.path.size() + entry.digest.size())),
-      download_size_(*entry.download_size) {}
-
-manifest::FileEntry QueuedEntry::Entry() const {
-  return {.path = path_and_digest_.substr(0, digest_at_),
-          .digest = path_and_digest_.substr(digest_at_, local_at_ - digest_at_),
-          .download_size = download_size_};
+void FileQueue::Add(const manifest::FileLine& line, const std::optional<MD5Digest>& local_digest) {
+  files_.push_back({.line_at = line.offset,
+                    .download_size = *line.entry->download_size,
+                    .local_digest = local_digest.value_or(MD5Digest{}),
+                    .has_local_digest = local_digest.has_value()});
 }
 
-std::string QueuedEntry::LocalDigest() const { return path_and_digest_.substr(local_at_); }
+std::string FileQueue::LocalDigest(std::size_t i) const {
+  return files_[i].has_local_digest ? DigestToHex(files_[i].local_digest) : std::string();
+}
+
+manifest::FileEntry FileQueue::Entry(std::size_t i) const {
+  std::optional<manifest::FileEntry> entry =
+      manifest::ParseFileLine(manifest_.LineAt(files_[i].line_at));
+  // The run's lock keeps the manifest as the scan read it; anything else is a broken disk.
+  if (!entry || entry->download_size != files_[i].download_size) throw EInOutError(EIO);
+  return std::move(*entry);
+}
 
 }  // namespace tolvane

@@ -5,6 +5,7 @@
 
 #include "manifest/game_paths.h"
 #include "platform/files.h"
+#include "texts/failure_reasons.h"
 #include "transfer/resume_record.h"
 
 namespace tolvane {
@@ -54,7 +55,15 @@ bool InstallPipeline::MayStart(const QueuedFile& file, std::size_t i) const {
 
 void InstallPipeline::Downloads() {
   for (std::size_t i = 0; i < count_; ++i) {
-    QueuedFile file = describe_(i);
+    QueuedFile file;
+    try {
+      file = describe_(i);
+    } catch (const std::exception& error) {
+      // A file that cannot even be described is not fetched: it ends the downloads as a failed
+      // download does, in its turn, with the reason.
+      Undescribed(i, reasons::Unexpected(error.what()));
+      return;
+    }
     FileWork* work = nullptr;
     {
       std::unique_lock<std::mutex> lock(mutex_);
@@ -77,6 +86,18 @@ void InstallPipeline::Downloads() {
     changed_.notify_all();
     if (fetch_failed) return;
   }
+}
+
+void InstallPipeline::Undescribed(std::size_t i, Reason reason) {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return stopping_ || i == first_; });
+    if (stopping_) return;
+    FileWork& work = *window_.emplace_back(std::make_unique<FileWork>(QueuedFile{}));
+    work.prepared = {.outcome = PreparedFile::Outcome::kNotFetched, .reason = std::move(reason)};
+    work.journal.Close();
+  }
+  changed_.notify_all();
 }
 
 void InstallPipeline::Extractions() {

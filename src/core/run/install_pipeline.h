@@ -52,6 +52,8 @@ class InstallPipeline {
 
  private:
   void Downloads();
+  // File i, whose description failed, ends the downloads with `reason` once it is next.
+  void Undescribed(std::size_t i, Reason reason);
   void Extractions();
   bool MayStart(const QueuedFile& file, std::size_t i) const;
   void Wrote(FileWork& work, std::int64_t bytes);

@@ -156,7 +156,7 @@ void DownloadQueue(RunContext& run, const FileQueue& queue) {
   // whose size reads).
   std::int64_t bytes = 0;
   for (std::size_t i = 0; i < queue.size(); ++i) {
-    bytes += plans[i] ? static_cast<std::int64_t>(plans[i]->fetch.bytes) : queue[i].DownloadSize();
+    bytes += plans[i] ? static_cast<std::int64_t>(plans[i]->fetch.bytes) : queue.DownloadSize(i);
   }
   const auto files = static_cast<std::int32_t>(queue.size());
   run.QueueReady(files, bytes);
@@ -167,7 +167,7 @@ void DownloadQueue(RunContext& run, const FileQueue& queue) {
       run.options.jobs > 0 ? static_cast<unsigned>(run.options.jobs) : platform::UsableCores();
   InstallPipeline pipeline(
       queue.size(),
-      [&run, &queue, &plans](std::size_t i) { return Describe(run, queue[i].Entry(), plans[i]); },
+      [&run, &queue, &plans](std::size_t i) { return Describe(run, queue.Entry(i), plans[i]); },
       {.workers = workers, .decoder_jobs = static_cast<int>(workers)});
   std::int64_t queue_downloaded = 0;  // by the queued lines committed so far
   RefusalStreak streak;

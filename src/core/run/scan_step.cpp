@@ -211,7 +211,7 @@ void CheckBatch(RunContext& run, const Batch& batch, DigestPrefetcher& digests, 
     } else if (!entry->download_size) {
       fail(reasons::BadLine(batch.lines[i].text, LineFault::kSizeNotANumber));
     } else {
-      queue.emplace_back(*entry, digest ? DigestToHex(*digest) : std::string());
+      queue.Add(batch.lines[i], digest);
       ++run.results.queued;
     }
   }

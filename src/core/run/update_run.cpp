@@ -54,7 +54,7 @@ void UpdateFiles(RunContext& run, ManifestReader& manifest) {
   const std::string self = manifest.ReadSection(manifest::kSelfSection).front();
   if (self != ManifestReader::kMissingSection) ApplySelf(run, self);
   ListedDownloads listed(manifest);
-  FileQueue queue;
+  FileQueue queue(manifest);
   CheckFileList(run, manifest, manifest::kCriticalFilesSection, queue, listed);
   if (run.options.full_check || run.state.at_revision < run.results.manifest_revision) {
     if (run.options.create_backup) {

@@ -11,7 +11,8 @@
 namespace tolvane {
 namespace {
 
-constexpr int kKinds = static_cast<int>(ReasonKind::kServerKeepsRefusing) + 1;
+// Every kind there is, wherever in its group a new one is added.
+constexpr int kKinds = static_cast<int>(ReasonKind::kCount);
 
 // Every kind of reason has a sentence of its own: a kind that no branch of ReasonText knows would
 // leave the player an empty reason, and one that falls into another's branch a wrong one.
@@ -58,6 +59,29 @@ TEST(ReasonText, SaysWhatTheValueCarries) {
        "шага. Чтобы сопоставить имена, выполните с правами администратора: sudo x"},
       {reasons::BadHostsEntry("1.2.3|host", HostsEntryFault::kNotAnIpAddress),
        "запись «1.2.3|host» содержит не IP-адрес."},
+      // Each value a kind carries reaches its sentence in its own place.
+      {reasons::HostsNotMapped("/etc/hosts", 0, "refused", RightsOutcome::kRefused, "dismissed", 0,
+                               {}),
+       "refused; права администратора не даны: dismissed."},
+      {reasons::DigestMismatch("a.dat", "0a0a", "0b0b"), "(MD5 0a0a, ожидалась 0b0b)"},
+      {reasons::LinkInTheWay(FileAction::kBackUp, "a.dat", "backup\\data"),
+       "Не удалось сохранить резервную копию файла a.dat: backup\\data — ссылка"},
+      {reasons::BadSetting("Rev", "x1"), "значение Rev в разделе [settings] не число: «x1»."},
+      {reasons::ManifestSignedEarlier(12, 1600000000, 1700000000),
+       "ревизии 12 (подписана в 1600000000, а принята уже подписанная в 1700000000 по"},
+      {reasons::ManifestOtherChannel("beta", "live"),
+       "подписан для канала «beta», а этот лаунчер обновляется из канала «live»:"},
+      {reasons::ManifestExpired(1700000000), "истёк (в 1700000000 по времени Unix)"},
+      {reasons::ManifestTooLarge(123456789), "слишком велик (123456789 байт)"},
+      {reasons::ManifestSectionTooLong("files_normal", 1000),
+       "[files_normal] списка обновлений длиннее 1000 строк"},
+      {reasons::ServerKeepsRefusing(reasons::NotExtracted("a.dat", "http://h/a.bz2", 404, {}), 50,
+                                    12345),
+       "ошибкой 404 на 50 файлов подряд (последний: http://h/a.bz2); остальные файлы очереди "
+       "(12345)"},
+      {reasons::MoreFailures(7, reasons::SelfNotUpdated("boom")),
+       "Ещё сбоев того же рода: 7 (они не перечислены по одному), например: Не удалось обновить "
+       "сам лаунчер: boom."},
   };
   for (const Case& c : cases) {
     const std::string text = Cp1251ToUtf8(ReasonText(c.reason));

@@ -1,0 +1,344 @@
+// ReasonText: every kind's sentence in one switch over the kind, and every word list a sentence
+// takes in a switch over its enumeration, none with a default, so that the compiler finds a kind
+// or a value without its words (the build turns -Wswitch and -Wswitch-enum into errors).
+
+#include <cstdint>
+#include <string>
+
+#include "texts/failure_reasons.h"
+#include "texts/reason.h"
+#include "util/cp1251.h"
+#include "util/local_path.h"
+#include "util/printable.h"
+
+namespace tolvane {
+namespace {
+
+using reasons::FileErrorText;
+using reasons::HttpFailureText;
+
+std::string Cp(const char* utf8) { return Utf8ToCp1251(utf8); }
+
+std::string Quoted(const std::string& text) { return Cp("«") + text + Cp("»"); }
+
+// Each word list below returns from every case; what follows its switch is reached only by a
+// value outside the enumeration, which no constructor makes.
+
+const char* ActionWords(FileAction action) {
+  switch (action) {
+    case FileAction::kWrite:
+      return "записать файл";
+    case FileAction::kReplace:
+      return "заменить файл";
+    case FileAction::kMakeFolderFor:
+      return "создать папку для";
+    case FileAction::kMakeBackupFolder:
+      return "создать папку резервных копий";
+    case FileAction::kBackUp:
+      return "сохранить резервную копию файла";
+  }
+  return "";
+}
+
+const char* LineFaultWords(LineFault fault) {
+  switch (fault) {
+    case LineFault::kTooFewFields:
+      return "в ней меньше трёх полей";
+    case LineFault::kSizeNotANumber:
+      return "размер файла не число";
+    case LineFault::kPathOutsideGame:
+      return "путь ведёт за пределы папки игры или содержит управляющий символ";
+  }
+  return "";
+}
+
+const char* EntryFaultWords(HostsEntryFault fault) {
+  switch (fault) {
+    case HostsEntryFault::kNotAddressAndName:
+      return "не из адреса и имени";
+    case HostsEntryFault::kNotAnIpAddress:
+      return "содержит не IP-адрес";
+    case HostsEntryFault::kBadServerName:
+      return "содержит недопустимое имя сервера";
+    case HostsEntryFault::kNamesThisMachine:
+      return "отправляет имя самого этого компьютера (localhost или его собственное имя) на другой "
+             "адрес";
+  }
+  return "";
+}
+
+// Why the hosts helper did not map the names; empty when no rights were asked for.
+std::string WhyNoRights(const Reason& reason) {
+  switch (reason.rights) {
+    case RightsOutcome::kNotAsked:
+      return {};
+    case RightsOutcome::kRefused:
+      return Cp("права администратора не даны: ") + reason.elevation_words;
+    case RightsOutcome::kUnavailable:
+      return Cp("права администратора здесь не запросить: ") + reason.elevation_words;
+    case RightsOutcome::kHelperFailed:
+      return Cp("помощник tolvane-hosts завершился с кодом ") +
+             std::to_string(reason.helper_exit_code);
+  }
+  return {};
+}
+
+std::string NotExtractedText(const Reason& r) {
+  if (r.http_status == 404 || r.http_status == 410) {
+    return Cp("Сервер ответил ошибкой ") + std::to_string(r.http_status) + Cp(" на запрос ") +
+           r.url + Cp(": файла ") + r.subject + Cp(" на сервере нет или он недоступен.");
+  }
+  if (r.http_status >= 400) {
+    return Cp("Сервер ответил ошибкой ") + std::to_string(r.http_status) + Cp(" на запрос ") +
+           r.url + Cp(": он отказался отдать файл ") + r.subject + ".";
+  }
+  return Cp("Скачанный файл ") + r.subject + Cp(" повреждён и не распаковывается (") +
+         r.system_text + ").";
+}
+
+std::string PatchNotFetchedText(const Reason& r) {
+  if (r.http_status >= 400) {
+    return Cp("Сервер ответил ошибкой ") + std::to_string(r.http_status) + Cp(" на запрос ") +
+           r.url + Cp(": полного клиента на сервере нет или он недоступен.");
+  }
+  return Cp("Не удалось скачать полный клиент (") + r.url +
+         "): " + HttpFailureText(r.http_failure) +
+         Cp(". Скачанное сохранено: следующая попытка продолжит с того же места.");
+}
+
+std::string UpdaterVersionText(const Reason& r) {
+  const std::string what = r.http_status != 0
+                               ? Cp("сервер ответил кодом ") + std::to_string(r.http_status) +
+                                     Cp(": файла версии там нет или он недоступен")
+                               : HttpFailureText(r.http_failure);
+  return Cp("Не удалось проверить, не вышла ли новая версия апдейтера (") + r.url + "): " + what +
+         Cp(". Апдейтер работает дальше в своей версии.");
+}
+
+std::string TooLongText(const std::string& what, const Reason& r) {
+  return Cp("Сервер прислал для ") + what + " (" + r.url + Cp(") больше ") +
+         std::to_string(r.limit) + Cp(" байт, чем может быть: загрузка прервана, файл не изменён.");
+}
+
+std::string FileFailedText(const Reason& r) {
+  const std::string what =
+      r.system_code != 0 || r.system_text.empty() ? FileErrorText(r.system_code) : r.system_text;
+  return Cp("Не удалось ") + Cp(ActionWords(r.action)) + " " + r.subject + ": " + what + ".";
+}
+
+std::string LinkInTheWayText(const Reason& r) {
+  return Cp("Не удалось ") + Cp(ActionWords(r.action)) + " " + r.subject + ": " + r.link +
+         Cp(" — ссылка, а не обычная папка. Лаунчер не пишет по ссылкам, чтобы не задеть файлы "
+            "вне папки игры: удалите ссылку или поставьте на её место обычную папку и запустите "
+            "обновление снова.") +
+         Cp(r.action == FileAction::kBackUp ? " Файл игры не заменён." : "");
+}
+
+std::string BadSettingText(const Reason& r) {
+  const std::string what =
+      r.setting_value.empty()
+          ? Cp("В списке обновлений нет значения ") + r.subject + Cp(" в разделе [settings]")
+          : Cp("В списке обновлений значение ") + r.subject +
+                Cp(" в разделе [settings] не число: ") + Quoted(r.setting_value);
+  return what + Cp(". Сообщите администратору сервера.");
+}
+
+std::string RolledBackText(const Reason& r) {
+  // The folder may hold a revision that was never the operator's to give (another deployment's
+  // tree signed with the same key): only a higher one brings the updates back.
+  return Cp("Сервер отдал старый список обновлений (ревизия ") + std::to_string(r.revision) +
+         Cp("), а эта папка уже приняла подписанный список ревизии ") +
+         std::to_string(r.accepted_revision) +
+         Cp(". Файлы не возвращаются к прежним версиям, поэтому ничего не изменено. Чтобы "
+            "обновления снова пошли, администратору сервера нужно опубликовать ревизию выше ") +
+         std::to_string(r.accepted_revision) + Cp(", подписанную для канала ") +
+         Quoted(r.our_channel) + Cp(".");
+}
+
+std::string OtherChannelText(const Reason& r) {
+  return (r.channel.empty() ? Cp("Список обновлений подписан без канала")
+                            : Cp("Список обновлений подписан для канала ") + Quoted(r.channel)) +
+         Cp(", а этот лаунчер обновляется из канала ") + Quoted(r.our_channel) +
+         Cp(": сервер отдаёт сборку другого развёртывания. Ничего не изменено.");
+}
+
+std::string HostsNotMappedText(const Reason& r) {
+  std::string text = Cp("Не удалось сопоставить имена серверов в файле hosts ") + r.subject + ": " +
+                     (r.system_code != 0 ? FileErrorText(r.system_code) : r.system_text);
+  if (const std::string why = WhyNoRights(r); !why.empty()) text += "; " + why;
+  text += Cp(". Файлы игры обновляются без этого шага.");
+  if (!r.command.empty()) {
+    text += Cp(" Чтобы сопоставить имена, выполните с правами администратора: ") + r.command;
+  }
+  return text;
+}
+
+std::string ServerKeepsRefusingText(const Reason& r) {
+  return Cp("Сервер ответил ошибкой ") + std::to_string(r.http_status) + Cp(" на ") +
+         std::to_string(r.refused_in_a_row) + Cp(" файлов подряд (последний: ") + r.url +
+         Cp("); остальные файлы очереди (") + std::to_string(r.not_asked) +
+         Cp(") не запрашивались. Проверьте адрес UpdatesUrl в _settings.ini или сообщите "
+            "администратору сервера.");
+}
+
+std::string Sentence(const Reason& r) {
+  switch (r.kind) {
+    // The server.
+    case ReasonKind::kManifestNotFetched:
+      return Cp("Не удалось скачать список обновлений ") + r.url + ": " +
+             HttpFailureText(r.http_failure) +
+             Cp(". Проверьте подключение к интернету и адрес UpdatesUrl в _settings.ini.");
+    case ReasonKind::kFileNotFetched:
+      return Cp("Не удалось скачать ") + r.subject + " (" + r.url +
+             "): " + HttpFailureText(r.http_failure) + ".";
+    case ReasonKind::kPatchNotFetched:
+      return PatchNotFetchedText(r);
+    case ReasonKind::kUpdaterVersionNotFetched:
+      return UpdaterVersionText(r);
+    case ReasonKind::kNotExtracted:
+      return NotExtractedText(r);
+    case ReasonKind::kDigestMismatch:
+      return Cp("Скачанный файл ") + r.subject + Cp(" не совпадает со списком обновлений (MD5 ") +
+             r.actual_md5 + Cp(", ожидалась ") + r.expected_md5 +
+             Cp("). Возможно, сервер как раз обновляется: попробуйте позже.");
+    case ReasonKind::kTooLong:
+      return TooLongText(r.subject, r);
+    case ReasonKind::kManifestTooLong:
+      return TooLongText(Cp("списка обновлений"), r);
+    case ReasonKind::kServerKeepsRefusing:
+      return ServerKeepsRefusingText(r);
+
+    // The game folder's files and folders.
+    case ReasonKind::kFileFailed:
+      return FileFailedText(r);
+    case ReasonKind::kInTheWay:
+      return Cp("Не удалось ") + Cp(ActionWords(r.action)) + " " + r.subject + ": " +
+             Cp(r.folder_in_the_way ? "на месте файла лежит папка"
+                                    : "на месте нужной папки лежит файл") +
+             ".";
+    case ReasonKind::kLinkInTheWay:
+      return LinkInTheWayText(r);
+    case ReasonKind::kAnotherRunInProgress:
+      return Cp(
+          "Другое обновление этой папки игры уже идёт (второй лаунчер или tolvane-sync). "
+          "Дождитесь его конца и нажмите «Проверить».");
+
+    // The disk.
+    case ReasonKind::kDiskReserveReached:
+      return Cp("Не удалось сохранить ") + r.subject + Cp(": на диске осталось бы меньше ") +
+             std::to_string(r.disk_reserve >> 20) +
+             Cp(" МиБ свободного места. Файл игры не изменён; освободите место на диске и "
+                "запустите обновление снова.");
+
+    // The manifest's content.
+    case ReasonKind::kBadSetting:
+      return BadSettingText(r);
+    case ReasonKind::kBadLine:
+      return Cp("Строка списка обновлений ") + Quoted(r.subject) + Cp(" испорчена: ") +
+             Cp(LineFaultWords(r.line_fault)) +
+             Cp(". Файл пропущен; сообщите администратору сервера.");
+    case ReasonKind::kManifestTooLarge:
+      return Cp("Список обновлений слишком велик (") + std::to_string(r.size) +
+             Cp(" байт): это не список обновлений. Ничего не изменено.");
+    case ReasonKind::kManifestExtractsTooLarge:
+      return Cp("Список обновлений после распаковки больше ") + std::to_string(r.limit) +
+             Cp(" байт: это не список обновлений. Ничего не изменено.");
+    case ReasonKind::kManifestLineTooLong:
+      return Cp("В списке обновлений есть строка длиннее ") + std::to_string(r.limit) +
+             Cp(" байт: это не список обновлений. Ничего не изменено.");
+    case ReasonKind::kManifestSectionTooLong:
+      return Cp("Раздел [") + r.subject + Cp("] списка обновлений длиннее ") +
+             std::to_string(r.limit) + Cp(" строк: это не список обновлений. Ничего не изменено.");
+    case ReasonKind::kManifestSectionUnclosed:
+      return Cp("Раздел [") + r.subject + Cp("] списка обновлений не закрыт строкой [/") +
+             r.subject + Cp("]: список обрезан или испорчен. Ничего не изменено.");
+    case ReasonKind::kManifestSectionUnknown:
+      return Cp("В списке обновлений есть раздел [") + r.subject +
+             Cp("], которого лаунчер не знает (опечатка в имени?): его файлы не были бы "
+                "проверены. Ничего не изменено; сообщите администратору сервера.");
+
+    // Trust in the manifest.
+    case ReasonKind::kSignatureNotFetched:
+      return Cp("Не удалось скачать подпись списка обновлений ") + r.url + ": " +
+             HttpFailureText(r.http_failure) + Cp(". Без подписи обновление не выполняется.");
+    case ReasonKind::kSignatureMissing:
+      return Cp("Сервер не отдал подпись списка обновлений ") + r.url + Cp(" (ответ ") +
+             std::to_string(r.http_status) +
+             Cp("): список не подписан, и обновление не выполняется. Сообщите администратору "
+                "сервера.");
+    case ReasonKind::kSignatureUnusable:
+      return Cp("Подпись списка обновлений ") + r.url + Cp(" испорчена (") + r.system_text +
+             Cp("): обновление не выполняется.");
+    case ReasonKind::kUnknownSigningKey:
+      return Cp("Список обновлений подписан неизвестным ключом ") + r.subject +
+             Cp(": ему нельзя доверять, и обновление не выполняется. Если сервер сменил ключ, "
+                "нужна новая версия лаунчера.");
+    case ReasonKind::kSignatureMismatch:
+      return Cp(
+          "Подпись не подходит к списку обновлений: список изменён после подписи или подменён "
+          "по дороге. Ничего не изменено.");
+    case ReasonKind::kManifestExpired:
+      return Cp("Срок действия подписанного списка обновлений истёк (в ") +
+             std::to_string(r.expires_at) +
+             Cp(" по времени Unix): сервер отдаёт устаревший список. Ничего не изменено.");
+    case ReasonKind::kManifestExpiryUnreadable:
+      return Cp("В подписи списка обновлений срок действия записан так, что его нельзя прочесть "
+                "(") +
+             Quoted(r.trusted_comment) +
+             Cp("): такому списку нельзя доверять. Ничего не изменено.");
+    case ReasonKind::kManifestRolledBack:
+      return RolledBackText(r);
+    case ReasonKind::kManifestSignedEarlier:
+      return Cp("Сервер отдал более раннюю сборку ревизии ") + std::to_string(r.revision) +
+             Cp(" (подписана в ") + std::to_string(r.signed_at) +
+             Cp(", а принята уже подписанная в ") + std::to_string(r.accepted_signed_at) +
+             Cp(" по времени Unix): она не вернёт файлы к прежним версиям. Ничего не изменено.");
+    case ReasonKind::kManifestOtherChannel:
+      return OtherChannelText(r);
+
+    // Trust in the full client archive: read after the front end's own words.
+    case ReasonKind::kPatchSignatureNotFetched:
+      return Cp("не удалось скачать подпись ") + r.url;
+    case ReasonKind::kPatchSignatureUnusable:
+      return Cp("подпись испорчена (") + r.system_text + ")";
+    case ReasonKind::kPatchSignedByUnknownKey:
+      return Cp("подписан неизвестным ключом ") + r.subject;
+    case ReasonKind::kPatchSignatureMismatch:
+      return Cp("подпись не подходит к скачанному файлу (он изменён или подменён)");
+
+    // The hosts file.
+    case ReasonKind::kHostsNotMapped:
+      return HostsNotMappedText(r);
+    case ReasonKind::kBadHostsEntry:
+      return Cp("Раздел hosts списка обновлений негоден: запись ") + Quoted(r.subject) + " " +
+             Cp(EntryFaultWords(r.entry_fault)) +
+             Cp(". Файл hosts не изменён; сообщите администратору сервера.");
+
+    // The launcher itself.
+    case ReasonKind::kSelfNotUpdated:
+      return Cp("Не удалось обновить сам лаунчер: ") + r.system_text + ".";
+
+    // The run as a whole.
+    case ReasonKind::kUnexpected:
+      return Cp("Обновление прервано: ") + r.system_text + ".";
+    case ReasonKind::kMoreFailures:
+      return Cp("Ещё сбоев того же рода: ") + std::to_string(r.count) +
+             Cp(" (они не перечислены по одному), например: ") + r.example;
+
+    case ReasonKind::kCount:
+      break;  // no kind; no constructor makes it
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string ReasonText(const Reason& as_made) {
+  // A URL may carry a user name and password (UpdatesUrl, PatchUrl): never shown or logged.
+  Reason reason = as_made;
+  reason.url = WithoutCredentials(reason.url);
+  // What a server sent (a path, a page's words) reaches no screen or log with its control bytes.
+  return Printable(Sentence(reason));
+}
+
+}  // namespace tolvane

@@ -251,7 +251,7 @@ TEST_F(Publisher, APasswordProtectedKeyOpensOnlyWithItsPassword) {
   WriteFile("key.pub", keys.public_key);
   WriteFile("key.sec", keys.secret_key);
   const auto key = publish::LoadSecretKey(Path("key.sec"), [] { return "correct horse"; });
-  const auto check = minisign::ParseSignature(publish::SignMessage(key, "bytes", "rev:1"));
+  const auto check = minisign::ParseSignature(minisign::SignMessage(key, "bytes", "rev:1"));
   ASSERT_TRUE(check);
   EXPECT_EQ(minisign::Verify(*check, {*minisign::ParsePublicKey(keys.public_key)}, "bytes"),
             minisign::Verdict::kValid);

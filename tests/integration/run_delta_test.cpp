@@ -76,7 +76,7 @@ class DeltaUpdate : public testing::ServedSandbox {
 
   // Publishes revision `revision` of the client with `big` as its large file.
   void Publish(std::int32_t revision, const std::string& big,
-               std::optional<publish::SecretKey> key = std::nullopt) {
+               std::optional<minisign::SecretKey> key = std::nullopt) {
     WriteFile(std::string("client/") + kBig, big);
     WriteFile("client/data/small.txt", "small " + std::to_string(revision));
     // The publisher takes a file of the same size and time for unchanged; a file system whose
@@ -330,8 +330,8 @@ TEST_F(DeltaUpdate, TheListIsUsedOnlyWhenItsSignatureAndTheRunAllowIt) {
   constexpr std::size_t kMiB = 1 << 20;
   const std::string old = PackBytes(2 * kMiB, 5);
   const std::string now = Overwritten(old, kMiB, 3000, '%');
-  const publish::SecretKey key = publish::NewSecretKey();
-  const std::string keys = publish::PublicKeyLine(key);
+  const minisign::SecretKey key = publish::NewSecretKey();
+  const std::string keys = minisign::PublicKeyLine(key);
   Publish(1, old, key);
   Publish(2, now, key);
   const std::string signature = ReadFile("www/chunks/2.lst.minisig");

@@ -1,11 +1,12 @@
 #pragma once
 // A minisign key pair made in the test, and signatures in minisign's file format made with it by
-// the publisher's own signing code, so that signed trees can be published on every platform.
+// the signing code the publisher uses, so that signed trees can be published on every platform.
 
 #include <string>
 #include <string_view>
 
 #include "publish/signing.h"
+#include "trust/minisign.h"
 
 namespace tolvane::testing {
 
@@ -14,16 +15,16 @@ class TestSigner {
   TestSigner() : key_(publish::NewSecretKey()) {}
 
   // The public key's base64 line, as `minisign -P` and the launcher's build setting take it.
-  std::string PublicKeyLine() const { return publish::PublicKeyLine(key_); }
+  std::string PublicKeyLine() const { return minisign::PublicKeyLine(key_); }
 
   // A whole .minisig file over `message`: prehashed ("ED") or legacy ("Ed").
   std::string Sign(std::string_view message, const std::string& trusted_comment,
                    bool prehashed = true) const {
-    return publish::SignMessage(key_, message, trusted_comment, prehashed);
+    return minisign::SignMessage(key_, message, trusted_comment, prehashed);
   }
 
  private:
-  publish::SecretKey key_;
+  minisign::SecretKey key_;
 };
 
 }  // namespace tolvane::testing

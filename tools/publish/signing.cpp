@@ -25,13 +25,6 @@ void Initialise() {
   if (sodium_init() < 0) throw PublishError("libsodium could not be initialised");
 }
 
-std::string Base64(const unsigned char* bytes, std::size_t size) {
-  std::string text(sodium_base64_ENCODED_LEN(size, sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(text.data(), text.size(), bytes, size, sodium_base64_VARIANT_ORIGINAL);
-  text.pop_back();  // the closing NUL
-  return text;
-}
-
 std::uint64_t LoadLittleEndian(const unsigned char* bytes) {
   std::uint64_t value = 0;
   for (int i = 7; i >= 0; --i) value = value << 8 | bytes[i];
@@ -73,13 +66,6 @@ SecretKey NewSecretKey() {
   crypto_sign_keypair(public_key.data(), key.key.data());
   randombytes_buf(key.key_id.data(), key.key_id.size());
   return key;
-}
-
-std::string PublicKeyLine(const SecretKey& key) {
-  std::vector<unsigned char> raw = {'E', 'd'};
-  raw.insert(raw.end(), key.key_id.begin(), key.key_id.end());
-  raw.insert(raw.end(), key.key.begin() + 32, key.key.end());
-  return Base64(raw.data(), raw.size());
 }
 
 SecretKey LoadSecretKey(const std::filesystem::path& file,
@@ -124,31 +110,6 @@ SecretKey LoadSecretKey(const std::filesystem::path& file,
   return key;
 }
 
-std::string SignMessage(const SecretKey& key, std::string_view message,
-                        const std::string& trusted_comment, bool prehashed) {
-  Initialise();
-  std::array<unsigned char, crypto_generichash_BYTES_MAX> hash{};
-  const auto* signed_bytes = reinterpret_cast<const unsigned char*>(message.data());
-  std::size_t signed_size = message.size();
-  if (prehashed) {
-    crypto_generichash(hash.data(), hash.size(), signed_bytes, signed_size, nullptr, 0);
-    signed_bytes = hash.data();
-    signed_size = hash.size();
-  }
-  std::array<unsigned char, 64> signature{};
-  crypto_sign_detached(signature.data(), nullptr, signed_bytes, signed_size, key.key.data());
-  std::vector<unsigned char> raw = {'E', static_cast<unsigned char>(prehashed ? 'D' : 'd')};
-  raw.insert(raw.end(), key.key_id.begin(), key.key_id.end());
-  raw.insert(raw.end(), signature.begin(), signature.end());
-  std::vector<unsigned char> bound(signature.begin(), signature.end());
-  bound.insert(bound.end(), trusted_comment.begin(), trusted_comment.end());
-  std::array<unsigned char, 64> global{};
-  crypto_sign_detached(global.data(), nullptr, bound.data(), bound.size(), key.key.data());
-  return "untrusted comment: signature from tolvane-publish secret key\n" +
-         Base64(raw.data(), raw.size()) + "\ntrusted comment: " + trusted_comment + "\n" +
-         Base64(global.data(), global.size()) + "\n";
-}
-
 KeyFiles GenerateKeyPair(const std::string& password) {
   SecretKey key = NewSecretKey();
 
@@ -171,12 +132,10 @@ KeyFiles GenerateKeyPair(const std::string& password) {
     StoreLittleEndian(kMemLimit, salt + kSaltBytes + 8);
     Seal(sealed, password, salt, kOpsLimit, kMemLimit);
   }
-  const std::string id = minisign::KeyIdText(key.key_id);
   KeyFiles files;
-  files.public_key =
-      "untrusted comment: minisign public key " + id + "\n" + PublicKeyLine(key) + "\n";
-  files.secret_key =
-      "untrusted comment: minisign encrypted secret key\n" + Base64(raw.data(), raw.size()) + "\n";
+  files.public_key = minisign::PublicKeyFile(key);
+  files.secret_key = "untrusted comment: minisign encrypted secret key\n" +
+                     minisign::Base64(raw.data(), raw.size()) + "\n";
   sodium_memzero(raw.data(), raw.size());
   sodium_memzero(key.key.data(), key.key.size());
   return files;

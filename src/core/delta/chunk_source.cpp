@@ -5,7 +5,7 @@
 #include "texts/delta_texts.h"
 #include "texts/failure_reasons.h"
 #include "transfer/transfers.h"
-#include "trust/trusted_comment.h"
+#include "trust/trust_check.h"
 #include "util/cp1251.h"
 #include "util/local_path.h"
 
@@ -52,31 +52,42 @@ using texts::delta::RevisionList;
 std::string SignatureRefusal(const ListRequest& request, RevisionList kind, const std::string& url,
                              const std::string& list) {
   const SmallFile signature = FetchSmallFile(url + ".minisig", minisign::kMaxSignatureFile);
-  if (signature.outcome != SmallFile::Outcome::kRead || signature.status >= 300) {
-    return texts::delta::ListUnsigned(kind, Shown(url));
+  const bool found = signature.outcome == SmallFile::Outcome::kRead && signature.status < 300;
+  TrustQuery query{.keys = request.trusted_keys};
+  query.comment =
+      TrustQuery::Comment{.channel = request.channel,
+                          .now = std::chrono::duration_cast<std::chrono::seconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count(),
+                          .revision = request.revision};
+  const TrustVerdict verdict =
+      CheckTrust(SignedContent{.bytes = [&list] { return list; }},
+                 found ? std::optional<std::string>(signature.body) : std::nullopt, query);
+  if (verdict.Accepted()) return {};
+  switch (*verdict.refusal) {
+    case TrustRefusal::kUnsigned:
+      return texts::delta::ListUnsigned(kind, Shown(url));
+    case TrustRefusal::kUnreadable:
+      return texts::delta::ListSignatureRefused(kind, Shown(url), verdict.why);
+    case TrustRefusal::kUnknownKey:
+    case TrustRefusal::kAltered:
+      return texts::delta::ListSignatureRefused(kind, Shown(url),
+                                                "подпись не сходится с ключами лаунчера");
+    // A list keeps no signed state of its own, so it is never older than one; were it, it would be
+    // of another revision than the one asked for.
+    case TrustRefusal::kOtherRevision:
+    case TrustRefusal::kOlderRevision:
+    case TrustRefusal::kSignedEarlier:
+      return texts::delta::ListOfOtherRevision(kind, verdict.comment.revision.value_or(-1),
+                                               request.revision);
+    case TrustRefusal::kOtherChannel:
+      return texts::delta::ListSignatureRefused(kind, Shown(url), "подписан для другого канала");
+    case TrustRefusal::kExpiryUnreadable:
+    case TrustRefusal::kExpired:
+      return texts::delta::ListSignatureRefused(kind, Shown(url),
+                                                "срок подписи истёк или не читается");
   }
-  std::string why;
-  const auto parsed = minisign::ParseSignature(signature.body, &why);
-  if (!parsed) return texts::delta::ListSignatureRefused(kind, Shown(url), why);
-  if (minisign::Verify(*parsed, request.trusted_keys, list) != minisign::Verdict::kValid) {
-    return texts::delta::ListSignatureRefused(kind, Shown(url),
-                                              "подпись не сходится с ключами лаунчера");
-  }
-  const minisign::TrustedComment comment = minisign::ReadTrustedComment(parsed->trusted_comment);
-  if (comment.revision.value_or(-1) != request.revision) {
-    return texts::delta::ListOfOtherRevision(kind, comment.revision.value_or(-1), request.revision);
-  }
-  if (!minisign::IsForChannel(comment, request.channel)) {
-    return texts::delta::ListSignatureRefused(kind, Shown(url), "подписан для другого канала");
-  }
-  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                               std::chrono::system_clock::now().time_since_epoch())
-                               .count();
-  if (comment.expiry_unreadable || (comment.expires && now > *comment.expires)) {
-    return texts::delta::ListSignatureRefused(kind, Shown(url),
-                                              "срок подписи истёк или не читается");
-  }
-  return {};
+  return texts::delta::ListUnsigned(kind, Shown(url));
 }
 
 // The revision's list `name` from the first tree that has it, read by `read` (which names why it

@@ -15,6 +15,11 @@ constexpr std::string_view kUntrustedPrefix = "untrusted comment:";
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
 constexpr std::size_t kMaxLine = 1024;
 
+// The algorithm tags that open a key's and a signature's bytes.
+constexpr std::uint8_t kEd = 'E';
+constexpr std::uint8_t kLegacyKind = 'd';     // a signature over the bytes, and every key
+constexpr std::uint8_t kPrehashedKind = 'D';  // a signature over the bytes' BLAKE2b-512
+
 void InitialiseSodiumOnce() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -70,7 +75,7 @@ std::optional<PublicKey> ParsePublicKey(std::string_view text, std::string* why)
   if (!DecodeExactly(line, raw.data(), raw.size())) {
     return Refuse(why, "the public key is not 42 bytes of base64");
   }
-  if (raw[0] != 'E' || raw[1] != 'd') {
+  if (raw[0] != kEd || raw[1] != kLegacyKind) {
     return Refuse(why, "the public key is not an Ed25519 key");
   }
   PublicKey key;
@@ -111,10 +116,10 @@ std::optional<Signature> ParseSignature(std::string_view text, std::string* why)
     return Refuse(why, "the signature is not 74 bytes of base64");
   }
   Signature signature;
-  if (raw[0] != 'E' || (raw[1] != 'd' && raw[1] != 'D')) {
+  if (raw[0] != kEd || (raw[1] != kLegacyKind && raw[1] != kPrehashedKind)) {
     return Refuse(why, "the signature is of an unknown kind");
   }
-  signature.prehashed = raw[1] == 'D';
+  signature.prehashed = raw[1] == kPrehashedKind;
   std::copy(raw.begin() + 2, raw.begin() + 10, signature.key_id.begin());
   std::copy(raw.begin() + 10, raw.end(), signature.signature.begin());
   signature.trusted_comment = std::string((*lines)[2].substr(kTrustedPrefix.size()));
@@ -123,6 +128,52 @@ std::optional<Signature> ParseSignature(std::string_view text, std::string* why)
     return Refuse(why, "the global signature is not 64 bytes of base64");
   }
   return signature;
+}
+
+std::string Base64(const std::uint8_t* bytes, std::size_t size) {
+  InitialiseSodiumOnce();
+  std::string text(sodium_base64_ENCODED_LEN(size, sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(text.data(), text.size(), bytes, size, sodium_base64_VARIANT_ORIGINAL);
+  text.pop_back();  // the closing NUL
+  return text;
+}
+
+std::string PublicKeyLine(const SecretKey& key) {
+  std::vector<std::uint8_t> raw = {kEd, kLegacyKind};
+  raw.insert(raw.end(), key.key_id.begin(), key.key_id.end());
+  raw.insert(raw.end(), key.key.begin() + 32, key.key.end());
+  return Base64(raw.data(), raw.size());
+}
+
+std::string PublicKeyFile(const SecretKey& key) {
+  return std::string(kUntrustedPrefix) + " minisign public key " + KeyIdText(key.key_id) + "\n" +
+         PublicKeyLine(key) + "\n";
+}
+
+std::string SignMessage(const SecretKey& key, std::string_view message,
+                        const std::string& trusted_comment, bool prehashed) {
+  InitialiseSodiumOnce();
+  std::array<unsigned char, crypto_generichash_BYTES_MAX> hash{};
+  const auto* signed_bytes = reinterpret_cast<const unsigned char*>(message.data());
+  std::size_t signed_size = message.size();
+  if (prehashed) {
+    crypto_generichash(hash.data(), hash.size(), signed_bytes, signed_size, nullptr, 0);
+    signed_bytes = hash.data();
+    signed_size = hash.size();
+  }
+  std::array<unsigned char, 64> signature{};
+  crypto_sign_detached(signature.data(), nullptr, signed_bytes, signed_size, key.key.data());
+  std::vector<std::uint8_t> raw = {kEd, prehashed ? kPrehashedKind : kLegacyKind};
+  raw.insert(raw.end(), key.key_id.begin(), key.key_id.end());
+  raw.insert(raw.end(), signature.begin(), signature.end());
+  // The global signature binds the trusted comment to the signature, as Verify checks it.
+  std::vector<unsigned char> bound(signature.begin(), signature.end());
+  bound.insert(bound.end(), trusted_comment.begin(), trusted_comment.end());
+  std::array<unsigned char, 64> global{};
+  crypto_sign_detached(global.data(), nullptr, bound.data(), bound.size(), key.key.data());
+  return std::string(kUntrustedPrefix) + " signature from tolvane-publish secret key\n" +
+         Base64(raw.data(), raw.size()) + "\n" + std::string(kTrustedPrefix) + trusted_comment +
+         "\n" + Base64(global.data(), global.size()) + "\n";
 }
 
 std::string KeyIdText(const KeyId& key_id) {

@@ -1,8 +1,10 @@
 #pragma once
 // Signatures in minisign's formats (Ed25519 over libsodium): its one-line public keys and its
 // four-line signature files, in both kinds (legacy "Ed", over the bytes; prehashed "ED", over
-// their BLAKE2b-512 hash), with the trusted comment bound to the signature by a second one.
-// Nothing here trusts its input: every parse is bounded and says why it refused. Any thread.
+// their BLAKE2b-512 hash), with the trusted comment bound to the signature by a second one. Both
+// ways live here, the launcher's reading and the publisher's writing, so that what a tree is
+// signed with is always what a launcher reads. Nothing here trusts its input: every parse is
+// bounded and says why it refused. Any thread.
 
 #include <array>
 #include <cstdint>
@@ -18,6 +20,12 @@ using KeyId = std::array<std::uint8_t, 8>;
 struct PublicKey {
   KeyId key_id{};
   std::array<std::uint8_t, 32> key{};
+};
+
+// The signer's half of a key pair; only the publisher holds one.
+struct SecretKey {
+  KeyId key_id{};
+  std::array<std::uint8_t, 64> key{};  // libsodium's Ed25519 secret key (seed and public key)
 };
 
 struct Signature {
@@ -42,6 +50,20 @@ std::optional<std::vector<PublicKey>> ParsePublicKeyList(std::string_view text,
 
 // A signature file's text. Nothing, with `why` set, when it is not one.
 std::optional<Signature> ParseSignature(std::string_view text, std::string* why = nullptr);
+
+// The public half of `key` as the base64 line that `minisign -P` and the launcher's build setting
+// take, and as the whole .pub file that `minisign -G` writes; ParsePublicKey reads either.
+std::string PublicKeyLine(const SecretKey& key);
+std::string PublicKeyFile(const SecretKey& key);
+
+// A whole .minisig file over `message`: prehashed ("ED") as current minisign signs by default, or
+// of the legacy kind ("Ed", the bytes themselves). ParseSignature and Verify read it back.
+std::string SignMessage(const SecretKey& key, std::string_view message,
+                        const std::string& trusted_comment, bool prehashed = true);
+
+// Standard base64, as every line of minisign's files carries its bytes (the publisher's secret key
+// files too).
+std::string Base64(const std::uint8_t* bytes, std::size_t size);
 
 // The key id as minisign prints it: upper-case hexadecimal, last byte first, no leading zeros.
 std::string KeyIdText(const KeyId& key_id);

@@ -2,6 +2,7 @@
 
 #include "texts/failure_reasons.h"
 #include "transfer/transfers.h"
+#include "trust/trust_check.h"
 
 namespace tolvane {
 
@@ -10,19 +11,29 @@ std::optional<Reason> PatchSignatureProblem(const std::string& url,
                                             const std::string& archive) {
   const std::string signature_url = url + ".minisig";
   const SmallFile fetched = FetchSmallFile(signature_url, minisign::kMaxSignatureFile);
-  if (fetched.outcome != SmallFile::Outcome::kRead || fetched.status >= 400) {
-    return reasons::PatchSignatureNotFetched(signature_url);
-  }
-  std::string why;
-  const std::optional<minisign::Signature> signature = minisign::ParseSignature(fetched.body, &why);
-  if (!signature) return reasons::PatchSignatureUnusable(why);
-  switch (minisign::VerifyFile(*signature, keys, archive)) {
-    case minisign::Verdict::kValid:
-      return {};
-    case minisign::Verdict::kUnknownKey:
-      return reasons::PatchSignedByUnknownKey(minisign::KeyIdText(signature->key_id));
-    case minisign::Verdict::kBadSignature:
-    case minisign::Verdict::kBadTrustedComment:
+  const bool found = fetched.outcome == SmallFile::Outcome::kRead && fetched.status < 400;
+  // The archive is signed by hand (`minisign -Sm`), for every channel and without a limit: only
+  // the signature counts, not what its comment says.
+  const TrustVerdict verdict = CheckTrust(
+      SignedContent{.path = archive},
+      found ? std::optional<std::string>(fetched.body) : std::nullopt, TrustQuery{.keys = keys});
+  if (verdict.Accepted()) return {};
+  switch (*verdict.refusal) {
+    case TrustRefusal::kUnsigned:
+      return reasons::PatchSignatureNotFetched(signature_url);
+    case TrustRefusal::kUnreadable:
+      return reasons::PatchSignatureUnusable(verdict.why);
+    case TrustRefusal::kUnknownKey:
+      return reasons::PatchSignedByUnknownKey(minisign::KeyIdText(verdict.key_id));
+    // Only the signature is asked of the archive; the rest cannot arise, and would not make it
+    // the archive that was signed.
+    case TrustRefusal::kAltered:
+    case TrustRefusal::kOtherRevision:
+    case TrustRefusal::kExpiryUnreadable:
+    case TrustRefusal::kExpired:
+    case TrustRefusal::kOtherChannel:
+    case TrustRefusal::kOlderRevision:
+    case TrustRefusal::kSignedEarlier:
       break;
   }
   return reasons::PatchSignatureMismatch();

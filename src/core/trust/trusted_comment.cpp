@@ -6,7 +6,6 @@
 namespace tolvane::minisign {
 namespace {
 
-constexpr std::string_view kExpiresKey = "expires";
 constexpr std::size_t kLongestTime = 18;  // digits; far past any Unix time, short of overflow
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -81,11 +80,13 @@ void ReadWord(std::string_view word, TrustedComment& comment) {
   if (colon == std::string_view::npos) return;
   const std::string_view key = word.substr(0, colon);
   const std::string_view value = word.substr(colon + 1);
-  if (key == "timestamp") {
+  if (key == kTimestampKey) {
     comment.timestamp = UnixTime(value);
-  } else if (key == "channel") {
+  } else if (key == kFileKey) {
+    comment.file = std::string(value);
+  } else if (key == kChannelKey) {
     comment.channel = std::string(value);
-  } else if (key == "rev") {
+  } else if (key == kRevisionKey) {
     comment.revision = UnixTime(value);
   }
 }
@@ -115,6 +116,20 @@ TrustedComment ReadTrustedComment(std::string_view text) {
     at = ReadGluedExpiry(text, at, end, comment);
   }
   return comment;
+}
+
+std::string WriteTrustedComment(const TrustedComment& comment) {
+  std::string text;
+  const auto add = [&text](std::string_view key, const std::string& value) {
+    if (!text.empty()) text += '\t';
+    text.append(key).append(":").append(value);
+  };
+  if (comment.timestamp) add(kTimestampKey, std::to_string(*comment.timestamp));
+  if (comment.file) add(kFileKey, *comment.file);
+  if (comment.revision) add(kRevisionKey, std::to_string(*comment.revision));
+  if (comment.channel) add(kChannelKey, *comment.channel);
+  if (comment.expires) add(kExpiresKey, std::to_string(*comment.expires));
+  return text;
 }
 
 bool IsChannelName(std::string_view name) {

@@ -10,7 +10,8 @@ set(disk_writers
     DeltaUpdate.TheListIsUsedOnlyWhenItsSignatureAndTheRunAllowIt
     Bzip2DecoderTest.DecodesEveryInputAsTheOneThreadStreamDoes
     Resume.AnUpdateOverALineThatDropsEveryMiBCompletes
-    PublishChunks.EachRevisionsPatchHoldsAboutTheChangedBytesAndMakesTheFile)
+    PublishChunks.EachRevisionsPatchHoldsAboutTheChangedBytesAndMakesTheFile
+    PartsDiskBudget.FilesMadeAtOnceKeepTheFloorTogetherAndTheOneThatDoesNotFitSaysSo)
 set(disk_bounded Extraction.ABombStopsAtTheDisksReserveOrTheLargestOutput
                  UpdateRun.HostileAnswersAndPlantedLinksChangeNothingAndSayWhy)
 set(every_writers_lock)

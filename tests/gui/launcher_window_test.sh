@@ -53,8 +53,20 @@ options_closed() { wait_for 10 bash -c "! xdotool search --onlyvisible --name '^
 # The servers: the operator's version file, and a published client.
 mkdir -p "$work/version/test" "$work/client/system" "$work/game"
 printf '1.0.0\r\n' >"$work/version/test/version.txt"
-"$publish" serve "$work/version" --port "$version_port" >"$work/version.log" 2>&1 &
-pids+=($!)
+# The launcher asks for its version at the port it was built with, one port for the whole
+# machine: another copy of this test (another build's suite) or the demo may hold it for a while.
+# Copies of this test take turns by a lock; whatever else holds the port is waited out.
+exec 4>"${TMPDIR:-/tmp}/tolvane-version-port-$version_port.lock"
+flock -w 300 4 || fail "port $version_port stayed locked"
+for _ in $(seq 1 120); do
+  "$publish" serve "$work/version" --port "$version_port" >"$work/version.log" 2>&1 &
+  version_server=$!
+  wait_for 30 grep -q -e serving -e 'cannot listen' "$work/version.log" || break
+  grep -q serving "$work/version.log" && break
+  wait "$version_server" || true
+  sleep 1
+done
+pids+=($version_server)
 head -c 200000 /dev/urandom >"$work/client/system/l2.exe"
 echo "карта" >"$work/client/карта.dat"
 "$publish" build --client "$work/client" --out "$work/tree" --rev 3 --critical 'system/*' >/dev/null

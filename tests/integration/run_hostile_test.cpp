@@ -63,7 +63,10 @@ TEST_F(UpdateRun, HostileAnswersAndPlantedLinksChangeNothingAndSayWhy) {
     std::string reason_part;      // empty: the run has no failure
     bool installs = false;        // the row ends with a.dat installed
     bool keeps_download = false;  // a broken download keeps its partial .bz2 for the next run
-    std::uint64_t disk_reserve = kDefaultDiskReserve;
+    // The reserve: the disk's free space right before the run plus this (less: the room the run
+    // has); none: the default. Taken then, not once for every row, because other tests write to
+    // and free the same disk meanwhile.
+    std::optional<std::int64_t> reserve_over_free{};
     int jobs = 0;
     std::function<void(const std::string& line)> after_each{};  // of the view
     std::vector<std::string> mirrors{};
@@ -80,15 +83,16 @@ TEST_F(UpdateRun, HostileAnswersAndPlantedLinksChangeNothingAndSayWhy) {
          publish(listing({"a.dat|" + Md5Of(content) + "|" + std::to_string(bomb.size())}));
          WriteFile("www/a.dat.bz2", bomb);
        },
-       "свободного места", false, false, *free - (48u << 20)},
+       "свободного места", false, false, -(48 << 20)},
       {"a manifest bomb", [&] { publish(bomb); }, "после распаковки больше 268435456 байт"},
       {"a body without end under a size that allows a terabyte",
        [&] {
          publish(listing({"a.dat|" + Md5Of(content) + "|1099511627776"}));
          server_->Endless("/a.dat.bz2");
        },
-       "свободного места", false, false, *free - (48u << 20)},
-      {"a disk already below the reserve", [] {}, "", true, false, *free + (1u << 30)},
+       // More room than the memory bound, so that a run that held the body would cross it.
+       "свободного места", false, false, -(128 << 20)},
+      {"a disk already below the reserve", [] {}, "", true, false, 1 << 30},
       {"a redirect of the manifest to file://",
        [&] { server_->Redirect("/files.lst.bz2", "file://" + Path("outside/victim").string()); },
        "перенаправил запрос"},
@@ -120,9 +124,18 @@ TEST_F(UpdateRun, HostileAnswersAndPlantedLinksChangeNothingAndSayWhy) {
     WriteFile("outside/victim", "precious");
     c.plant();
     const std::map<std::string, std::string> outside = FilesOutsideTheGame();
+    std::uint64_t reserve = kDefaultDiskReserve;
+    if (c.reserve_over_free) {
+      const std::optional<std::uint64_t> free_now = platform::FreeDiskSpace(Root());
+      ASSERT_TRUE(free_now) << c.name;
+      reserve =
+          static_cast<std::uint64_t>(static_cast<std::int64_t>(*free_now) + *c.reserve_over_free);
+    }
     const std::int64_t peak_before = testing::ResetPeakMemory();
     Lines reasons;
-    const Lines lines = Run({.disk_reserve = c.disk_reserve}, &reasons);
+    // Every chunk of a body steps the file gauge; written down one by one, the steps of a body
+    // without end would be the test's memory, not the run's.
+    const Lines lines = Run({.disk_reserve = reserve, .every_file_step = false}, &reasons);
     const std::int64_t peak = testing::PeakMemory();
     EXPECT_EQ(lines.back(), "UnlockButtons") << c.name;
     if (c.reason_part.empty()) {

@@ -199,16 +199,16 @@ TEST_F(SyncProcess, ANewLauncherIsInstalledLikeAnyFileAndNothingIsStartedOrEnded
 TEST_F(SyncProcess, TwoRunsOnOneFolderNeverWorkTogether) {
   const std::string big = testing::MixedBytes(4096);  // about as large compressed
   Publish({{"l2.exe", "client"}, {"big.dat", big}}, 1);
-  // The first run is slowed down (about a second), so that the second comes while it runs.
-  server_->Drip("/big.dat.bz2", 64, std::chrono::milliseconds(20));
+  // The first run is held in the middle of a download until the second has ended, so that the
+  // second comes while it runs; a second run that waited for the first would not end meanwhile.
+  server_->Hold("/big.dat.bz2", 64);
   const pid_t first = Start({}, "first.log");
-  const auto until = Clock::now() + std::chrono::seconds(10);
+  const auto until = Clock::now() + std::chrono::minutes(1);
   while (!fs::exists(Path("game/big.dat.bz2")) && Clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  const auto second_started = Clock::now();
-  EXPECT_EQ(Wait(Start({}, "second.log")), 1);
-  EXPECT_LT(Clock::now() - second_started, std::chrono::seconds(5)) << "the second run waited";
+  EXPECT_EQ(Wait(Start({}, "second.log")), 1) << "the second run waited";
+  server_->Release("/big.dat.bz2");
   EXPECT_NE(ReadFile("second.log").find("Другое обновление этой папки игры уже идёт"),
             std::string::npos)
       << ReadFile("second.log");

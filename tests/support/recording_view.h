@@ -20,7 +20,14 @@ class RecordingView : public UpdateView {
     Record("SetGaugeMax " + std::to_string(gauge) + " " + std::to_string(maximum));
   }
   void SetFileProgress(std::int32_t value) override {
-    Record("SetFileProgress " + std::to_string(value));
+    std::string line = "SetFileProgress " + std::to_string(value);
+    // A body without end steps the gauge without end: folded, the record stays as small as the run.
+    if (!every_file_step && !lines.empty() && lines.back().rfind("SetFileProgress ", 0) == 0) {
+      lines.back() = std::move(line);
+      if (after_each) after_each(lines.back());
+      return;
+    }
+    Record(std::move(line));
   }
   void SetTotalProgress(std::int32_t value) override {
     Record("SetTotalProgress " + std::to_string(value));
@@ -43,6 +50,9 @@ class RecordingView : public UpdateView {
 
   // Runs after each notification is written down; may throw, like a window refusing a value.
   std::function<void(const std::string& line)> after_each;
+  // False: a step of the file gauge right after another one takes its line, so that a test that
+  // measures the run's memory does not measure its own record of every chunk.
+  bool every_file_step = true;
 
   std::vector<std::string> lines;
   std::vector<std::string> reasons;

@@ -21,6 +21,7 @@ struct TestServer::Behaviour {
     kCutAfter,
     kStall,
     kDrip,
+    kHold,
     kRedirect,
     kEndless
   };
@@ -31,6 +32,7 @@ struct TestServer::Behaviour {
   std::size_t bytes = 0;
   Duration pause{0};
   int requests_left = -1;  // -1: every request
+  bool released = false;   // kHold: the rest may go
 };
 
 namespace {
@@ -115,6 +117,16 @@ void TestServer::Stall(const std::string& path, std::size_t bytes, Duration paus
 }
 void TestServer::Drip(const std::string& path, std::size_t bytes_per_tick, Duration tick) {
   Set(path, {.kind = Behaviour::Kind::kDrip, .bytes = bytes_per_tick, .pause = tick});
+}
+void TestServer::Hold(const std::string& path, std::size_t bytes) {
+  Set(path, {.kind = Behaviour::Kind::kHold, .bytes = bytes});
+}
+void TestServer::Release(const std::string& path) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    behaviours_.at(path)->released = true;
+  }
+  stopping_.notify_all();
 }
 void TestServer::Redirect(const std::string& path, std::string target) {
   Set(path, {.kind = Behaviour::Kind::kRedirect, .status = 302, .text = std::move(target)});
@@ -248,6 +260,21 @@ void TestServer::Handle(const void* request_pointer, void* response_pointer) {
             if (!Pause(behaviour->pause)) return false;
             return sink.write(body->data() + offset,
                               std::min(behaviour->bytes, body->size() - offset));
+          });
+      return;
+    case Kind::kHold:
+      response.set_content_provider(
+          body->size(), "application/octet-stream",
+          [this, body, behaviour](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            const std::size_t held_at = std::min(behaviour->bytes, body->size());
+            if (offset < held_at) return sink.write(body->data() + offset, held_at - offset);
+            if (offset == held_at) {
+              std::unique_lock<std::mutex> lock(mutex_);
+              stopping_.wait_for(lock, kLongestMisbehaviour,
+                                 [&] { return stopped_ || behaviour->released; });
+              if (stopped_) return false;
+            }
+            return sink.write(body->data() + offset, body->size() - offset);
           });
       return;
     default:

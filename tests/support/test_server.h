@@ -54,6 +54,11 @@ class TestServer {
   void Stall(const std::string& path, std::size_t bytes, Duration pause);
   // The file `bytes_per_tick` at a time, one piece per `tick`.
   void Drip(const std::string& path, std::size_t bytes_per_tick, Duration tick);
+  // The file's first `bytes`, then nothing until Release(path), the server stops or a minute has
+  // passed; then the rest.
+  void Hold(const std::string& path, std::size_t bytes);
+  // Lets every held answer of the path go on.
+  void Release(const std::string& path);
   // A redirect to `target` (a path on this server, or a whole URL of any scheme); to itself for a
   // loop.
   void Redirect(const std::string& path, std::string target);

@@ -127,6 +127,7 @@ std::string UpdateRun::Manifest(int revision, const Lines& critical, const Lines
 Lines UpdateRun::Run(const Start& start, Lines* reasons) {
   RecordingView view;
   view.after_each = start.after_each;
+  view.every_file_step = start.every_file_step;
   const std::string error = ErrorText(RunOnWorker(view, [&](ScriptedWorker& worker) {
     worker.options.updates_url = start.url.empty() ? server_->Url("") : start.url;
     worker.options.full_check = start.full_check;

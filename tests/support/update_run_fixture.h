@@ -72,6 +72,8 @@ class UpdateRun : public ServedSandbox {
     int jobs = 0;
     std::function<void(const std::string& line)> after_each{};  // of the view
     std::vector<std::string> mirrors{};
+    // False: a file gauge step right after another is written down in its place.
+    bool every_file_step = true;
   };
   // The notifications of one run; `reasons`, when given, receives the reasons of its failures.
   Lines Run(const Start& start, Lines* reasons = nullptr);

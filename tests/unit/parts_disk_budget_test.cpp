@@ -16,6 +16,7 @@
 
 #include "delta/delta_plan.h"
 #include "delta/local_chunks.h"
+#include "run/install_route.h"
 #include "run/queued_file.h"
 #include "support/bzip2_data.h"
 #include "support/digest.h"
@@ -54,7 +55,7 @@ class PartsDiskBudget : public testing::ServedSandbox {
                                                       .url = {},
                                                       .disk = &disk,
                                                       .delta = plan});
-    work->by_parts = true;
+    work->route.at = InstallRoute::At::kFetched;  // its parts: none to fetch
     contents_.push_back(content);
     return work;
   }
@@ -176,7 +177,8 @@ TEST_F(PartsDiskBudget, FilesMadeAtOnceKeepTheFloorTogetherAndTheOneThatDoesNotF
       EXPECT_NE(Cp1251ToUtf8(ReasonText(work.prepared.reason)).find(work.file.path),
                 std::string::npos)
           << Cp1251ToUtf8(ReasonText(work.prepared.reason));
-      EXPECT_FALSE(work.whole_needed) << "the whole file needs the same room";
+      EXPECT_NE(NextStep(work.route), InstallStep::kFetchAgain)
+          << "the whole file needs the same room";
       EXPECT_FALSE(fs::exists(work.file.Fresh())) << work.file.path;
       EXPECT_FALSE(fs::exists(work.file.Download())) << work.file.path;
       EXPECT_EQ(ReadFile("game/" + work.file.path), contents_[i]) << "the copy stays";

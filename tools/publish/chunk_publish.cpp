@@ -10,10 +10,10 @@
 #include "publish/chunk_pack.h"
 #include "publish/chunk_verify.h"
 #include "publish/signed_file.h"
-#include "publish/work_pool.h"
 #include "util/file_io.h"
 #include "util/hex.h"
 #include "util/stream.h"
+#include "worker/work_pool.h"
 
 namespace tolvane::publish {
 namespace fs = std::filesystem;

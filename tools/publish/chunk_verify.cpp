@@ -7,9 +7,9 @@
 #include "codec/md5.h"
 #include "platform/path.h"
 #include "publish/publisher.h"
-#include "publish/work_pool.h"
 #include "util/file_io.h"
 #include "util/stream.h"
+#include "worker/work_pool.h"
 
 namespace tolvane::publish {
 namespace fs = std::filesystem;

@@ -14,9 +14,9 @@
 #include "publish/indexed_content.h"
 #include "publish/patch_maker.h"
 #include "publish/signed_file.h"
-#include "publish/work_pool.h"
 #include "util/hex.h"
 #include "util/stream.h"
+#include "worker/work_pool.h"
 
 namespace tolvane::publish {
 namespace fs = std::filesystem;

@@ -21,8 +21,8 @@
 #include "publish/published_revision.h"
 #include "publish/revision_file.h"
 #include "publish/signed_file.h"
-#include "publish/work_pool.h"
 #include "util/file_io.h"
+#include "worker/work_pool.h"
 
 namespace tolvane::publish {
 namespace fs = std::filesystem;
@@ -144,7 +144,7 @@ void CompressAll(const PublishOptions& options, std::vector<Entry*>& jobs,
     shown.bytes_done = bytes;
     progress(shown);
   };
-  RunInParallel(jobs.size(), options.threads ? options.threads : platform::UsableCores(), compress,
+  RunInParallel(jobs.size(), options.threads, compress,
                 progress ? std::function<void()>(report) : std::function<void()>());
   shown.files_done = total;
   shown.bytes_done = shown.bytes_total;

@@ -4,9 +4,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <thread>
 
 #include "util/stream.h"
+#include "worker/work_pool.h"
 
 namespace tolvane::delta {
 namespace {
@@ -83,15 +83,10 @@ std::optional<LocalChunks> LocalChunks::Of(const std::string& path, unsigned thr
   const unsigned parts = size < kSmallestSplitCopy ? 1 : std::max(1u, threads);
   std::vector<std::vector<chunking::ChunkSpan>> found(parts);
   std::atomic<bool> failed{false};
-  {
-    std::vector<std::jthread> workers;
-    for (unsigned i = 0; i < parts; ++i) {
-      workers.emplace_back([&, i] {
-        const std::uint64_t end = i + 1 == parts ? size : size * (i + 1) / parts + kOverlap;
-        if (!CutPart(path, size * i / parts, end, found[i])) failed = true;
-      });
-    }
-  }
+  RunInParallel(parts, parts, [&](std::size_t i) {
+    const std::uint64_t end = i + 1 == parts ? size : size * (i + 1) / parts + kOverlap;
+    if (!CutPart(path, size * i / parts, end, found[i])) failed = true;
+  });
   if (failed) return std::nullopt;
   LocalChunks chunks;
   chunks.spans_ = Joined(std::move(found));

@@ -1,9 +1,7 @@
 #include "run/delta_step.h"
 
 #include <algorithm>
-#include <atomic>
 #include <string>
-#include <thread>
 
 #include "delta/chunk_source.h"
 #include "manifest/game_paths.h"
@@ -15,6 +13,7 @@
 #include "transfer/resume_record.h"
 #include "util/cp1251.h"
 #include "util/local_path.h"
+#include "worker/work_pool.h"
 
 namespace tolvane {
 namespace {
@@ -102,19 +101,11 @@ void Plan(Candidate& candidate, const manifest::ChunkList& list,
 
 void PlanAll(const std::vector<Candidate*>& candidates, const manifest::ChunkList& list,
              const std::vector<std::string>& bases) {
-  std::atomic<std::size_t> next{0};
-  const unsigned cores = platform::UsableCores();
-  const auto threads = std::min<std::size_t>(cores, candidates.size());
+  const unsigned threads = PoolThreads(candidates.size());
   // The cores left over cut each copy in parts: a single large file uses them all.
-  const auto per_copy = static_cast<unsigned>(cores / threads);
-  const auto work = [&] {
-    for (std::size_t i; (i = next++) < candidates.size();) {
-      Plan(*candidates[i], list, bases, per_copy);
-    }
-  };
-  std::vector<std::jthread> workers;
-  for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
-  work();
+  const unsigned per_copy = std::max(1u, platform::UsableCores() / threads);
+  RunInParallel(candidates.size(), threads,
+                [&](std::size_t i) { Plan(*candidates[i], list, bases, per_copy); });
 }
 
 // The files no patch serves, by the chunks of their indexes; `no_patches` says why the patch

@@ -54,6 +54,14 @@ bool InstallPipeline::MayStart(const QueuedFile& file, std::size_t i) const {
 }
 
 void InstallPipeline::Downloads() {
+  FirstDownloads();
+  // A file begun may ask for a download once more until its extraction is over, the first download
+  // that failed notwithstanding: the files before it are still installed.
+  std::unique_lock<std::mutex> lock(mutex_);
+  AwaitFetchingAgain(lock, [this] { return downloaded_.empty() && extracting_ == 0; });
+}
+
+void InstallPipeline::FirstDownloads() {
   for (std::size_t i = 0; i < count_; ++i) {
     QueuedFile file;
     try {
@@ -67,37 +75,57 @@ void InstallPipeline::Downloads() {
     FileWork* work = nullptr;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return stopping_ || MayStart(file, i); });
-      if (stopping_) return;
+      if (!AwaitFetchingAgain(lock, [&] { return MayStart(file, i); })) return;
       work = window_.emplace_back(std::make_unique<FileWork>(std::move(file))).get();
     }
-    bool extract = false;
-    try {
-      extract = DownloadStep(*work, [this, work](std::int64_t bytes) { Wrote(*work, bytes); });
-    } catch (const WorkStopped&) {
-      // Stopped by Take or the destructor, which undo it.
-    }
-    const bool fetch_failed = work->prepared.outcome == PreparedFile::Outcome::kNotFetched;
-    if (!extract) work->journal.Close();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (extract) downloaded_.push_back(work);
-    }
-    changed_.notify_all();
-    if (fetch_failed) return;
+    if (!Fetch(*work, false)) return;
   }
 }
 
 void InstallPipeline::Undescribed(std::size_t i, Reason reason) {
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return stopping_ || i == first_; });
-    if (stopping_) return;
+    if (!AwaitFetchingAgain(lock, [&] { return i == first_; })) return;
     FileWork& work = *window_.emplace_back(std::make_unique<FileWork>(QueuedFile{}));
     work.prepared = {.outcome = PreparedFile::Outcome::kNotFetched, .reason = std::move(reason)};
     work.journal.Close();
   }
   changed_.notify_all();
+}
+
+// A file to be fetched once more is before every file not yet begun, and its commit holds up the
+// later ones: it goes first. Waiting for `ready` alone would hang where `ready` needs that commit.
+bool InstallPipeline::AwaitFetchingAgain(std::unique_lock<std::mutex>& lock,
+                                         const std::function<bool()>& ready) {
+  for (;;) {
+    changed_.wait(lock, [&] { return stopping_ || !fetch_again_.empty() || ready(); });
+    if (stopping_) return false;
+    if (fetch_again_.empty()) return true;
+    FileWork* work = fetch_again_.front();
+    fetch_again_.pop_front();
+    lock.unlock();
+    Fetch(*work, true);
+    lock.lock();
+  }
+}
+
+bool InstallPipeline::Fetch(FileWork& work, bool again) {
+  bool make = false;
+  try {
+    make = DownloadSteps(work, [this, &work](std::int64_t bytes) { Wrote(work, bytes); });
+  } catch (const WorkStopped&) {
+    // Stopped by Take or the destructor, which undo it.
+  }
+  // Read before the work is handed on: once its journal is closed, its commit may end it.
+  const bool fetched = work.prepared.outcome != PreparedFile::Outcome::kNotFetched;
+  if (!make) work.journal.Close();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (make && again) downloaded_.push_front(&work);
+    if (make && !again) downloaded_.push_back(&work);
+  }
+  changed_.notify_all();
+  return fetched;
 }
 
 void InstallPipeline::Extractions() {
@@ -114,21 +142,22 @@ void InstallPipeline::Extractions() {
       // A large file extracted alone is decoded on every core; beside others, on its share.
       jobs = std::max(1, options_.decoder_jobs / extracting_);
     }
+    bool stopped = false;
     try {
-      const auto wrote = [this, work](std::int64_t bytes) { Wrote(*work, bytes); };
-      ExtractionStep(*work, jobs, wrote);
-      if (work->whole_needed
-              ? FetchWholeInstead(*work, wrote)
-              : work->prepared.outcome != PreparedFile::Outcome::kReady && work->resumed &&
-                    work->bad_content && RefetchWhole(*work, wrote)) {
-        ExtractionStep(*work, jobs, wrote);
-      }
+      ExtractionStep(*work, jobs, [this, work](std::int64_t bytes) { Wrote(*work, bytes); });
     } catch (const WorkStopped&) {
       // Stopped by Take or the destructor, which undo it.
+      stopped = true;
     }
-    work->journal.Close();
-    std::lock_guard<std::mutex> lock(mutex_);
-    --extracting_;
+    // The downloads stay on their own thread: a file fetched once more goes back to it.
+    const bool again = !stopped && NextStep(work->route) == InstallStep::kFetchAgain;
+    if (!again) work->journal.Close();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (again) fetch_again_.push_back(work);
+      --extracting_;
+    }
+    changed_.notify_all();
   }
 }
 
@@ -175,10 +204,10 @@ void InstallPipeline::Done() {
 // not extracted, unless it is the partial file of a failed or refused download, which the next
 // run takes up.
 void InstallPipeline::Undo(FileWork& work) {
-  if (work.made_fresh) platform::RemoveFile(work.file.Fresh());
+  if (work.made.fresh) platform::RemoveFile(work.file.Fresh());
   const bool keep =
-      work.prepared.outcome == PreparedFile::Outcome::kNotFetched || work.keep_download;
-  if (work.made_download && !keep) RemovePartialDownload(work.file.Download());
+      work.prepared.outcome == PreparedFile::Outcome::kNotFetched || work.made.keep_download;
+  if (work.made.download && !keep) RemovePartialDownload(work.file.Download());
 }
 
 }  // namespace tolvane

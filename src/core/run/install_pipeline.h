@@ -1,6 +1,7 @@
 #pragma once
-// The install of the queued files, worked ahead of the update worker: downloads one at a time in
-// queue order on a thread of their own, extractions and digest checks on every core into files
+// The install of the queued files, worked ahead of the update worker: every download on a thread
+// of its own, one at a time, in queue order save that a file fetched once more (see NextStep)
+// comes before any file not yet begun; extractions and digest checks on every core into files
 // beside their targets. The update worker takes the files in queue order and commits them; what a
 // file's work told reaches it as the work went, so the view sees what a one-at-a-time install
 // shows. Work ahead is bounded in files and in bytes on disk; a file waits while an earlier one
@@ -51,9 +52,19 @@ class InstallPipeline {
   void Done();
 
  private:
+  // The downloads' thread: each file's first downloads in queue order, then the downloads once more
+  // that files begun still ask for.
   void Downloads();
+  void FirstDownloads();
   // File i, whose description failed, ends the downloads with `reason` once it is next.
   void Undescribed(std::size_t i, Reason reason);
+  // Waits under `lock` until `ready` (true) or the pipeline stops (false), doing meanwhile the
+  // downloads once more that extractions ask for.
+  bool AwaitFetchingAgain(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready);
+  // Runs the work's fetches; then hands it to the extractions (first in line when `again`), or
+  // closes its journal when its outcome stands. False when its download failed, which ends the
+  // downloads; the work may be gone by then.
+  bool Fetch(FileWork& work, bool again);
   void Extractions();
   bool MayStart(const QueuedFile& file, std::size_t i) const;
   void Wrote(FileWork& work, std::int64_t bytes);
@@ -71,6 +82,7 @@ class InstallPipeline {
   std::size_t first_ = 0;
   std::atomic<std::int64_t> bytes_ahead_{0};  // written by the files in the window
   std::deque<FileWork*> downloaded_;          // waiting for their extraction, in order
+  std::deque<FileWork*> fetch_again_;         // made short of their content, to be fetched again
   int extracting_ = 0;
   bool stopping_ = false;
 

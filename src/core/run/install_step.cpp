@@ -103,7 +103,7 @@ bool CommitLine(RunContext& run, InstallPipeline& pipeline, std::size_t index,
     run.results.bytes += work.downloaded;
     queue_downloaded += work.downloaded;
     // The queue's total counted this file's parts; whole, it took more.
-    if (work.parts_given_up) {
+    if (work.PartsGivenUp()) {
       const std::int64_t more =
           work.downloaded - static_cast<std::int64_t>(work.file.delta->fetch.bytes);
       if (more > 0) run.QueueGrew(more);

@@ -24,9 +24,14 @@ std::string PathText(const FileWork& work) { return Cp1251ToUtf8(work.file.path)
 
 void GiveUp(FileWork& work, const std::string& why) {
   work.parts_note = texts::LogWholeInsteadLine(PathText(work), why);
-  work.parts_given_up = true;
-  work.by_parts = false;
   RemovePartialDownload(work.file.Download());
+}
+
+// The parts fetched did not make the file: what was made goes, and the .bz2 is fetched next.
+void Unusable(FileWork& work, const std::string& why) {
+  platform::RemoveFile(work.file.Fresh());
+  GiveUp(work, why);
+  work.route.at = InstallRoute::At::kPartsUnusable;
 }
 
 // Fetches one range of a pack to `write_at` of the download file; the failure's words when it
@@ -64,29 +69,29 @@ bool FetchParts(FileWork& work, const std::function<void(std::int64_t)>& wrote) 
   work.journal.GaugeMax(scale(total));
   // A leftover under the download's name, with a record of a whole download, is no part.
   RemovePartialDownload(work.file.Download());
-  work.made_download = true;
-  work.by_parts = true;
+  work.made.download = true;
   std::int64_t written = 0;
   std::int64_t received = 0;
   for (const chunking::PackRange& range : plan.fetch.ranges) {
     try {
       if (auto failed = FetchRange(work, range, written, received, scale, wrote)) {
         GiveUp(work, texts::delta::PartsNotFetched(*failed));
+        work.route = {.way = InstallRoute::Way::kWholeForPartsNotFetched};
         return false;
       }
     } catch (const EStreamError& error) {
       GiveUp(work, texts::delta::PartsNotFetched(error.what()));
+      work.route = {.way = InstallRoute::Way::kWholeForPartsNotFetched};
       return false;
     }
     written += static_cast<std::int64_t>(range.length);
   }
   work.journal.Progress(0);
+  work.route.at = InstallRoute::At::kFetched;
   return true;
 }
 
 void AssembleParts(FileWork& work, const std::function<void(std::int64_t)>& wrote) {
-  // Whatever ends it short of a ready file leaves the .bz2 to fetch.
-  work.whole_needed = true;
   const QueuedFile& file = work.file;
   const delta::DeltaPlan& plan = *file.delta;
   DiskBudget* const disk = file.disk;
@@ -99,14 +104,13 @@ void AssembleParts(FileWork& work, const std::function<void(std::int64_t)>& wrot
   std::optional<DiskBudget::Hold> room =
       disk ? disk->Take(FolderOf(file.target), plan.file_size) : std::nullopt;
   if (disk && !room) {
-    work.whole_needed = false;
-    work.by_parts = false;
+    work.route.at = InstallRoute::At::kEnded;
     RemovePartialDownload(file.Download());
     work.prepared = {PreparedFile::Outcome::kFailed,
                      reasons::DiskReserveReached(file.path, disk->Floor())};
     return;
   }
-  work.made_fresh = true;
+  work.made.fresh = true;
   MD5Digest digest{};
   try {
     std::uint64_t last = 0;
@@ -121,20 +125,21 @@ void AssembleParts(FileWork& work, const std::function<void(std::int64_t)>& wrot
         plan.way == delta::DeltaPlan::Way::kPatch ? delta::AssemblePatched : delta::AssembleFile;
     digest = assemble(plan, file.Download(), file.target, file.Fresh(), hooks);
   } catch (const delta::EPartsUnusable& error) {
-    platform::RemoveFile(file.Fresh());
-    return GiveUp(work, texts::delta::PartsDoNotCheck(error.what()));
+    return Unusable(work, texts::delta::PartsDoNotCheck(error.what()));
   } catch (const EStreamError& error) {
-    platform::RemoveFile(file.Fresh());
-    return GiveUp(work, texts::delta::PartsDoNotCheck(error.what()));
+    return Unusable(work, texts::delta::PartsDoNotCheck(error.what()));
+  } catch (const std::exception& error) {
+    // Whatever else ends the make short of the file leaves the .bz2 to fetch, as a fault of the
+    // parts would.
+    return Unusable(work, texts::delta::PartsDoNotCheck(error.what()));
   }
   if (DigestToHex(digest) != file.digest) {
-    platform::RemoveFile(file.Fresh());
-    return GiveUp(work, texts::delta::PartsDoNotCheck("MD5 " + DigestToHex(digest)));
+    return Unusable(work, texts::delta::PartsDoNotCheck("MD5 " + DigestToHex(digest)));
   }
   RemovePartialDownload(file.Download());
   work.parts_note =
       texts::LogByPartsLine(PathText(work), work.downloaded + plan.index_bytes, file.size);
-  work.whole_needed = false;
+  work.route.at = InstallRoute::At::kEnded;
   work.prepared = {PreparedFile::Outcome::kReady, {}};
 }
 

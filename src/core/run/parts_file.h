@@ -11,11 +11,12 @@
 
 namespace tolvane {
 
-// True when every range came; otherwise what came is removed.
+// True when every range came, the route at the make; otherwise what came is removed, and the route
+// turns to the .bz2.
 bool FetchParts(FileWork& work, const std::function<void(std::int64_t)>& wrote);
 
-// Sets the outcome kReady when the made file has the digest asked for; otherwise sets
-// `whole_needed`, with what was made and fetched removed. The file's size is first promised by
+// Sets the outcome kReady when the made file has the digest asked for; otherwise the route stands
+// at parts unusable, with what was made and fetched removed. The file's size is first promised by
 // its disk budget (none: no bound); a file it cannot promise fails with the disk's reserve as its
 // reason, what was fetched removed, for the whole file would need the same room.
 void AssembleParts(FileWork& work, const std::function<void(std::int64_t)>& wrote);

@@ -10,6 +10,7 @@
 #include "manifest/game_paths.h"
 #include "platform/files.h"
 #include "run/gauge_scale.h"
+#include "run/install_route.h"
 #include "run/parts_file.h"
 #include "run/run_log.h"
 #include "texts/failure_reasons.h"
@@ -50,7 +51,7 @@ FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& 
   std::int64_t received = 0;
   FetchResult result;
   try {
-    work.made_download = true;
+    work.made.download = true;
     result = FetchFileWithRetries(
         {.url = file.url,
          .local_path = file.Download(),
@@ -61,7 +62,7 @@ FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& 
          .servers = file.servers},
         {.begun =
              [&](std::int64_t kept) {
-               work.resumed = work.resumed || kept > 0;
+               work.route.resumed = work.route.resumed || kept > 0;
                if (kept == received) return;
                received = kept;
                work.journal.Progress(scale(received));
@@ -88,7 +89,7 @@ FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& 
   if (result.end == FetchResult::End::kRefused) {
     // The server refused the rest after every try: the line fails, what came stays for a later
     // run.
-    work.keep_download = true;
+    work.made.keep_download = true;
     throw ERunFailure(reasons::NotExtracted(file.path, file.url, result.status, {}));
   }
   if (result.end != FetchResult::End::kComplete) {
@@ -98,13 +99,36 @@ FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& 
   return result.end;
 }
 
+// The .bz2 fetched on the route's way: the make is next when it came whole, else the outcome
+// stands.
+void FetchWhole(FileWork& work, const std::function<void(std::int64_t)>& wrote) {
+  work.journal.Status(texts::kDownloading + work.file.path);
+  work.journal.GaugeMax(GaugeScale(work.file.size)(work.file.size));
+  bool complete = false;
+  try {
+    work.CheckStop();
+    MakeFolderOf(work.file);
+    complete = Fetch(work, wrote) == FetchResult::End::kComplete;
+  } catch (const ERunFailure& error) {
+    work.prepared = {PreparedFile::Outcome::kFailed, error.reason};
+  } catch (const std::exception& error) {
+    work.prepared = {PreparedFile::Outcome::kFailed, reasons::Unexpected(error.what())};
+  }
+  work.route.at = complete ? InstallRoute::At::kFetched : InstallRoute::At::kEnded;
+  // A download once more comes after its turn: a failure now is the file's alone.
+  if (!work.route.FirstDownload() && work.prepared.outcome == PreparedFile::Outcome::kNotFetched) {
+    work.prepared.outcome = PreparedFile::Outcome::kFailed;
+    RemovePartialDownload(work.file.Download());
+  }
+}
+
 // An extraction that failed: its fresh file goes, and the line fails with `why`.
 // `download_at_fault`: what was downloaded does not decode, rather than the local disk refused
 // (full, no rights, its reserve reached, a file in the way).
 void ExtractionFailed(FileWork& work, Reason why, bool download_at_fault) {
   platform::RemoveFile(work.file.Fresh());
   work.prepared = {PreparedFile::Outcome::kFailed, std::move(why)};
-  work.bad_content = download_at_fault;
+  work.route.at = download_at_fault ? InstallRoute::At::kBadContent : InstallRoute::At::kEnded;
 }
 
 }  // namespace
@@ -137,55 +161,42 @@ void FileWork::BeforeRetry(const std::string& failed, const std::string& why,
   CheckStop();
 }
 
-bool DownloadStep(FileWork& work, const std::function<void(std::int64_t)>& wrote) {
-  if (work.file.delta && !work.parts_given_up) {
-    work.CheckStop();
-    if (FetchParts(work, wrote)) return true;
+bool DownloadSteps(FileWork& work, const std::function<void(std::int64_t)>& wrote) {
+  for (;;) {
+    switch (NextStep(work.route)) {
+      case InstallStep::kFetchParts:
+        work.CheckStop();
+        FetchParts(work, wrote);
+        break;
+      case InstallStep::kFetchWhole:
+        FetchWhole(work, wrote);
+        break;
+      case InstallStep::kFetchAgain:
+        if (work.route.at == InstallRoute::At::kBadContent) {
+          work.retries.push_back(reasons::RefetchingWhole(WithoutCredentials(work.file.url)));
+        }
+        RemovePartialDownload(work.file.Download());
+        work.route = work.route.Again();
+        break;
+      case InstallStep::kMake:
+        return true;
+      case InstallStep::kNone:
+        return false;
+    }
   }
-  work.journal.Status(texts::kDownloading + work.file.path);
-  work.journal.GaugeMax(GaugeScale(work.file.size)(work.file.size));
-  try {
-    work.CheckStop();
-    MakeFolderOf(work.file);
-    return Fetch(work, wrote) == FetchResult::End::kComplete;
-  } catch (const ERunFailure& error) {
-    work.prepared = {PreparedFile::Outcome::kFailed, error.reason};
-  } catch (const std::exception& error) {
-    work.prepared = {PreparedFile::Outcome::kFailed, reasons::Unexpected(error.what())};
-  }
-  return false;
-}
-
-bool RefetchWhole(FileWork& work, const std::function<void(std::int64_t)>& wrote) {
-  work.retries.push_back(reasons::RefetchingWhole(WithoutCredentials(work.file.url)));
-  return FetchWholeInstead(work, wrote);
-}
-
-bool FetchWholeInstead(FileWork& work, const std::function<void(std::int64_t)>& wrote) {
-  work.whole_needed = false;
-  RemovePartialDownload(work.file.Download());
-  work.resumed = false;
-  work.bad_content = false;
-  if (DownloadStep(work, wrote)) return true;
-  // Its download already had its turn: a failure now is the file's alone.
-  if (work.prepared.outcome == PreparedFile::Outcome::kNotFetched) {
-    work.prepared.outcome = PreparedFile::Outcome::kFailed;
-    RemovePartialDownload(work.file.Download());
-  }
-  return false;
 }
 
 // The new content is extracted beside the target and checked before it may take the target's
 // place, so a bad or cut download never leaves the player with a damaged or missing file.
 void ExtractionStep(FileWork& work, int jobs, const std::function<void(std::int64_t)>& wrote) {
-  if (work.by_parts) return AssembleParts(work, wrote);
+  if (work.route.way == InstallRoute::Way::kByParts) return AssembleParts(work, wrote);
   const QueuedFile& file = work.file;
   work.journal.Status(texts::kExtracting + file.path);
   MD5Digest digest;
   std::optional<GaugeScale> scale;
   try {
     work.CheckStop();
-    work.made_fresh = true;
+    work.made.fresh = true;
     ExtractFile(file.Download(), file.Fresh(), {.disk = file.disk, .jobs = jobs},
                 {.gauge_max =
                      [&](std::int64_t maximum) {
@@ -224,12 +235,13 @@ void ExtractionStep(FileWork& work, int jobs, const std::function<void(std::int6
   }
   const std::string actual = DigestToHex(digest);
   if (actual != file.digest) {
-    work.bad_content = true;
+    work.route.at = InstallRoute::At::kBadContent;
     platform::RemoveFile(file.Fresh());
     work.prepared = {PreparedFile::Outcome::kFailed,
                      reasons::DigestMismatch(file.path, actual, file.digest)};
     return;
   }
+  work.route.at = InstallRoute::At::kEnded;
   work.prepared = {PreparedFile::Outcome::kReady, {}};
 }
 

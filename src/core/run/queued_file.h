@@ -1,7 +1,8 @@
 #pragma once
-// One queued file's work before it takes its target's place: the download of its .bz2 and the
-// extraction beside the target with the digest check. The install's threads run the steps; what a
-// step tells the player goes to the file's journal, and how it ended to its FileWork.
+// One queued file's work before it takes its target's place: the download of its .bz2 (or of its
+// parts) and the extraction beside the target with the digest check, along the file's route. The
+// install's threads run the steps: the downloads' thread the fetches, an extraction thread the
+// make; what a step tells the player goes to the file's journal, and how it ended to its FileWork.
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +15,7 @@
 
 #include "delta/delta_plan.h"
 #include "run/gauge_scale.h"
+#include "run/install_route.h"
 #include "run/line_journal.h"
 #include "texts/reason.h"
 #include "transfer/server_standing.h"
@@ -50,22 +52,24 @@ struct PreparedFile {
 // Thrown through a step when its work is to end unfinished; no failure of the file.
 struct WorkStopped {};
 
+// The work files a file's work made, which are removed unless they are handed on.
+struct MadeFiles {
+  bool download = false;       // the .bz2, or the parts
+  bool fresh = false;          // the fresh file
+  bool keep_download = false;  // the partial download stays for a later run
+};
+
 struct FileWork {
-  explicit FileWork(QueuedFile queued) : file(std::move(queued)) {}
+  explicit FileWork(QueuedFile queued)
+      : file(std::move(queued)), route(InstallRoute::Planned(file.delta != nullptr)) {}
   const QueuedFile file;
+  InstallRoute route;  // how the file comes, and how far its work went
   LineJournal journal;
   PreparedFile prepared;
   int http_status = 0;               // of the answer that was stored
   std::vector<std::string> retries;  // why each try that was repeated failed
-  bool made_download = false;        // this work made the .bz2
-  bool made_fresh = false;           // this work made the fresh file
-  bool resumed = false;              // the download took up a partial file of an earlier try
-  bool bad_content = false;          // the download did not extract to its content
-  bool keep_download = false;        // the partial download stays for a later run
-  bool by_parts = false;             // the download holds the planned parts, not the .bz2
-  bool parts_given_up = false;       // the parts could not be had or did not make the file
-  bool whole_needed = false;         // the parts did not make the file: the .bz2 is fetched next
-  std::string parts_note;            // how it came, for the log (UTF-8), when it had parts
+  MadeFiles made;
+  std::string parts_note;  // how it came, for the log (UTF-8), when it had parts
   std::atomic<bool> stop{false};
   std::atomic<std::int64_t> downloaded{0};  // bytes received
   std::atomic<std::int64_t> on_disk{0};     // bytes written, downloaded and extracted
@@ -79,6 +83,10 @@ struct FileWork {
   // is stopped meanwhile (WorkStopped).
   void BeforeRetry(const std::string& failed, const std::string& why,
                    std::chrono::milliseconds wait);
+  // The file was planned to come by parts and comes whole instead.
+  bool PartsGivenUp() const {
+    return file.delta != nullptr && route.way != InstallRoute::Way::kByParts;
+  }
   // BeforeRetry, as the transfers take it.
   auto RetryHook() {
     return [this](const std::string& failed, const std::string& why,
@@ -86,21 +94,15 @@ struct FileWork {
   }
 };
 
-// Downloads the file into its .bz2, taking up a partial one that an earlier try left, or, when it
-// is planned to come by parts, those parts (the .bz2 still when they cannot be had); true when
-// the extraction is next, else the outcome is set. `wrote(bytes)` runs after every chunk stored,
-// here and in the extraction. Throws only WorkStopped.
-bool DownloadStep(FileWork& work, const std::function<void(std::int64_t)>& wrote);
-// After an extraction that failed on the content of a download that was taken up: the bytes
-// kept from before may be of another file than the rest, so the file is downloaded whole once
-// more; true when the extraction is to run again. Throws only WorkStopped.
-bool RefetchWhole(FileWork& work, const std::function<void(std::int64_t)>& wrote);
-// After parts that did not make the file: it is downloaded whole; true when the extraction is to
-// run again. Throws only WorkStopped.
-bool FetchWholeInstead(FileWork& work, const std::function<void(std::int64_t)>& wrote);
-// Extracts the downloaded file into its fresh file and checks its digest, on `jobs` decoding
-// threads, within the file's disk budget; or makes it from its parts (and, when they do not make
-// it, sets `whole_needed` instead of an outcome). Sets the outcome. Throws only WorkStopped.
+// Runs the fetches that NextStep names (the parts, the .bz2, a download once more) until the make
+// is next (true) or the outcome stands (false). A .bz2 fetched takes up a partial one that an
+// earlier try left; parts that cannot be had give way to the .bz2. `wrote(bytes)` runs after
+// every chunk stored, here and in the make. The downloads' thread; throws only WorkStopped.
+bool DownloadSteps(FileWork& work, const std::function<void(std::int64_t)>& wrote);
+// The make: extracts the downloaded file into its fresh file and checks its digest, on `jobs`
+// decoding threads, within the file's disk budget; or makes it from its parts. Moves the route on:
+// ended with the outcome, or short of it for what was fetched, when NextStep may fetch once more.
+// An extraction thread; throws only WorkStopped.
 void ExtractionStep(FileWork& work, int jobs, const std::function<void(std::int64_t)>& wrote);
 
 }  // namespace tolvane

@@ -19,6 +19,13 @@ void LineJournal::Progress(std::int32_t value) { Add({Kind::kProgress, value, {}
 
 void LineJournal::Add(Entry entry) {
   std::lock_guard<std::mutex> lock(mutex_);
+  // Past the bound a step takes the place of the step before it: the gauge ends where it would
+  // have, only without every step on the way. Statuses and gauge maxima are always kept.
+  if (entry.kind == Kind::kProgress && entries_.size() >= kMostWaiting &&
+      entries_.back().kind == Kind::kProgress) {
+    entries_.back().value = entry.value;
+    return;
+  }
   const bool wake = entry.kind != Kind::kProgress;
   entries_.push_back(std::move(entry));
   if (wake) added_.notify_one();

@@ -1,8 +1,9 @@
 #pragma once
 // What the work on one queued file tells the player (its status texts and file-gauge steps), kept
 // in order until the update worker passes it on, so that work done ahead of its turn reaches the
-// view exactly as if it were done then. The work's threads add, one at a time; the update worker
-// drains.
+// view exactly as if it were done then (but for the gauge steps of a drainer far behind, which the
+// journal bounds by keeping only the last of a run of them). The work's threads add, one at a
+// time; the update worker drains.
 
 #include <condition_variable>
 #include <cstdint>
@@ -21,6 +22,11 @@ class LineJournal {
     std::int32_t value;  // of the gauge
     std::string text;    // the status
   };
+  // Gauge steps come with every chunk of a download (a KiB): a drainer this many entries behind (a
+  // slow view, a file worked ahead of its turn) would otherwise hold a step for every KiB of a
+  // body of any length.
+  static constexpr std::size_t kMostWaiting = 1 << 16;
+
   // Entries are passed on in batches, each as long as what had come.
   using Pass = std::function<void(const std::vector<Entry>& batch)>;
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "codec/chunk_index.h"
+#include "codec/frame_reader.h"
 #include "codec/md5.h"
 #include "platform/path.h"
 #include "publish/publisher.h"
@@ -49,9 +50,10 @@ chunking::ChunkIndex ReadBack(const fs::path& folder, const manifest::IndexName&
   return std::move(*index);
 }
 
-// The frame's chunks of the visit, each checked against its hash.
-std::string Take(const fs::path& folder, const chunking::ChunkIndex& index, const Visit& visit,
+// The frame's chunks of the visit, each checked against its hash by the decoder.
+std::string Take(const fs::path& folder, const chunking::FrameDecoder& decoder, const Visit& visit,
                  const std::string& fault) {
+  const chunking::ChunkIndex& index = decoder.Index();
   const chunking::Frame& frame = index.frames[visit.frame];
   const chunking::PackName& pack = index.packs[frame.pack];
   const fs::path file = folder / chunking::PackFileName(pack.hash);
@@ -66,21 +68,21 @@ std::string Take(const fs::path& folder, const chunking::ChunkIndex& index, cons
     in.SetPosition(static_cast<std::int64_t>(frame.offset));
     in.ReadBuffer(compressed.data(), static_cast<std::int32_t>(compressed.size()));
   }
-  const auto raw = chunking::DecodeFrame(compressed, frame.raw_length);
-  if (!raw) {
-    throw PublishError(fault + "a frame of " + chunking::PackFileName(pack.hash) + " at byte " +
-                       std::to_string(frame.offset) + " does not decode");
+  std::string raw;
+  try {
+    raw = decoder.Decode(visit.frame, compressed);
+  } catch (const chunking::EFrameUnusable& unusable) {
+    if (unusable.fault() == chunking::EFrameUnusable::Fault::kDoesNotDecode) {
+      throw PublishError(fault + "a frame of " + chunking::PackFileName(pack.hash) + " at byte " +
+                         std::to_string(frame.offset) + " does not decode");
+    }
+    throw PublishError(fault + "chunk " + std::to_string(unusable.chunk()) +
+                       " does not match its hash");
   }
   std::string chunks;
   for (std::size_t i = visit.first; i < visit.first + visit.count; ++i) {
     const chunking::ChunkPlace& chunk = index.chunks[i];
-    const std::string_view bytes =
-        std::string_view(*raw).substr(chunk.offset_in_frame, chunk.length);
-    if (chunking::HashChunk(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) !=
-        chunk.hash) {
-      throw PublishError(fault + "chunk " + std::to_string(i) + " does not match its hash");
-    }
-    chunks += bytes;
+    chunks += std::string_view(raw).substr(chunk.offset_in_frame, chunk.length);
   }
   return chunks;
 }
@@ -95,13 +97,14 @@ void VerifyIndex(const fs::path& folder, const manifest::IndexName& name, const 
     throw PublishError(fault + "its index is of another file");
   }
   const std::vector<Visit> visits = VisitsOf(index);
+  const chunking::FrameDecoder decoder(index);
   MD5Context md5;
   MD5Init(md5);
   std::uint64_t total = 0;
   try {
     RunInOrder(
         visits.size(), threads,
-        [&](std::size_t i) { return Take(folder, index, visits[i], fault); },
+        [&](std::size_t i) { return Take(folder, decoder, visits[i], fault); },
         [&](std::size_t, std::string& chunks) {
           MD5Update(md5, chunks.data(), static_cast<std::uint32_t>(chunks.size()));
           total += chunks.size();

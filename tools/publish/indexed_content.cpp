@@ -2,42 +2,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/path.h"
 #include "publish/publisher.h"
 #include "util/stream.h"
 
 namespace tolvane::publish {
-namespace {
-
-constexpr std::size_t kFramesKept = 4;
-
-}  // namespace
 
 IndexedContent::IndexedContent(std::filesystem::path folder, const chunking::ChunkIndex& index)
     : folder_(std::move(folder)),
       index_(index),
       starts_(chunking::ChunkOffsets(index)),
-      in_frame_(index.frames.size()) {
-  for (std::uint32_t i = 0; i < index.chunks.size(); ++i)
-    in_frame_[index.chunks[i].frame].push_back(i);
-}
+      frames_(index, [this](std::uint32_t number) { return Compressed(number); }) {}
 
-void IndexedContent::Check(std::uint32_t frame, const std::string& bytes,
-                           const std::string& pack) const {
-  for (const std::uint32_t i : in_frame_[frame]) {
-    const chunking::ChunkPlace& chunk = index_.chunks[i];
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data()) + chunk.offset_in_frame;
-    if (chunking::HashChunk(data, chunk.length) != chunk.hash) {
-      throw PublishError("a chunk of the earlier content in " + pack + " does not match its hash");
-    }
-  }
-}
-
-const std::string& IndexedContent::Frame(std::uint32_t number) {
-  for (const auto& [cached, bytes] : frames_) {
-    if (cached == number) return bytes;
-  }
+std::string IndexedContent::Compressed(std::uint32_t number) const {
   const chunking::Frame& frame = index_.frames[number];
   const std::string pack = chunking::PackFileName(index_.packs[frame.pack].hash);
   std::string compressed(frame.length, '\0');
@@ -48,12 +27,19 @@ const std::string& IndexedContent::Frame(std::uint32_t number) {
   } catch (const EStreamError& error) {
     throw PublishError("the earlier content's pack " + pack + " cannot be read: " + error.what());
   }
-  auto raw = chunking::DecodeFrame(compressed, frame.raw_length);
-  if (!raw)
-    throw PublishError("a frame of the earlier content's pack " + pack + " does not decode");
-  if (frames_.size() == kFramesKept) frames_.pop_front();
-  frames_.emplace_back(number, std::move(*raw));
-  return frames_.back().second;
+  return compressed;
+}
+
+const std::string& IndexedContent::Frame(std::uint32_t number) {
+  try {
+    return frames_.Frame(number);
+  } catch (const chunking::EFrameUnusable& error) {
+    const std::string pack = chunking::PackFileName(index_.packs[index_.frames[number].pack].hash);
+    if (error.fault() == chunking::EFrameUnusable::Fault::kDoesNotDecode) {
+      throw PublishError("a frame of the earlier content's pack " + pack + " does not decode");
+    }
+    throw PublishError("a chunk of the earlier content in " + pack + " does not match its hash");
+  }
 }
 
 void IndexedContent::Read(std::uint64_t offset, std::uint8_t* out, std::size_t size) {

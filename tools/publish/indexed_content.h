@@ -5,33 +5,34 @@
 // each other are the rule. One thread.
 
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "codec/chunk_index.h"
+#include "codec/frame_reader.h"
 
 namespace tolvane::publish {
 
 class IndexedContent {
  public:
   IndexedContent(std::filesystem::path folder, const chunking::ChunkIndex& index);
+  // Its frame reader reads through this object.
+  IndexedContent(const IndexedContent&) = delete;
+  IndexedContent& operator=(const IndexedContent&) = delete;
 
   std::uint64_t Size() const { return index_.file_size; }
   // Throws PublishError when a pack is missing, a frame does not decode or a chunk does not check.
   void Read(std::uint64_t offset, std::uint8_t* out, std::size_t size);
 
  private:
+  std::string Compressed(std::uint32_t number) const;
   const std::string& Frame(std::uint32_t number);
-  void Check(std::uint32_t frame, const std::string& bytes, const std::string& pack) const;
 
   std::filesystem::path folder_;
   const chunking::ChunkIndex& index_;
-  std::vector<std::uint64_t> starts_;                 // of each chunk in the content
-  std::vector<std::vector<std::uint32_t>> in_frame_;  // the index's chunks in each frame
-  std::deque<std::pair<std::uint32_t, std::string>> frames_;
+  std::vector<std::uint64_t> starts_;  // of each chunk in the content
+  chunking::FrameReader frames_;
 };
 
 }  // namespace tolvane::publish

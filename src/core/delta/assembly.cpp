@@ -1,56 +1,33 @@
 #include "delta/assembly.h"
 
 #include <algorithm>
-#include <deque>
 #include <optional>
 #include <utility>
 
 #include "codec/bzip2_stream.h"
 #include "codec/file_patch.h"
+#include "codec/frame_reader.h"
 #include "util/stream.h"
 
 namespace tolvane::delta {
 namespace {
 
-// The last frames decoded: the chunks of a file mostly come frame after frame, and a moved
-// region goes back only a little.
-class FrameCache {
- public:
-  FrameCache(const DeltaPlan& plan, TFileStream& fetched)
-      : plan_(plan), places_(FramePlaces(plan)), fetched_(fetched) {}
-
-  const std::string& Frame(std::uint32_t number) {
-    for (const auto& [cached, bytes] : frames_) {
-      if (cached == number) return bytes;
-    }
-    if (frames_.size() == kFramesKept) frames_.pop_front();
-    frames_.emplace_back(number, Decode(number));
-    return frames_.back().second;
-  }
-
- private:
-  static constexpr std::size_t kFramesKept = 4;
-
-  std::string Decode(std::uint32_t number) {
-    const chunking::Frame& frame = plan_.index.frames[number];
-    if (places_[number] < 0) throw EPartsUnusable("a frame that was not fetched is needed");
-    std::string compressed(frame.length, '\0');
-    try {
-      fetched_.SetPosition(places_[number]);
-      fetched_.ReadBuffer(compressed.data(), static_cast<std::int32_t>(frame.length));
-    } catch (const EStreamError& error) {
-      throw EPartsUnusable(std::string("the fetched parts cannot be read: ") + error.what());
-    }
-    std::optional<std::string> raw = chunking::DecodeFrame(compressed, frame.raw_length);
-    if (!raw) throw EPartsUnusable("a fetched frame does not decode to its length");
-    return std::move(*raw);
-  }
-
-  const DeltaPlan& plan_;
-  const std::vector<std::int64_t> places_;
-  TFileStream& fetched_;
-  std::deque<std::pair<std::uint32_t, std::string>> frames_;
-};
+// The fetched frames, read from the file of fetched ranges at their places.
+chunking::FrameReader FetchedFrames(const DeltaPlan& plan, TFileStream& fetched) {
+  return chunking::FrameReader(
+      plan.index, [&plan, &fetched, places = FramePlaces(plan)](std::uint32_t number) {
+        const chunking::Frame& frame = plan.index.frames[number];
+        if (places[number] < 0) throw EPartsUnusable("a frame that was not fetched is needed");
+        std::string compressed(frame.length, '\0');
+        try {
+          fetched.SetPosition(places[number]);
+          fetched.ReadBuffer(compressed.data(), static_cast<std::int32_t>(frame.length));
+        } catch (const EStreamError& error) {
+          throw EPartsUnusable(std::string("the fetched parts cannot be read: ") + error.what());
+        }
+        return compressed;
+      });
+}
 
 const std::uint8_t* Bytes(const std::string& text) {
   return reinterpret_cast<const std::uint8_t*>(text.data());
@@ -81,15 +58,16 @@ MD5Digest AssembleFile(const DeltaPlan& plan, const std::string& fetched, const 
   } catch (const EStreamError& error) {
     throw EPartsUnusable(std::string("a part cannot be opened: ") + error.what());
   }
-  std::optional<FrameCache> frames;
-  if (parts) frames.emplace(plan, *parts);
+  std::optional<chunking::FrameReader> frames;
+  if (parts) frames.emplace(FetchedFrames(plan, *parts));
   TFileStream out(fresh, TFileStream::Access::kCreate);
   TBufferedWriter writer(out, 1 << 20);
   MD5Context md5;
   MD5Init(md5);
   std::string kept;
   std::uint64_t written = 0;
-  for (const chunking::ChunkPlace& chunk : plan.index.chunks) {
+  for (std::size_t i = 0; i < plan.index.chunks.size(); ++i) {
+    const chunking::ChunkPlace& chunk = plan.index.chunks[i];
     const std::uint8_t* bytes = nullptr;
     if (const chunking::ChunkSpan* span = plan.local.Find(chunk.hash)) {
       kept.resize(span->length);
@@ -100,12 +78,19 @@ MD5Digest AssembleFile(const DeltaPlan& plan, const std::string& fetched, const 
         throw EPartsUnusable(std::string("the player's copy cannot be read: ") + error.what());
       }
       bytes = Bytes(kept);
+      if (chunking::HashChunk(bytes, chunk.length) != chunk.hash) {
+        throw EPartsUnusable("a chunk's bytes do not have its hash");
+      }
     } else {
       if (!frames) throw EPartsUnusable("a chunk is neither in the copy nor fetched");
-      bytes = Bytes(frames->Frame(chunk.frame)) + chunk.offset_in_frame;
-    }
-    if (chunking::HashChunk(bytes, chunk.length) != chunk.hash) {
-      throw EPartsUnusable("a chunk's bytes do not have its hash");
+      // The reader checked the frame's chunks as it decoded it.
+      try {
+        bytes = reinterpret_cast<const std::uint8_t*>(frames->Chunk(i).data());
+      } catch (const chunking::EFrameUnusable& error) {
+        throw EPartsUnusable(error.fault() == chunking::EFrameUnusable::Fault::kDoesNotDecode
+                                 ? "a fetched frame does not decode to its length"
+                                 : "a chunk's bytes do not have its hash");
+      }
     }
     MD5Update(md5, bytes, chunk.length);
     writer.WriteBuffer(bytes, static_cast<std::int32_t>(chunk.length));

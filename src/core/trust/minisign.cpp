@@ -119,6 +119,7 @@ std::optional<Signature> ParseSignature(std::string_view text, std::string* why)
   if (raw[0] != kEd || (raw[1] != kLegacyKind && raw[1] != kPrehashedKind)) {
     return Refuse(why, "the signature is of an unknown kind");
   }
+  signature.untrusted_comment = std::string((*lines)[0].substr(kUntrustedPrefix.size()));
   signature.prehashed = raw[1] == kPrehashedKind;
   std::copy(raw.begin() + 2, raw.begin() + 10, signature.key_id.begin());
   std::copy(raw.begin() + 10, raw.end(), signature.signature.begin());
@@ -163,17 +164,30 @@ std::string SignMessage(const SecretKey& key, std::string_view message,
   }
   std::array<unsigned char, 64> signature{};
   crypto_sign_detached(signature.data(), nullptr, signed_bytes, signed_size, key.key.data());
-  std::vector<std::uint8_t> raw = {kEd, prehashed ? kPrehashedKind : kLegacyKind};
-  raw.insert(raw.end(), key.key_id.begin(), key.key_id.end());
-  raw.insert(raw.end(), signature.begin(), signature.end());
+  Signature written;
+  written.untrusted_comment = " signature from tolvane-publish secret key";
+  written.prehashed = prehashed;
+  written.key_id = key.key_id;
+  std::copy(signature.begin(), signature.end(), written.signature.begin());
+  written.trusted_comment = trusted_comment;
   // The global signature binds the trusted comment to the signature, as Verify checks it.
   std::vector<unsigned char> bound(signature.begin(), signature.end());
   bound.insert(bound.end(), trusted_comment.begin(), trusted_comment.end());
-  std::array<unsigned char, 64> global{};
-  crypto_sign_detached(global.data(), nullptr, bound.data(), bound.size(), key.key.data());
-  return std::string(kUntrustedPrefix) + " signature from tolvane-publish secret key\n" +
-         Base64(raw.data(), raw.size()) + "\n" + std::string(kTrustedPrefix) + trusted_comment +
-         "\n" + Base64(global.data(), global.size()) + "\n";
+  crypto_sign_detached(written.global_signature.data(), nullptr, bound.data(), bound.size(),
+                       key.key.data());
+  return WriteSignature(written);
+}
+
+std::string WriteSignature(const Signature& signature) {
+  std::array<std::uint8_t, 74> raw{};
+  raw[0] = kEd;
+  raw[1] = signature.prehashed ? kPrehashedKind : kLegacyKind;
+  std::copy(signature.key_id.begin(), signature.key_id.end(), raw.begin() + 2);
+  std::copy(signature.signature.begin(), signature.signature.end(), raw.begin() + 10);
+  return std::string(kUntrustedPrefix) + signature.untrusted_comment + "\n" +
+         Base64(raw.data(), raw.size()) + "\n" + std::string(kTrustedPrefix) +
+         signature.trusted_comment + "\n" +
+         Base64(signature.global_signature.data(), signature.global_signature.size()) + "\n";
 }
 
 std::string KeyIdText(const KeyId& key_id) {

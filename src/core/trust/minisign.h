@@ -29,6 +29,7 @@ struct SecretKey {
 };
 
 struct Signature {
+  std::string untrusted_comment;  // the first line after "untrusted comment:", as it stands
   bool prehashed = false;
   KeyId key_id{};
   std::array<std::uint8_t, 64> signature{};
@@ -64,6 +65,11 @@ std::string SignMessage(const SecretKey& key, std::string_view message,
 // Standard base64, as every line of minisign's files carries its bytes (the publisher's secret key
 // files too).
 std::string Base64(const std::uint8_t* bytes, std::size_t size);
+
+// The signature file's text from its values: four lines ending in "\n", as minisign writes them.
+// A file that ParseSignature takes is written again byte for byte when its lines end in "\n" and
+// its base64 lines carry no blanks.
+std::string WriteSignature(const Signature& signature);
 
 // The key id as minisign prints it: upper-case hexadecimal, last byte first, no leading zeros.
 std::string KeyIdText(const KeyId& key_id);

@@ -9,9 +9,13 @@
 //   tolvane-bench roundtrip COUNT [GAP_US]
 //                                     median of COUNT notification round trips, in microseconds,
 //                                     sent back to back or GAP_US apart (the main side then sleeps)
-// Each prints its result and the process's peak resident memory.
+//   tolvane-bench free-port           a loopback TCP port free now, for a benchmark's server
+// The others print their result and the process's peak resident memory.
 
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -88,16 +92,36 @@ long PeakKiB() {
   return usage.ru_maxrss;
 }
 
+// A port the system gives a socket bound to 127.0.0.1 with port 0; 0 when it gives none.
+int FreeLoopbackPort() {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  const bool bound = listener >= 0 &&
+                     bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+  if (listener >= 0) close(listener);
+  return bound ? ntohs(address.sin_port) : 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: tolvane-bench md5 FILE | extract SRC DST [JOBS] | fetch URL DST [KIB] | "
-               "scan MANIFEST | roundtrip COUNT [GAP_US]\n");
+               "scan MANIFEST | roundtrip COUNT [GAP_US] | free-port\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "free-port") {
+    const int port = FreeLoopbackPort();
+    if (port == 0) return 1;
+    std::printf("%d\n", port);
+    return 0;
+  }
   if (argc < 3) return Usage();
   const std::string command = argv[1];
   if (command == "md5") {

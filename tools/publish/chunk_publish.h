@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "manifest/chunk_list.h"
+#include "delta_formats/chunk_list.h"
 #include "publish/chunk_store.h"
 #include "publish/publisher.h"
 #include "publish/revision_file.h"

@@ -5,8 +5,8 @@
 #include <optional>
 #include <thread>
 
-#include "codec/extraction.h"
-#include "codec/md5.h"
+#include "bzip2/extraction.h"
+#include "digest/md5.h"
 #include "manifest/game_paths.h"
 #include "platform/files.h"
 #include "run/gauge_scale.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/extraction.h"
+#include "bzip2/extraction.h"
 #include "run/run_log.h"
 #include "settings/settings_table.h"
 #include "trust/minisign.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bzip2/extraction.h"
-#include "run/run_log.h"
+#include "log/run_log.h"
 #include "settings/settings_table.h"
 #include "trust/minisign.h"
 #include "trust/trusted_comment.h"

@@ -124,8 +124,21 @@ check() {
   # The launcher's own version check: the default build asks 127.0.0.1:18531.
   mkdir -p "$work/version/test" "$work/client/system" "$work/game"
   printf '1.0.0\r\n' >"$work/version/test/version.txt"
-  "$run" "$package/tolvane-publish.exe" serve "$work/version" --port 18531 >"$work/version.log" 2>&1 &
-  pids+=($!)
+  # One port for the whole machine: copies of this check and of the Linux window test take turns
+  # by the same lock, and whatever else holds the port is waited out.
+  exec 4>"${TMPDIR:-/tmp}/tolvane-version-port-18531.lock"
+  flock -w 300 4 || { echo "check: port 18531 stayed locked" >&2; exit 1; }
+  local version_server
+  for _ in $(seq 1 60); do
+    "$run" "$package/tolvane-publish.exe" serve "$work/version" --port 18531 >"$work/version.log" 2>&1 &
+    version_server=$!
+    for _ in $(seq 1 300); do grep -q -e serving -e 'cannot listen' "$work/version.log" && break; sleep 0.1; done
+    grep -q serving "$work/version.log" && break
+    wait "$version_server" || true
+    sleep 1
+  done
+  grep -q serving "$work/version.log" || { echo "check: no version server on 18531" >&2; exit 1; }
+  pids+=($version_server)
   head -c 300000 /dev/urandom >"$work/client/system/l2.exe"
   echo "карта" >"$work/client/карта.dat"
   "$run" "$package/tolvane-publish.exe" build --client "$work/client" --out "$work/tree" --rev 3 \

@@ -15,8 +15,8 @@
 
 #include "platform/path.h"
 #include "platform/terminal.h"
-#include "publish/publisher.h"
-#include "publish/serve.h"
+#include "publish/serve/serve.h"
+#include "publish/tree/publisher.h"
 #include "trust/trusted_comment.h"
 #include "util/file_io.h"
 #include "util/integer.h"

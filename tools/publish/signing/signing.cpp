@@ -1,4 +1,4 @@
-#include "publish/signing.h"
+#include "publish/signing/signing.h"
 
 #include <sodium.h>
 
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "publish/publisher.h"
+#include "publish/tree/publisher.h"
 #include "trust/minisign.h"
 
 namespace tolvane::publish {

@@ -1,4 +1,4 @@
-#include "publish/tree_signature.h"
+#include "publish/signing/tree_signature.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "publish/glob.h"
+#include "publish/tree/glob.h"
 
 namespace tolvane::publish {
 

@@ -1,4 +1,4 @@
-#include "publish/serve.h"
+#include "publish/serve/serve.h"
 
 #include <httplib.h>
 
@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "platform/path.h"
-#include "publish/content_type.h"
+#include "publish/serve/content_type.h"
 
 namespace tolvane::publish {
 namespace {

@@ -1,4 +1,4 @@
-#include "publish/chunk_publish.h"
+#include "publish/chunks/chunk_publish.h"
 
 #include <map>
 #include <system_error>
@@ -7,9 +7,9 @@
 #include "codec/bzip2_stream.h"
 #include "codec/chunking.h"
 #include "platform/path.h"
-#include "publish/chunk_pack.h"
-#include "publish/chunk_verify.h"
-#include "publish/signed_file.h"
+#include "publish/chunks/chunk_pack.h"
+#include "publish/chunks/chunk_verify.h"
+#include "publish/signing/signed_file.h"
 #include "util/file_io.h"
 #include "util/hex.h"
 #include "util/stream.h"

@@ -1,4 +1,4 @@
-#include "publish/chunk_pack.h"
+#include "publish/chunks/chunk_pack.h"
 
 #include <sodium.h>
 
@@ -7,7 +7,7 @@
 #include "codec/bzip2_bytes.h"
 #include "codec/bzip2_stream.h"
 #include "platform/path.h"
-#include "publish/publisher.h"
+#include "publish/tree/publisher.h"
 
 namespace tolvane::publish {
 namespace fs = std::filesystem;

@@ -1,10 +1,10 @@
-#include "publish/patch_maker.h"
+#include "publish/patches/patch_maker.h"
 
 #include <algorithm>
 #include <array>
 #include <unordered_map>
 
-#include "publish/chunk_catalogue.h"
+#include "publish/chunks/chunk_catalogue.h"
 
 namespace tolvane::publish {
 namespace {

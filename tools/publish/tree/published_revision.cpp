@@ -1,4 +1,4 @@
-#include "publish/published_revision.h"
+#include "publish/tree/published_revision.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "publish/content_type.h"
+#include "publish/serve/content_type.h"
 
 #include <algorithm>
 #include <array>

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "manifest/chunk_list.h"
-#include "publish/revision_file.h"
+#include "publish/tree/revision_file.h"
 
 namespace tolvane::publish {
 

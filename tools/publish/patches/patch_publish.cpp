@@ -1,4 +1,4 @@
-#include "publish/patch_publish.h"
+#include "publish/patches/patch_publish.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,10 +10,10 @@
 #include "codec/chunking.h"
 #include "codec/file_patch.h"
 #include "platform/path.h"
-#include "publish/compress.h"
-#include "publish/indexed_content.h"
-#include "publish/patch_maker.h"
-#include "publish/signed_file.h"
+#include "publish/chunks/indexed_content.h"
+#include "publish/patches/patch_maker.h"
+#include "publish/signing/signed_file.h"
+#include "publish/tree/compress.h"
 #include "util/hex.h"
 #include "util/stream.h"
 #include "worker/work_pool.h"

@@ -1,9 +1,9 @@
-#include "publish/download_estimate.h"
+#include "publish/tree/download_estimate.h"
 
 #include <unordered_set>
 
 #include "codec/chunk_plan.h"
-#include "publish/chunk_catalogue.h"
+#include "publish/chunks/chunk_catalogue.h"
 
 namespace tolvane::publish {
 namespace {

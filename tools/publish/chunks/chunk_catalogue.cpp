@@ -1,4 +1,4 @@
-#include "publish/chunk_catalogue.h"
+#include "publish/chunks/chunk_catalogue.h"
 
 #include <cstring>
 #include <stdexcept>

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "publish/signing.h"
+#include "publish/signing/signing.h"
 
 namespace tolvane::publish {
 

@@ -1,11 +1,11 @@
-#include "publish/indexed_content.h"
+#include "publish/chunks/indexed_content.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "platform/path.h"
-#include "publish/publisher.h"
+#include "publish/tree/publisher.h"
 #include "util/stream.h"
 
 namespace tolvane::publish {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "publish/publisher.h"
+#include "publish/tree/publisher.h"
 
 namespace tolvane::publish {
 

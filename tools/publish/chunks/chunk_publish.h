@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "manifest/chunk_list.h"
-#include "publish/chunk_store.h"
-#include "publish/publisher.h"
-#include "publish/revision_file.h"
+#include "publish/chunks/chunk_store.h"
+#include "publish/tree/publisher.h"
+#include "publish/tree/revision_file.h"
 
 namespace tolvane::publish {
 

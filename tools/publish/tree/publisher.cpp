@@ -1,4 +1,4 @@
-#include "publish/publisher.h"
+#include "publish/tree/publisher.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,16 +11,16 @@
 #include "manifest/manifest.h"
 #include "platform/path.h"
 #include "platform/process.h"
-#include "publish/chunk_publish.h"
-#include "publish/chunk_store.h"
-#include "publish/compress.h"
-#include "publish/download_estimate.h"
-#include "publish/glob.h"
-#include "publish/manifest_path.h"
-#include "publish/patch_publish.h"
-#include "publish/published_revision.h"
-#include "publish/revision_file.h"
-#include "publish/signed_file.h"
+#include "publish/chunks/chunk_publish.h"
+#include "publish/chunks/chunk_store.h"
+#include "publish/patches/patch_publish.h"
+#include "publish/signing/signed_file.h"
+#include "publish/tree/compress.h"
+#include "publish/tree/download_estimate.h"
+#include "publish/tree/glob.h"
+#include "publish/tree/manifest_path.h"
+#include "publish/tree/published_revision.h"
+#include "publish/tree/revision_file.h"
 #include "util/file_io.h"
 #include "worker/work_pool.h"
 

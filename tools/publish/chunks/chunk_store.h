@@ -13,7 +13,7 @@
 
 #include "codec/chunk_index.h"
 #include "manifest/chunk_list.h"
-#include "publish/chunk_catalogue.h"
+#include "publish/chunks/chunk_catalogue.h"
 
 namespace tolvane::publish {
 

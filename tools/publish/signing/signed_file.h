@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "publish/publisher.h"
+#include "publish/tree/publisher.h"
 
 namespace tolvane::publish {
 

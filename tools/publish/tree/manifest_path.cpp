@@ -1,4 +1,4 @@
-#include "publish/manifest_path.h"
+#include "publish/tree/manifest_path.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "publish/chunk_verify.h"
+#include "publish/chunks/chunk_verify.h"
 
 #include <system_error>
 #include <vector>
@@ -7,7 +7,7 @@
 #include "codec/frame_reader.h"
 #include "codec/md5.h"
 #include "platform/path.h"
-#include "publish/publisher.h"
+#include "publish/tree/publisher.h"
 #include "util/file_io.h"
 #include "util/stream.h"
 #include "worker/work_pool.h"

@@ -1,10 +1,10 @@
-#include "publish/signed_file.h"
+#include "publish/signing/signed_file.h"
 
 #include <system_error>
 
 #include "codec/chunk_index.h"
 #include "platform/path.h"
-#include "publish/tree_signature.h"
+#include "publish/signing/tree_signature.h"
 #include "util/file_io.h"
 
 namespace tolvane::publish {

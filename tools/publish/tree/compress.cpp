@@ -1,4 +1,4 @@
-#include "publish/compress.h"
+#include "publish/tree/compress.h"
 
 #include <bzlib.h>
 

@@ -1,4 +1,4 @@
-#include "publish/chunk_store.h"
+#include "publish/chunks/chunk_store.h"
 
 #include <algorithm>
 #include <system_error>

@@ -89,6 +89,12 @@ struct FetchResult {
 // created or written (after removing what was written).
 FetchResult FetchFile(const FetchRequest& request, const FetchHooks& hooks);
 
+// Why a download that did not succeed failed, for the log (Windows-1251).
+std::string FetchFailureText(const FetchResult& result);
+
+using BeforeRetry = std::function<void(const std::string& url, const std::string& why,
+                                       std::chrono::milliseconds wait)>;
+
 // FetchFile, tried again after a failure that may pass: no connection, a time-out, a transfer that
 // broke or came too slowly, an answer 5xx or 429; not after a definite one (another status, a
 // failed certificate or redirect, a body too long). Up to HttpTimeouts::retries more tries, after
@@ -98,11 +104,6 @@ FetchResult FetchFile(const FetchRequest& request, const FetchHooks& hooks);
 // asked last, and one whose rest is over first but with a single try. Before each new try,
 // `before_retry(url, why, wait)` is told the URL that failed and why, and waits `wait` (it may
 // throw to stop).
-// Why a download that did not succeed failed, for the log (Windows-1251).
-std::string FetchFailureText(const FetchResult& result);
-
-using BeforeRetry = std::function<void(const std::string& url, const std::string& why,
-                                       std::chrono::milliseconds wait)>;
 FetchResult FetchFileWithRetries(const FetchRequest& request, const FetchHooks& hooks,
                                  const BeforeRetry& before_retry);
 

@@ -1,4 +1,4 @@
-#include "trust/patch_signature.h"
+#include "trust/full_client_signature.h"
 
 #include "texts/failure_reasons.h"
 #include "transfer/transfers.h"
@@ -6,9 +6,9 @@
 
 namespace tolvane {
 
-std::optional<Reason> PatchSignatureProblem(const std::string& url,
-                                            const std::vector<minisign::PublicKey>& keys,
-                                            const std::string& archive) {
+std::optional<Reason> FullClientSignatureProblem(const std::string& url,
+                                                 const std::vector<minisign::PublicKey>& keys,
+                                                 const std::string& archive) {
   const std::string signature_url = url + ".minisig";
   const SmallFile fetched = FetchSmallFile(signature_url, minisign::kMaxSignatureFile);
   const bool found = fetched.outcome == SmallFile::Outcome::kRead && fetched.status < 400;
@@ -20,11 +20,11 @@ std::optional<Reason> PatchSignatureProblem(const std::string& url,
   if (verdict.Accepted()) return {};
   switch (*verdict.refusal) {
     case TrustRefusal::kUnsigned:
-      return reasons::PatchSignatureNotFetched(signature_url);
+      return reasons::FullClientSignatureNotFetched(signature_url);
     case TrustRefusal::kUnreadable:
-      return reasons::PatchSignatureUnusable(verdict.why);
+      return reasons::FullClientSignatureUnusable(verdict.why);
     case TrustRefusal::kUnknownKey:
-      return reasons::PatchSignedByUnknownKey(minisign::KeyIdText(verdict.key_id));
+      return reasons::FullClientSignedByUnknownKey(minisign::KeyIdText(verdict.key_id));
     // Only the signature is asked of the archive; the rest cannot arise, and would not make it
     // the archive that was signed.
     case TrustRefusal::kAltered:
@@ -36,7 +36,7 @@ std::optional<Reason> PatchSignatureProblem(const std::string& url,
     case TrustRefusal::kSignedEarlier:
       break;
   }
-  return reasons::PatchSignatureMismatch();
+  return reasons::FullClientSignatureMismatch();
 }
 
 }  // namespace tolvane

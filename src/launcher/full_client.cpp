@@ -1,4 +1,4 @@
-#include "launcher/full_patch.h"
+#include "launcher/full_client.h"
 
 #include <vector>
 
@@ -10,7 +10,7 @@
 #include "transfer/resume_record.h"
 #include "transfer/transfer_meter.h"
 #include "transfer/transfers.h"
-#include "trust/patch_signature.h"
+#include "trust/full_client_signature.h"
 #include "util/cp1251.h"
 #include "util/local_path.h"
 #include "util/run_program.h"
@@ -26,7 +26,7 @@ std::string FileName(const std::string& path) {
 
 // The transfer and the signature check, on a thread of their own; what they tell reaches the view
 // on the main thread, progress a batch of chunks at a time.
-class PatchWorker : public WorkerThread {
+class FullClientWorker : public WorkerThread {
  public:
   struct Job {
     std::string url;
@@ -35,22 +35,23 @@ class PatchWorker : public WorkerThread {
     const std::atomic<bool>& cancel;
   };
 
-  PatchWorker(MainThread& main_thread, PatchDownloadView& view, Job job)
+  FullClientWorker(MainThread& main_thread, FullClientDownloadView& view, Job job)
       : main_thread_(main_thread), view_(view), job_(std::move(job)) {}
 
  protected:
   void Execute() override {
-    PatchDownloadEnd end;
+    FullClientDownloadEnd end;
     try {
-      end.fetched =
-          FetchPatchFile(job_.url, kPatchTarget, job_.agent, Hooks(), job_.cancel, &end.why);
+      end.fetched = FetchFullClientFile(job_.url, kFullClientTarget, job_.agent, Hooks(),
+                                        job_.cancel, &end.why);
       // With trusted keys, the archive goes to the patch script only when its signature verifies.
       if (end.fetched && !job_.cancel && !job_.trusted_keys.empty()) {
-        end.signature_problem = PatchSignatureProblem(job_.url, job_.trusted_keys, kPatchTarget);
+        end.signature_problem =
+            FullClientSignatureProblem(job_.url, job_.trusted_keys, kFullClientTarget);
       }
     } catch (const EStreamError& error) {
       end.fetched = false;
-      end.why = reasons::StreamFailed(FileAction::kWrite, kPatchTarget, error.SystemError(),
+      end.why = reasons::StreamFailed(FileAction::kWrite, kFullClientTarget, error.SystemError(),
                                       error.what());
     } catch (const std::exception& error) {
       end.fetched = false;
@@ -64,7 +65,7 @@ class PatchWorker : public WorkerThread {
   // A live bar still moves 50 times a second.
   static constexpr std::chrono::milliseconds kTick{20};
 
-  PatchDownloadHooks Hooks() {
+  FullClientDownloadHooks Hooks() {
     return {
         .step_by =
             [this](std::int32_t step) {
@@ -92,7 +93,7 @@ class PatchWorker : public WorkerThread {
   }
 
   MainThread& main_thread_;
-  PatchDownloadView& view_;
+  FullClientDownloadView& view_;
   const Job job_;
   std::int64_t position_ = 0;  // bytes in the file
   std::int64_t passed_ = 0;    // the position the view was last told
@@ -101,23 +102,23 @@ class PatchWorker : public WorkerThread {
 
 }  // namespace
 
-FullPatch::~FullPatch() { WorkerThread::AwaitGone(worker_); }
+FullClient::~FullClient() { WorkerThread::AwaitGone(worker_); }
 
-void FullPatch::SetDownloadLayout(bool downloading) {
+void FullClient::SetDownloadLayout(bool downloading) {
   state_.Button(MainButton::kPlay).Enabled = !downloading;
   state_.Button(MainButton::kCheck).Visible = !downloading;
   state_.Button(MainButton::kQuit).Visible = !downloading;
-  state_.Button(MainButton::kCancelPatch).Visible = downloading;
-  state_.PatchBar().visible = downloading;
+  state_.Button(MainButton::kCancelFullClient).Visible = downloading;
+  state_.FullClientBar().visible = downloading;
   state_.Changed();
 }
 
-void FullPatch::WindowClosing() {
+void FullClient::WindowClosing() {
   window_closing_ = true;
   cancel_download_ = true;
 }
 
-bool FullPatch::Download() {
+bool FullClient::Download() {
   if (running_) return false;
   running_ = true;
   try {
@@ -129,12 +130,12 @@ bool FullPatch::Download() {
   return true;
 }
 
-void FullPatch::Start() {
+void FullClient::Start() {
   cancel_download_ = false;
   window_closing_ = false;
   url_ = state_.Settings()[siPatchUrl];
   SetDownloadLayout(true);
-  MainWindowState::ProgressBar& bar = state_.PatchBar();
+  MainWindowState::ProgressBar& bar = state_.FullClientBar();
   bar.position = 0;
   bar.maximum = GetUrlSize(url_);
   bar.text.clear();
@@ -143,19 +144,19 @@ void FullPatch::Start() {
 
   meter_.emplace(bar.maximum);
   log_.emplace(launcher_texts::kFullClientLogName, url_);
-  PatchDownloadView& view = *this;
-  auto worker = std::make_shared<PatchWorker>(
+  FullClientDownloadView& view = *this;
+  auto worker = std::make_shared<FullClientWorker>(
       main_thread_, view,
-      PatchWorker::Job{.url = url_,
-                       .agent = FileName(platform::OwnExecutablePath()),
-                       .trusted_keys = state_.TrustedKeys,
-                       .cancel = cancel_download_});
+      FullClientWorker::Job{.url = url_,
+                            .agent = FileName(platform::OwnExecutablePath()),
+                            .trusted_keys = state_.TrustedKeys,
+                            .cancel = cancel_download_});
   worker_ = worker;
   worker->Start();
 }
 
-void FullPatch::Show(std::int64_t position, bool renew_text) {
-  MainWindowState::ProgressBar& shown = state_.PatchBar();
+void FullClient::Show(std::int64_t position, bool renew_text) {
+  MainWindowState::ProgressBar& shown = state_.FullClientBar();
   shown.position = position;
   const auto now = TransferMeter::Clock::now();
   meter_->Note(position, now);
@@ -168,31 +169,31 @@ void FullPatch::Show(std::int64_t position, bool renew_text) {
 }
 
 // Each try renews the line at once: it may have said why the download waited.
-void FullPatch::Begun(std::int64_t kept) {
+void FullClient::Begun(std::int64_t kept) {
   Show(kept, true);
   window_.progressed();
 }
 
-void FullPatch::Received(std::int64_t position) {
+void FullClient::Received(std::int64_t position) {
   Show(position, false);
   window_.progressed();
 }
 
-void FullPatch::Retrying(const std::string& url, const std::string& why,
-                         std::chrono::milliseconds wait) {
+void FullClient::Retrying(const std::string& url, const std::string& why,
+                          std::chrono::milliseconds wait) {
   log_->Retry(url, why);
   // While it waits, the bar says why it does not move.
   const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
-  state_.PatchBar().text = launcher_texts::PatchRetryWait(seconds);
+  state_.FullClientBar().text = launcher_texts::FullClientRetryWait(seconds);
   state_.Changed();
 }
 
-void FullPatch::Finished(const PatchDownloadEnd& end) {
+void FullClient::Finished(const FullClientDownloadEnd& end) {
   bool close = window_closing_;
   if (window_closing_) {
     // Kept when it has its record: the next start takes the download up where it stopped.
-    const bool kept = platform::FileExists(ResumeRecordPath(kPatchTarget));
-    if (!kept) platform::RemoveFile(kPatchTarget);
+    const bool kept = platform::FileExists(ResumeRecordPath(kFullClientTarget));
+    if (!kept) platform::RemoveFile(kFullClientTarget);
     log_->End(RunLog(),
               kept ? launcher_texts::kLogWindowClosedKept : launcher_texts::kLogWindowClosed);
   } else {
@@ -209,7 +210,7 @@ void FullPatch::Finished(const PatchDownloadEnd& end) {
   if (close) window_.close();
 }
 
-bool FullPatch::Conclude(const PatchDownloadEnd& end) {
+bool FullClient::Conclude(const FullClientDownloadEnd& end) {
   const std::string why = end.fetched ? std::string() : ReasonText(end.why);
   if (!end.fetched) {
     state_.ReportFailure(why);
@@ -219,26 +220,26 @@ bool FullPatch::Conclude(const PatchDownloadEnd& end) {
                       : end.fetched    ? launcher_texts::kLogDownloaded
                                        : Cp1251ToUtf8(why));
   if (end.signature_problem) {
-    platform::RemoveFile(kPatchTarget);
-    window_.message(Utf8ToCp1251(launcher_texts::kPatchSignatureRejected) +
+    platform::RemoveFile(kFullClientTarget);
+    window_.message(Utf8ToCp1251(launcher_texts::kFullClientSignatureRejected) +
                     ReasonText(*end.signature_problem));
     SetDownloadLayout(false);
     return false;
   }
   bool close = false;
   if (end.fetched && !cancel_download_) {
-    window_.message(Utf8ToCp1251(launcher_texts::kPatchDownloaded));
+    window_.message(Utf8ToCp1251(launcher_texts::kFullClientDownloaded));
     const SettingsTable& settings = state_.Settings();
     RunProgram(settings[siBaseDir] + LocalName(settings[siPatchBat]));
     close = true;
   } else {
-    window_.message(Utf8ToCp1251(launcher_texts::kPatchNotDownloaded));
+    window_.message(Utf8ToCp1251(launcher_texts::kFullClientNotDownloaded));
   }
   if (cancel_download_) {
-    const bool removed = platform::RemoveFile(kPatchTarget);
-    platform::RemoveFile(ResumeRecordPath(kPatchTarget));
-    window_.message(Utf8ToCp1251(removed ? launcher_texts::kPatchCancelledRemoved
-                                         : launcher_texts::kPatchCancelled));
+    const bool removed = platform::RemoveFile(kFullClientTarget);
+    platform::RemoveFile(ResumeRecordPath(kFullClientTarget));
+    window_.message(Utf8ToCp1251(removed ? launcher_texts::kFullClientCancelledRemoved
+                                         : launcher_texts::kFullClientCancelled));
   }
   SetDownloadLayout(false);
   return close;

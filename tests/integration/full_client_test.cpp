@@ -1,4 +1,4 @@
-#include "launcher/full_patch.h"
+#include "launcher/full_client.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-class FullPatchDownload : public testing::ServedSandbox {
+class FullClientDownload : public testing::ServedSandbox {
  protected:
   void SetUp() override {
     ServedSandbox::SetUp();
@@ -44,9 +44,9 @@ class FullPatchDownload : public testing::ServedSandbox {
   }
   // The download's part of a new start of the launcher.
   void NewWindow() {
-    patch_ = std::make_unique<FullPatch>(
+    full_client_ = std::make_unique<FullClient>(
         *state_, loop_,
-        FullPatch::Window{
+        FullClient::Window{
             .message = [this](const std::string& text) { messages_.push_back(Cp1251ToUtf8(text)); },
             .close = [this] { closed_ = true; },
             .progressed =
@@ -57,7 +57,7 @@ class FullPatchDownload : public testing::ServedSandbox {
   }
   void TearDown() override {
     fs::current_path(Root());
-    patch_.reset();
+    full_client_.reset();
     state_.reset();
     ServedSandbox::TearDown();
   }
@@ -69,53 +69,53 @@ class FullPatchDownload : public testing::ServedSandbox {
   // to close.
   bool RunDownload() {
     closed_ = false;
-    if (patch_->Download()) loop_.Run();
+    if (full_client_->Download()) loop_.Run();
     return closed_;
   }
   void ExpectIdleLayout() const {
     EXPECT_TRUE(state_->Button(MainButton::kPlay).Enabled);
     EXPECT_TRUE(state_->Button(MainButton::kCheck).Visible);
     EXPECT_TRUE(state_->Button(MainButton::kQuit).Visible);
-    EXPECT_FALSE(state_->Button(MainButton::kCancelPatch).Visible);
-    EXPECT_FALSE(state_->PatchBar().visible);
-    EXPECT_FALSE(patch_->Running());
+    EXPECT_FALSE(state_->Button(MainButton::kCancelFullClient).Visible);
+    EXPECT_FALSE(state_->FullClientBar().visible);
+    EXPECT_FALSE(full_client_->Running());
   }
 
   const std::string archive_ = testing::MixedBytes(5000);
   PlainMainLoop loop_;
   std::unique_ptr<MainWindowState> state_;
-  std::unique_ptr<FullPatch> patch_;
+  std::unique_ptr<FullClient> full_client_;
   std::function<void()> during_;
   Lines messages_;
   bool closed_ = false;
   const testing::StandInScript script_ = testing::FolderMarkScript("patch", "unpacked.txt");
 };
 
-TEST_F(FullPatchDownload, ACompleteDownloadStartsThePatchScriptAndClosesTheWindow) {
+TEST_F(FullClientDownload, ACompleteDownloadStartsThePatchScriptAndClosesTheWindow) {
   bool download_layout = false;
   during_ = [&] {
     download_layout = !state_->Button(MainButton::kPlay).Enabled &&
-                      state_->Button(MainButton::kCancelPatch).Visible;
+                      state_->Button(MainButton::kCancelFullClient).Visible;
   };
   EXPECT_TRUE(Download("/full.rar"));
   EXPECT_TRUE(download_layout);
   EXPECT_EQ(messages_, Lines{"Патч успешно скачался! Нажмите \"ОК\", чтобы начать распаковку."});
   EXPECT_TRUE(ReadFile("game/full_patch.rar") == archive_);
-  EXPECT_EQ(state_->PatchBar().maximum, 5000);
-  EXPECT_EQ(state_->PatchBar().position, 5000);
+  EXPECT_EQ(state_->FullClientBar().maximum, 5000);
+  EXPECT_EQ(state_->FullClientBar().position, 5000);
   EXPECT_TRUE(testing::WaitForFile(Path("game/unpacked.txt")));
   // The agent is the executable's file name, as the system spells it (".exe" on Windows).
   EXPECT_EQ(server_->Requests().back().agent,
             fs::path(platform::OwnExecutablePath()).filename().string());
 }
 
-TEST_F(FullPatchDownload, WithoutAContentLengthTheBarStaysEmptyAndTheDownloadCompletes) {
+TEST_F(FullClientDownload, WithoutAContentLengthTheBarStaysEmptyAndTheDownloadCompletes) {
   EXPECT_TRUE(Download("/chunked.rar"));
-  EXPECT_EQ(state_->PatchBar().maximum, 0);
+  EXPECT_EQ(state_->FullClientBar().maximum, 0);
   EXPECT_TRUE(ReadFile("game/full_patch.rar") == archive_);
 }
 
-TEST_F(FullPatchDownload, FailuresAndCancelsSayWhatHappenedAndRestoreTheLayout) {
+TEST_F(FullClientDownload, FailuresAndCancelsSayWhatHappenedAndRestoreTheLayout) {
   struct Case {
     std::string name;
     std::string path;
@@ -136,7 +136,7 @@ TEST_F(FullPatchDownload, FailuresAndCancelsSayWhatHappenedAndRestoreTheLayout) 
     messages_.clear();
     int blocks = 0;
     during_ = [&] {
-      if (++blocks == c.cancel_after) patch_->CancelDownload();
+      if (++blocks == c.cancel_after) full_client_->CancelDownload();
     };
     if (c.path.empty()) {
       state_->Settings().Set(siPatchUrl, "http://127.0.0.1:1/full.rar");
@@ -155,9 +155,9 @@ TEST_F(FullPatchDownload, FailuresAndCancelsSayWhatHappenedAndRestoreTheLayout) 
   EXPECT_EQ(messages_.size(), 1u);
 }
 
-TEST_F(FullPatchDownload, AStartDuringTheDownloadChangesNothing) {
+TEST_F(FullClientDownload, AStartDuringTheDownloadChangesNothing) {
   int starts = 0;
-  during_ = [&] { starts += patch_->Download() ? 100 : 1; };
+  during_ = [&] { starts += full_client_->Download() ? 100 : 1; };
   EXPECT_TRUE(Download("/full.rar"));
   EXPECT_GT(starts, 0);
   EXPECT_LT(starts, 100);
@@ -168,36 +168,36 @@ TEST_F(FullPatchDownload, AStartDuringTheDownloadChangesNothing) {
 
 // A full client archive is several GiB: its size is the bar's range. The server here declares
 // 3 GB and sends one byte, so the download then breaks as any cut one does.
-TEST_F(FullPatchDownload, AnArchivePast2GiBIsDownloadedWithItsSizeAsTheRange) {
+TEST_F(FullClientDownload, AnArchivePast2GiBIsDownloadedWithItsSizeAsTheRange) {
   server_->DeclareLength("/huge.rar", 3000000000u);
   WriteFile("www/huge.rar", "x");
   std::int64_t range = 0;
-  during_ = [&] { range = state_->PatchBar().maximum; };
+  during_ = [&] { range = state_->FullClientBar().maximum; };
   EXPECT_FALSE(Download("/huge.rar"));
   EXPECT_EQ(range, 3000000000);
   EXPECT_EQ(messages_, Lines{"Патч не скачался."});
-  EXPECT_FALSE(patch_->Running());
+  EXPECT_FALSE(full_client_->Running());
 }
 
-TEST_F(FullPatchDownload, ASizeThatIsNoNumberKeepsTheDownloadLayout) {
+TEST_F(FullClientDownload, ASizeThatIsNoNumberKeepsTheDownloadLayout) {
   server_->DeclareLength("/odd.rar", 9999999999999999999u);  // past 64 bits
   WriteFile("www/odd.rar", "x");
   EXPECT_THROW(Download("/odd.rar"), EConvertError);
   EXPECT_FALSE(state_->Button(MainButton::kPlay).Enabled);
-  EXPECT_TRUE(state_->Button(MainButton::kCancelPatch).Visible);
-  EXPECT_TRUE(state_->PatchBar().visible);
-  EXPECT_FALSE(patch_->Running());
+  EXPECT_TRUE(state_->Button(MainButton::kCancelFullClient).Visible);
+  EXPECT_TRUE(state_->FullClientBar().visible);
+  EXPECT_FALSE(full_client_->Running());
 }
 
 // Closed during the download, the window keeps what came when a later start can take it up (the
 // server said which file it is), and drops it otherwise.
-TEST_F(FullPatchDownload, ClosingTheWindowEndsTheDownloadQuietly) {
+TEST_F(FullClientDownload, ClosingTheWindowEndsTheDownloadQuietly) {
   server_->Drip("/slow.rar", 1000, std::chrono::milliseconds(20));
   WriteFile("www/slow.rar", archive_);
   for (const std::string path : {"/endless.rar", "/slow.rar"}) {
     int blocks = 0;
     during_ = [&] {
-      if (++blocks == 2) patch_->WindowClosing();
+      if (++blocks == 2) full_client_->WindowClosing();
     };
     EXPECT_TRUE(Download(path));  // the window may close now
     EXPECT_TRUE(messages_.empty());
@@ -211,7 +211,7 @@ TEST_F(FullPatchDownload, ClosingTheWindowEndsTheDownloadQuietly) {
 
 // A cut download keeps what came and says why it failed; the next start (a new window) asks only
 // for the rest, its bar starting where the cut left it, and shows received, total and speed.
-TEST_F(FullPatchDownload, ACutDownloadIsTakenUpByTheNextStart) {
+TEST_F(FullClientDownload, ACutDownloadIsTakenUpByTheNextStart) {
   server_->CutAfter("/full.rar", 2000);
   EXPECT_FALSE(Download("/full.rar"));
   EXPECT_EQ(messages_, Lines{"Патч не скачался."});
@@ -226,8 +226,8 @@ TEST_F(FullPatchDownload, ACutDownloadIsTakenUpByTheNextStart) {
   NewWindow();
   std::int64_t first_position = -1;
   state_->OnChange = [&] {
-    if (first_position < 0 && state_->PatchBar().position > 0) {
-      first_position = state_->PatchBar().position;
+    if (first_position < 0 && state_->FullClientBar().position > 0) {
+      first_position = state_->FullClientBar().position;
     }
   };
   EXPECT_TRUE(Download("/full.rar"));
@@ -235,19 +235,20 @@ TEST_F(FullPatchDownload, ACutDownloadIsTakenUpByTheNextStart) {
   EXPECT_EQ(first_position, 2000);
   EXPECT_TRUE(ReadFile("game/full_patch.rar") == archive_);
   EXPECT_FALSE(fs::exists(Path("game/full_patch.rar.tolvane-resume")));
-  EXPECT_EQ(state_->PatchBar().text.rfind("5 КБ из 5 КБ", 0), 0u) << state_->PatchBar().text;
+  EXPECT_EQ(state_->FullClientBar().text.rfind("5 КБ из 5 КБ", 0), 0u)
+      << state_->FullClientBar().text;
   EXPECT_TRUE(state_->FailureReasons().empty());
   EXPECT_EQ(messages_, Lines{"Патч успешно скачался! Нажмите \"ОК\", чтобы начать распаковку."});
 }
 
 // A cut that a retry mends: the bar says why it waits, then goes on from where the cut left it.
-TEST_F(FullPatchDownload, WhileARetryWaitsTheBarSaysWhy) {
+TEST_F(FullClientDownload, WhileARetryWaitsTheBarSaysWhy) {
   platform::SetHttpTimeouts(testing::LoopbackTimeouts(1));
   server_->CutAfter("/full.rar", 3000);
   server_->OnlyFor("/full.rar", 2);  // the size query and the first try
   Lines texts;
   state_->OnChange = [&] {
-    const std::string& text = state_->PatchBar().text;
+    const std::string& text = state_->FullClientBar().text;
     if (texts.empty() || texts.back() != text) texts.push_back(text);
   };
   EXPECT_TRUE(Download("/full.rar"));
@@ -261,7 +262,7 @@ TEST_F(FullPatchDownload, WhileARetryWaitsTheBarSaysWhy) {
 }
 
 // With a trusted key, the archive reaches the patch script only with a signature that fits it.
-TEST_F(FullPatchDownload, WithATrustedKeyOnlyASignedArchiveIsUnpacked) {
+TEST_F(FullClientDownload, WithATrustedKeyOnlyASignedArchiveIsUnpacked) {
   const testing::TestSigner signer;
   const testing::TestSigner stranger;
   state_->TrustedKeys = *minisign::ParsePublicKeyList(signer.PublicKeyLine());

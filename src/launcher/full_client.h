@@ -2,7 +2,7 @@
 // The download of the whole client archive into full_patch.rar, with the progress bar and the
 // cancel button, and the patch script started after a complete download. The transfer and the
 // signature check run on a worker thread of their own, which reports to this class on the main
-// thread while it waits (a PatchDownloadView); the main thread is never pumped from inside a
+// thread while it waits (a FullClientDownloadView); the main thread is never pumped from inside a
 // download. Main thread only, but for the worker.
 
 #include <atomic>
@@ -22,17 +22,17 @@
 
 namespace tolvane {
 
-// How a full patch download ended.
-struct PatchDownloadEnd {
+// How a full client download ended.
+struct FullClientDownloadEnd {
   bool fetched = false;                     // the archive was stored, or the download was cancelled
   Reason why;                               // why it was not
   std::optional<Reason> signature_problem;  // why a stored archive's signature was refused
 };
 
 // What the download's worker tells, each call on the main thread while the worker waits.
-class PatchDownloadView {
+class FullClientDownloadView {
  public:
-  virtual ~PatchDownloadView() = default;
+  virtual ~FullClientDownloadView() = default;
   // An answer began; `kept` bytes stay from an earlier try.
   virtual void Begun(std::int64_t kept) = 0;
   // The bytes the file holds now; sent a batch of chunks at a time.
@@ -40,10 +40,10 @@ class PatchDownloadView {
   // The try for `url` failed for `why`, and the next one follows after `wait`.
   virtual void Retrying(const std::string& url, const std::string& why,
                         std::chrono::milliseconds wait) = 0;
-  virtual void Finished(const PatchDownloadEnd& end) = 0;
+  virtual void Finished(const FullClientDownloadEnd& end) = 0;
 };
 
-class FullPatch : private PatchDownloadView {
+class FullClient : private FullClientDownloadView {
  public:
   // What the download needs of the window.
   struct Window {
@@ -56,10 +56,10 @@ class FullPatch : private PatchDownloadView {
     std::function<void()> ended = [] {};
   };
 
-  FullPatch(MainWindowState& state, MainThread& main_thread, Window window)
+  FullClient(MainWindowState& state, MainThread& main_thread, Window window)
       : state_(state), main_thread_(main_thread), window_(std::move(window)) {}
   // Waits until a download's worker is gone: it touches this object until its last report.
-  ~FullPatch();
+  ~FullClient();
 
   // Starts a download unless one is running; false when none was started. Errors of the size query
   // go to the caller (the error box) and leave the download layout in place.
@@ -82,9 +82,9 @@ class FullPatch : private PatchDownloadView {
   void Received(std::int64_t position) override;
   void Retrying(const std::string& url, const std::string& why,
                 std::chrono::milliseconds wait) override;
-  void Finished(const PatchDownloadEnd& end) override;
+  void Finished(const FullClientDownloadEnd& end) override;
   // What follows a download that ended with the window open; true when the window is to close.
-  bool Conclude(const PatchDownloadEnd& end);
+  bool Conclude(const FullClientDownloadEnd& end);
 
   MainWindowState& state_;
   MainThread& main_thread_;

@@ -14,7 +14,8 @@ namespace tolvane::sync {
 
 // Progress goes to `out` (redrawn in place when `interactive`), failures to standard error and
 // the log. The exit status: 0 when the archive was stored, checked and its script started.
-int RunFullPatch(const SettingsTable& settings, const std::vector<minisign::PublicKey>& keys,
-                 std::FILE* out, bool interactive);
+int RunFullClientDownload(const SettingsTable& settings,
+                          const std::vector<minisign::PublicKey>& keys, std::FILE* out,
+                          bool interactive);
 
 }  // namespace tolvane::sync

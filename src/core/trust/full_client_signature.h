@@ -12,12 +12,12 @@
 namespace tolvane {
 
 // The full client archive's name in the game folder, where the launcher and tolvane-sync keep it.
-inline constexpr const char* kPatchTarget = "full_patch.rar";
+inline constexpr const char* kFullClientTarget = "full_patch.rar";
 
 // Nothing when `archive`, downloaded from `url`, carries a valid signature by one of `keys`;
 // otherwise why not.
-std::optional<Reason> PatchSignatureProblem(const std::string& url,
-                                            const std::vector<minisign::PublicKey>& keys,
-                                            const std::string& archive);
+std::optional<Reason> FullClientSignatureProblem(const std::string& url,
+                                                 const std::vector<minisign::PublicKey>& keys,
+                                                 const std::string& archive);
 
 }  // namespace tolvane

@@ -1,4 +1,4 @@
-#include "sync/full_patch_command.h"
+#include "sync/full_client_command.h"
 
 #include <atomic>
 #include <chrono>
@@ -10,7 +10,7 @@
 #include "sync/sync_texts.h"
 #include "transfer/transfer_meter.h"
 #include "transfer/transfers.h"
-#include "trust/patch_signature.h"
+#include "trust/full_client_signature.h"
 #include "util/cp1251.h"
 #include "util/local_path.h"
 #include "util/printable.h"
@@ -25,9 +25,9 @@ constexpr std::chrono::milliseconds kRedrawEvery{100};
 constexpr std::chrono::seconds kPlainLineEvery{5};
 
 // The progress of the download on the terminal.
-class PatchProgress {
+class FullClientProgress {
  public:
-  PatchProgress(std::FILE* out, bool interactive, std::int64_t total)
+  FullClientProgress(std::FILE* out, bool interactive, std::int64_t total)
       : out_(out), interactive_(interactive), meter_(total) {}
 
   void Begun(std::int64_t kept) {
@@ -81,8 +81,9 @@ int Fail(DownloadLogBlock& log, const std::string& reason) {
 
 }  // namespace
 
-int RunFullPatch(const SettingsTable& settings, const std::vector<minisign::PublicKey>& keys,
-                 std::FILE* out, bool interactive) {
+int RunFullClientDownload(const SettingsTable& settings,
+                          const std::vector<minisign::PublicKey>& keys, std::FILE* out,
+                          bool interactive) {
   const std::string url = settings[siPatchUrl];
   DownloadLogBlock log(sync_texts::kFullClientLogName, url);
   if (url.empty()) return Fail(log, Utf8ToCp1251(sync_texts::kPatchUrlMissing));
@@ -91,11 +92,11 @@ int RunFullPatch(const SettingsTable& settings, const std::vector<minisign::Publ
                sync_texts::DownloadingFullClient(WithoutCredentials(url),
                                                  total > 0 ? SizeText(total) : std::string())
                    .c_str());
-  PatchProgress progress(out, interactive, total);
+  FullClientProgress progress(out, interactive, total);
   const std::atomic<bool> never_cancelled{false};  // Ctrl-C ends the process; what came stays
   Reason why;
-  const bool fetched = FetchPatchFile(
-      url, kPatchTarget, "tolvane-sync",
+  const bool fetched = FetchFullClientFile(
+      url, kFullClientTarget, "tolvane-sync",
       {.step_by = [&](std::int32_t bytes) { progress.Step(bytes); },
        .begun = [&](std::int64_t kept) { progress.Begun(kept); },
        .retrying =
@@ -113,12 +114,14 @@ int RunFullPatch(const SettingsTable& settings, const std::vector<minisign::Publ
   progress.End();
   if (!fetched) return Fail(log, ReasonText(why));
   if (!keys.empty()) {
-    if (const std::optional<Reason> problem = PatchSignatureProblem(url, keys, kPatchTarget)) {
-      platform::RemoveFile(kPatchTarget);
-      return Fail(log, Utf8ToCp1251(sync_texts::kPatchSignatureRejected) + ReasonText(*problem));
+    if (const std::optional<Reason> problem =
+            FullClientSignatureProblem(url, keys, kFullClientTarget)) {
+      platform::RemoveFile(kFullClientTarget);
+      return Fail(log,
+                  Utf8ToCp1251(sync_texts::kFullClientSignatureRejected) + ReasonText(*problem));
     }
   }
-  std::fprintf(out, "%s\n", sync_texts::kPatchDownloaded);
+  std::fprintf(out, "%s\n", sync_texts::kFullClientDownloaded);
   log.End(RunLog(), sync_texts::kLogDownloaded);
   if (settings[siPatchBat].empty()) return 0;
   std::fprintf(out, "%s\n", sync_texts::StartingScript(Cp1251ToUtf8(settings[siPatchBat])).c_str());

@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "codec/md5.h"
+#include "digest/md5.h"
 #include "manifest/manifest_reader.h"
 #include "run/run_downloads.h"
 #include "run/scan_step.h"

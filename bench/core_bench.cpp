@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "codec/chunk_plan.h"
-#include "codec/chunking.h"
+#include "delta_formats/chunk_plan.h"
+#include "delta_formats/chunking.h"
 #include "manifest/manifest_reader.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "codec/md5.h"
+#include "digest/md5.h"
 
 namespace {
 

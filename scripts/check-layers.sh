@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a file includes a header from a layer above its own. The layers, bottom up:
 #   core      src/core, itself in folders that each may use only the ones listed before it:
-#               platform, util, texts, settings, worker, codec, manifest, transfer, trust, delta, hosts, run
+#               platform, util, texts, log, settings, worker, digest, bzip2, manifest, delta_formats,
+#               transfer, trust, delta, hosts, run
 #             (no GUI, nothing above it)
 #   launcher  src/launcher: the launcher's logic without a window
 #   gui       src/gui: the wx front end, the only layer that may include a wx header
@@ -14,7 +15,8 @@ cd "$root"
 
 # The core's folders, bottom up: a folder may include its own headers and those of the folders
 # before it.
-core_folders=(platform util texts settings worker codec manifest transfer trust delta hosts run)
+core_folders=(platform util texts log settings worker digest bzip2 manifest delta_formats transfer
+  trust delta hosts run)
 
 core_rank() {  # core_rank FOLDER: its place in core_folders, or nothing for another folder
   local i

@@ -9,7 +9,7 @@
 #include "gui/news_engine.h"
 #include "gui/options_dialog.h"
 #include "gui/server_chooser.h"
-#include "run/run_log.h"
+#include "log/run_log.h"
 
 namespace tolvane {
 

@@ -2,7 +2,7 @@
 
 #include <wx/msgdlg.h>
 
-#include "run/run_log.h"
+#include "log/run_log.h"
 #include "util/cp1251.h"
 
 namespace tolvane {

@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "gui/news_engine.h"
-#include "run/run_log.h"
+#include "log/run_log.h"
 
 namespace tolvane {
 namespace {

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "launcher/launcher_texts.h"
+#include "log/run_log.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "run/run_log.h"
 #include "texts/failure_reasons.h"
 #include "transfer/resume_record.h"
 #include "transfer/transfer_meter.h"

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "launcher/main_window_state.h"
-#include "run/run_log.h"
+#include "log/run_log.h"
 #include "texts/reason.h"
 #include "transfer/transfer_meter.h"
 #include "worker/main_thread.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "codec/bzip2_decoder.h"
-#include "codec/bzip2_stream.h"
+#include "bzip2/bzip2_decoder.h"
+#include "bzip2/bzip2_stream.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "codec/chunk_index.h"
-#include "codec/chunk_plan.h"
+#include "delta_formats/chunk_index.h"
+#include "delta_formats/chunk_plan.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "manifest/chunk_list.h"
+#include "delta_formats/chunk_list.h"
 
 namespace {
 

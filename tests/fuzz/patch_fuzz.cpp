@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "codec/file_patch.h"
-#include "manifest/patch_list.h"
+#include "delta_formats/file_patch.h"
+#include "delta_formats/patch_list.h"
 #include "support/memory_stream.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/md5.h"
+#include "digest/md5.h"
 #include "platform/self_replace.h"
 #include "run/hosts_step.h"
 #include "run/self_step.h"

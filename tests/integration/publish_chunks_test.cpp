@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "codec/bzip2_bytes.h"
-#include "codec/chunk_index.h"
-#include "codec/chunking.h"
-#include "codec/file_patch.h"
-#include "manifest/chunk_list.h"
-#include "manifest/patch_list.h"
+#include "bzip2/bzip2_bytes.h"
+#include "delta_formats/chunk_index.h"
+#include "delta_formats/chunk_list.h"
+#include "delta_formats/chunking.h"
+#include "delta_formats/file_patch.h"
+#include "delta_formats/patch_list.h"
 #include "publish/signing/signing.h"
 #include "publish/tree/publisher.h"
 #include "support/bzip2_data.h"

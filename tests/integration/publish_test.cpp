@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "codec/bzip2_stream.h"
-#include "codec/md5.h"
+#include "bzip2/bzip2_stream.h"
+#include "digest/md5.h"
 #include "manifest/manifest_reader.h"
 #include "platform/http.h"
 #include "publish/serve/serve.h"

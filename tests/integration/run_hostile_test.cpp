@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/extraction.h"
+#include "bzip2/extraction.h"
 #include "platform/files.h"
 #include "support/bzip2_data.h"
 #include "support/digest.h"

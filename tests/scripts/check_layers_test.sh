@@ -27,9 +27,19 @@ run_case() {  # FILE INCLUDE EXPECTED(pass|fail)
 
 run_case src/core/run/run.cpp '"util/base.h"' pass
 run_case src/core/run/run.cpp '"launcher/startup.h"' fail
-run_case src/core/codec/md5.cpp '"platform/files.h"' pass
-run_case src/core/codec/md5.cpp '"codec/md5.h"' pass
-run_case src/core/codec/md5.cpp '"run/update_run.h"' fail
+run_case src/core/digest/md5.cpp '"platform/files.h"' pass
+run_case src/core/digest/md5.cpp '"digest/md5.h"' pass
+run_case src/core/digest/md5.cpp '"run/update_run.h"' fail
+run_case src/core/digest/md5.cpp '"bzip2/bzip2_stream.h"' fail
+run_case src/core/bzip2/extraction.cpp '"digest/md5.h"' pass
+run_case src/core/bzip2/extraction.cpp '"manifest/entries.h"' fail
+run_case src/core/manifest/entries.cpp '"bzip2/bzip2_stream.h"' pass
+run_case src/core/manifest/entries.cpp '"delta_formats/chunk_list.h"' fail
+run_case src/core/delta_formats/chunk_index.cpp '"bzip2/bzip2_bytes.h"' pass
+run_case src/core/delta_formats/chunk_list.cpp '"manifest/entries.h"' pass
+run_case src/core/delta_formats/chunk_index.cpp '"transfer/transfers.h"' fail
+run_case src/core/delta/assembly.cpp '"delta_formats/chunk_index.h"' pass
+run_case src/core/codec/md5.cpp '"util/base.h"' fail
 run_case src/core/transfer/transfers.cpp '"trust/minisign.h"' fail
 run_case src/core/trust/minisign.cpp '"transfer/transfers.h"' pass
 run_case src/core/delta/assembly.cpp '"trust/minisign.h"' pass

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "codec/md5.h"
+#include "digest/md5.h"
 
 namespace tolvane::testing {
 

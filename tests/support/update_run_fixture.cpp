@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "run/run_log.h"
+#include "log/run_log.h"
 #include "run/update_run.h"
 #include "support/bzip2_data.h"
 #include "support/digest.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/extraction.h"
+#include "bzip2/extraction.h"
 #include "support/served_sandbox.h"
 
 namespace tolvane::testing {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "codec/bzip2_block_decoder.h"
-#include "codec/bzip2_decoder.h"
-#include "codec/bzip2_stream.h"
+#include "bzip2/bzip2_block_decoder.h"
+#include "bzip2/bzip2_decoder.h"
+#include "bzip2/bzip2_stream.h"
 #include "support/bzip2_data.h"
 #include "support/bzip2_writer.h"
 #include "support/memory_stream.h"

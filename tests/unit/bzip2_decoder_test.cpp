@@ -1,4 +1,4 @@
-#include "codec/bzip2_decoder.h"
+#include "bzip2/bzip2_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/md5.h"
+#include "digest/md5.h"
 #include "support/bzip2_data.h"
 #include "support/sandbox.h"
 

@@ -1,4 +1,4 @@
-#include "codec/bzip2_stream.h"
+#include "bzip2/bzip2_stream.h"
 
 #include <gtest/gtest.h>
 

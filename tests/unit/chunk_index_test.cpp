@@ -1,4 +1,4 @@
-#include "codec/chunk_index.h"
+#include "delta_formats/chunk_index.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "codec/chunk_plan.h"
+#include "delta_formats/chunk_plan.h"
 #include "support/bzip2_data.h"
 
 namespace tolvane::chunking {

@@ -1,4 +1,4 @@
-#include "manifest/chunk_list.h"
+#include "delta_formats/chunk_list.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <tuple>
 
-#include "codec/chunk_index.h"
+#include "delta_formats/chunk_index.h"
 
 namespace tolvane::manifest {
 namespace {

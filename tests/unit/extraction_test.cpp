@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/bzip2_stream.h"
+#include "bzip2/bzip2_stream.h"
 #include "platform/files.h"
 #include "run/run_downloads.h"
 #include "support/bzip2_data.h"

@@ -1,4 +1,4 @@
-#include "codec/frame_reader.h"
+#include "delta_formats/frame_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/bzip2_bytes.h"
+#include "bzip2/bzip2_bytes.h"
 
 namespace tolvane::chunking {
 namespace {

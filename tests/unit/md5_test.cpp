@@ -1,4 +1,4 @@
-#include "codec/md5.h"
+#include "digest/md5.h"
 
 #include <gtest/gtest.h>
 

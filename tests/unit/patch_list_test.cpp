@@ -1,4 +1,4 @@
-#include "manifest/patch_list.h"
+#include "delta_formats/patch_list.h"
 
 #include <gtest/gtest.h>
 

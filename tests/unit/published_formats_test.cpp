@@ -15,13 +15,13 @@
 #include <string_view>
 #include <vector>
 
-#include "codec/bzip2_bytes.h"
-#include "codec/chunk_index.h"
-#include "codec/chunking.h"
-#include "codec/file_patch.h"
-#include "codec/md5.h"
-#include "manifest/chunk_list.h"
-#include "manifest/patch_list.h"
+#include "bzip2/bzip2_bytes.h"
+#include "delta_formats/chunk_index.h"
+#include "delta_formats/chunk_list.h"
+#include "delta_formats/chunking.h"
+#include "delta_formats/file_patch.h"
+#include "delta_formats/patch_list.h"
+#include "digest/md5.h"
 #include "support/memory_stream.h"
 #include "trust/minisign.h"
 #include "trust/trusted_comment.h"

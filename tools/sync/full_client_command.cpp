@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "log/run_log.h"
 #include "platform/files.h"
-#include "run/run_log.h"
 #include "sync/sync_texts.h"
 #include "transfer/transfer_meter.h"
 #include "transfer/transfers.h"

@@ -4,9 +4,9 @@
 #include <optional>
 #include <utility>
 
-#include "codec/bzip2_stream.h"
-#include "codec/file_patch.h"
-#include "codec/frame_reader.h"
+#include "bzip2/bzip2_stream.h"
+#include "delta_formats/file_patch.h"
+#include "delta_formats/frame_reader.h"
 #include "util/stream.h"
 
 namespace tolvane::delta {

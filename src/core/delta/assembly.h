@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "codec/md5.h"
 #include "delta/delta_plan.h"
+#include "digest/md5.h"
 
 namespace tolvane::delta {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "codec/chunk_index.h"
-#include "manifest/chunk_list.h"
-#include "manifest/patch_list.h"
+#include "delta_formats/chunk_index.h"
+#include "delta_formats/chunk_list.h"
+#include "delta_formats/patch_list.h"
 #include "trust/minisign.h"
 
 namespace tolvane::delta {

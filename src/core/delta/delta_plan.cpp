@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "codec/file_patch.h"
+#include "delta_formats/file_patch.h"
 
 namespace tolvane::delta {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "codec/chunk_index.h"
-#include "codec/chunk_plan.h"
 #include "delta/local_chunks.h"
-#include "manifest/patch_list.h"
+#include "delta_formats/chunk_index.h"
+#include "delta_formats/chunk_plan.h"
+#include "delta_formats/patch_list.h"
 
 namespace tolvane::delta {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/chunking.h"
+#include "delta_formats/chunking.h"
 
 namespace tolvane::delta {
 

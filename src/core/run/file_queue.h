@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "codec/md5.h"
+#include "digest/md5.h"
 #include "manifest/entries.h"
 #include "manifest/manifest_reader.h"
 

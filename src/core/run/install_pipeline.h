@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "codec/extraction.h"
+#include "bzip2/extraction.h"
 #include "run/line_journal.h"
 #include "run/queued_file.h"
 

@@ -1,6 +1,6 @@
 #include "run/manifest_step.h"
 
-#include "codec/extraction.h"
+#include "bzip2/extraction.h"
 #include "platform/files.h"
 #include "run/run_downloads.h"
 #include "run/signature_step.h"

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "codec/md5.h"
 #include "delta/assembly.h"
+#include "digest/md5.h"
 #include "platform/files.h"
 #include "run/gauge_scale.h"
 #include "texts/delta_texts.h"

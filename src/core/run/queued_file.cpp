@@ -5,14 +5,14 @@
 #include <optional>
 #include <thread>
 
-#include "codec/extraction.h"
-#include "codec/md5.h"
+#include "bzip2/extraction.h"
+#include "digest/md5.h"
+#include "log/run_log.h"
 #include "manifest/game_paths.h"
 #include "platform/files.h"
 #include "run/gauge_scale.h"
 #include "run/install_route.h"
 #include "run/parts_file.h"
-#include "run/run_log.h"
 #include "texts/failure_reasons.h"
 #include "texts/status_texts.h"
 #include "transfer/resume_record.h"

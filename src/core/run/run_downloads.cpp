@@ -3,7 +3,7 @@
 #include <optional>
 #include <thread>
 
-#include "codec/extraction.h"
+#include "bzip2/extraction.h"
 #include "run/gauge_scale.h"
 #include "run/gauge_steps.h"
 #include "transfer/transfers.h"

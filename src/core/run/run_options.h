@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "codec/extraction.h"
-#include "run/run_log.h"
+#include "bzip2/extraction.h"
+#include "log/run_log.h"
 #include "settings/settings_table.h"
 #include "trust/minisign.h"
 #include "trust/trusted_comment.h"

@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "codec/digest_prefetch.h"
+#include "digest/digest_prefetch.h"
 #include "manifest/manifest.h"
 #include "platform/files.h"
 #include "platform/path.h"

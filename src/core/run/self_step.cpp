@@ -1,6 +1,6 @@
 #include "run/self_step.h"
 
-#include "codec/md5.h"
+#include "digest/md5.h"
 #include "manifest/entries.h"
 #include "platform/file_handle.h"
 #include "platform/files.h"

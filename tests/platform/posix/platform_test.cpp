@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "codec/bzip2_decoder.h"
+#include "bzip2/bzip2_decoder.h"
 #include "hosts/hosts_file.h"
 #include "platform/desktop.h"
 #include "platform/file_handle.h"

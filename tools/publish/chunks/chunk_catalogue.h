@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "codec/chunk_index.h"
+#include "delta_formats/chunk_index.h"
 
 namespace tolvane::publish {
 

@@ -4,8 +4,8 @@
 
 #include <system_error>
 
-#include "codec/bzip2_bytes.h"
-#include "codec/bzip2_stream.h"
+#include "bzip2/bzip2_bytes.h"
+#include "bzip2/bzip2_stream.h"
 #include "platform/path.h"
 #include "publish/tree/publisher.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "codec/chunk_index.h"
+#include "delta_formats/chunk_index.h"
 #include "util/stream.h"
 
 namespace tolvane::publish {

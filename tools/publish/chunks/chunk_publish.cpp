@@ -4,8 +4,8 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "codec/bzip2_stream.h"
-#include "codec/chunking.h"
+#include "bzip2/bzip2_stream.h"
+#include "delta_formats/chunking.h"
 #include "platform/path.h"
 #include "publish/chunks/chunk_pack.h"
 #include "publish/chunks/chunk_verify.h"

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "manifest/chunk_list.h"
+#include "delta_formats/chunk_list.h"
 #include "publish/chunks/chunk_store.h"
 #include "publish/tree/publisher.h"
 #include "publish/tree/revision_file.h"

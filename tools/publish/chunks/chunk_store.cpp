@@ -4,8 +4,8 @@
 #include <system_error>
 #include <vector>
 
-#include "codec/file_patch.h"
-#include "manifest/patch_list.h"
+#include "delta_formats/file_patch.h"
+#include "delta_formats/patch_list.h"
 #include "platform/path.h"
 #include "util/file_io.h"
 #include "util/integer.h"

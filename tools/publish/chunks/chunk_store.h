@@ -11,8 +11,8 @@
 #include <set>
 #include <string>
 
-#include "codec/chunk_index.h"
-#include "manifest/chunk_list.h"
+#include "delta_formats/chunk_index.h"
+#include "delta_formats/chunk_list.h"
 #include "publish/chunks/chunk_catalogue.h"
 
 namespace tolvane::publish {

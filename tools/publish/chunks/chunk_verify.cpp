@@ -3,9 +3,9 @@
 #include <system_error>
 #include <vector>
 
-#include "codec/chunk_index.h"
-#include "codec/frame_reader.h"
-#include "codec/md5.h"
+#include "delta_formats/chunk_index.h"
+#include "delta_formats/frame_reader.h"
+#include "digest/md5.h"
 #include "platform/path.h"
 #include "publish/tree/publisher.h"
 #include "util/file_io.h"

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "manifest/chunk_list.h"
+#include "delta_formats/chunk_list.h"
 #include "publish/tree/revision_file.h"
 
 namespace tolvane::publish {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "codec/chunk_index.h"
-#include "codec/frame_reader.h"
+#include "delta_formats/chunk_index.h"
+#include "delta_formats/frame_reader.h"
 
 namespace tolvane::publish {
 

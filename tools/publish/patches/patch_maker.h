@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "codec/chunk_index.h"
-#include "codec/file_patch.h"
+#include "delta_formats/chunk_index.h"
+#include "delta_formats/file_patch.h"
 
 namespace tolvane::publish {
 

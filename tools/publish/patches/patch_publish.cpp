@@ -6,9 +6,9 @@
 #include <system_error>
 #include <utility>
 
-#include "codec/bzip2_stream.h"
-#include "codec/chunking.h"
-#include "codec/file_patch.h"
+#include "bzip2/bzip2_stream.h"
+#include "delta_formats/chunking.h"
+#include "delta_formats/file_patch.h"
 #include "platform/path.h"
 #include "publish/chunks/indexed_content.h"
 #include "publish/patches/patch_maker.h"

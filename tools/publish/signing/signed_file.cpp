@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "codec/chunk_index.h"
+#include "delta_formats/chunk_index.h"
 #include "platform/path.h"
 #include "publish/signing/tree_signature.h"
 #include "util/file_io.h"

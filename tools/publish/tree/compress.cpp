@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "codec/md5.h"
+#include "digest/md5.h"
 #include "util/stream.h"
 
 namespace tolvane::publish {

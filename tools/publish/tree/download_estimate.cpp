@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "codec/chunk_plan.h"
+#include "delta_formats/chunk_plan.h"
 #include "publish/chunks/chunk_catalogue.h"
 
 namespace tolvane::publish {

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "manifest/chunk_list.h"
-#include "manifest/patch_list.h"
+#include "delta_formats/chunk_list.h"
+#include "delta_formats/patch_list.h"
 #include "publish/chunks/chunk_store.h"
 #include "publish/tree/publisher.h"
 #include "publish/tree/revision_file.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "codec/bzip2_stream.h"
+#include "bzip2/bzip2_stream.h"
 #include "manifest/manifest.h"
 #include "platform/path.h"
 #include "util/integer.h"

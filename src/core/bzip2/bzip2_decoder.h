@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "codec/bzip2_blocks.h"
-#include "codec/bzip2_memory_stream.h"
-#include "codec/bzip2_stream.h"
+#include "bzip2/bzip2_blocks.h"
+#include "bzip2/bzip2_memory_stream.h"
+#include "bzip2/bzip2_stream.h"
 #include "util/stream.h"
 
 namespace tolvane {

@@ -1,12 +1,12 @@
-#include "codec/bzip2_bytes.h"
+#include "bzip2/bzip2_bytes.h"
 
 #include <bzlib.h>
 
 #include <limits>
 #include <vector>
 
-#include "codec/bzip2_memory_stream.h"
-#include "codec/bzip2_stream.h"
+#include "bzip2/bzip2_memory_stream.h"
+#include "bzip2/bzip2_stream.h"
 
 namespace tolvane {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "codec/md5.h"
+#include "digest/md5.h"
 #include "util/disk_floor.h"
 #include "util/errors.h"
 

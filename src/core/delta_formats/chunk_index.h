@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "codec/chunking.h"
-#include "codec/md5.h"
+#include "delta_formats/chunking.h"
+#include "digest/md5.h"
 
 namespace tolvane::chunking {
 

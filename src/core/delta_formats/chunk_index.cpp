@@ -1,9 +1,9 @@
-#include "codec/chunk_index.h"
+#include "delta_formats/chunk_index.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "codec/bzip2_bytes.h"
+#include "bzip2/bzip2_bytes.h"
 
 namespace tolvane::chunking {
 namespace {

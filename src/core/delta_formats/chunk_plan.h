@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "codec/chunk_index.h"
+#include "delta_formats/chunk_index.h"
 
 namespace tolvane::chunking {
 

@@ -1,4 +1,4 @@
-#include "codec/bzip2_blocks.h"
+#include "bzip2/bzip2_blocks.h"
 
 #include <array>
 

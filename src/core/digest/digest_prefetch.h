@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "codec/md5.h"
+#include "digest/md5.h"
 
 namespace tolvane {
 

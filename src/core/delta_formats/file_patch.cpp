@@ -1,4 +1,4 @@
-#include "codec/file_patch.h"
+#include "delta_formats/file_patch.h"
 
 #include <algorithm>
 #include <cstring>

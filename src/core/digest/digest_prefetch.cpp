@@ -1,4 +1,4 @@
-#include "codec/digest_prefetch.h"
+#include "digest/digest_prefetch.h"
 
 #include <algorithm>
 #include <iterator>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/md5.h"
+#include "digest/md5.h"
 #include "platform/file_handle.h"
 #include "platform/files.h"
 #include "platform/process.h"

@@ -1,4 +1,4 @@
-#include "codec/frame_reader.h"
+#include "delta_formats/frame_reader.h"
 
 #include <optional>
 

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codec/bzip2_block_decoder.h"
-#include "codec/bzip2_blocks.h"
+#include "bzip2/bzip2_block_decoder.h"
+#include "bzip2/bzip2_blocks.h"
 
 namespace tolvane::bzip2 {
 

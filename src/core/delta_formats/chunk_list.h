@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "codec/chunking.h"
+#include "delta_formats/chunking.h"
 
 namespace tolvane::manifest {
 

@@ -1,4 +1,4 @@
-#include "codec/chunk_plan.h"
+#include "delta_formats/chunk_plan.h"
 
 #include <algorithm>
 

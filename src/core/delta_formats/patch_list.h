@@ -17,7 +17,7 @@
 #include <string_view>
 #include <utility>
 
-#include "codec/chunking.h"
+#include "delta_formats/chunking.h"
 
 namespace tolvane::manifest {
 

@@ -1,4 +1,4 @@
-#include "manifest/revision_list.h"
+#include "delta_formats/revision_list.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "codec/bzip2_memory_stream.h"
+#include "bzip2/bzip2_memory_stream.h"
 
 namespace tolvane::bzip2 {
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "codec/chunk_index.h"
+#include "delta_formats/chunk_index.h"
 
 namespace tolvane::chunking {
 

@@ -1,4 +1,4 @@
-#include "codec/chunking.h"
+#include "delta_formats/chunking.h"
 
 #include <sodium.h>
 

@@ -1,4 +1,4 @@
-#include "codec/bzip2_block_decoder.h"
+#include "bzip2/bzip2_block_decoder.h"
 
 #include <algorithm>
 #include <array>

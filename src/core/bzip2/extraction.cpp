@@ -1,11 +1,11 @@
-#include "codec/extraction.h"
+#include "bzip2/extraction.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "codec/bzip2_decoder.h"
+#include "bzip2/bzip2_decoder.h"
 #include "platform/files.h"
 #include "util/disk_floor.h"
 #include "util/local_path.h"

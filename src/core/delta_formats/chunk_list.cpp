@@ -1,8 +1,8 @@
-#include "manifest/chunk_list.h"
+#include "delta_formats/chunk_list.h"
 
-#include "codec/chunk_index.h"
-#include "codec/md5.h"
-#include "manifest/revision_list.h"
+#include "delta_formats/chunk_index.h"
+#include "delta_formats/revision_list.h"
+#include "digest/md5.h"
 #include "util/hex.h"
 
 namespace tolvane::manifest {

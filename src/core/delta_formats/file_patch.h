@@ -18,7 +18,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "codec/md5.h"
+#include "digest/md5.h"
 #include "util/stream.h"
 
 namespace tolvane::patching {

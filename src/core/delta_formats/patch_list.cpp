@@ -1,9 +1,9 @@
-#include "manifest/patch_list.h"
+#include "delta_formats/patch_list.h"
 
 #include <vector>
 
-#include "codec/md5.h"
-#include "manifest/revision_list.h"
+#include "delta_formats/revision_list.h"
+#include "digest/md5.h"
 #include "util/hex.h"
 
 namespace tolvane::manifest {

@@ -1,4 +1,4 @@
-#include "codec/bzip2_decoder.h"
+#include "bzip2/bzip2_decoder.h"
 
 #include <bzlib.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "codec/bzip2_memory_stream.h"
+#include "bzip2/bzip2_memory_stream.h"
 #include "platform/process.h"
 
 namespace tolvane {

@@ -1,7 +1,7 @@
 #pragma once
 // The integer conversion of the manifest's values, sizes, numeric settings and the tools' options.
 // Two stricter readers keep their own: the revision's lists take decimal digits only
-// (manifest/revision_list.h), and the platform's HTTP backend, below this folder, reads a
+// (delta_formats/revision_list.h), and the platform's HTTP backend, below this folder, reads a
 // Content-Length itself.
 
 #include <cstdint>

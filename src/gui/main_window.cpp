@@ -44,10 +44,13 @@ const std::array<ButtonPlace, kMainButtonCount> kButtons = {{
      {555, 18, 150, 15},
      launcher_texts::kUpdateUpdaterLink,
      ButtonLook::kLink},
-    {MainButton::kFullPatch, {10, 18, 150, 15}, launcher_texts::kFullPatchLink, ButtonLook::kLink},
-    {MainButton::kCancelPatch,
+    {MainButton::kFullClient,
+     {10, 18, 150, 15},
+     launcher_texts::kFullClientLink,
+     ButtonLook::kLink},
+    {MainButton::kCancelFullClient,
      {575, 535, 101, 27},
-     launcher_texts::kCancelPatchButton,
+     launcher_texts::kCancelFullClientButton,
      ButtonLook::kWide},
 }};
 
@@ -82,9 +85,10 @@ MainWindow::MainWindow()
     : wxFrame(nullptr, wxID_ANY, "FormMain", wxDefaultPosition, kSkinSize,
               wxFRAME_SHAPED | wxBORDER_NONE),
       state_(main_thread_),
-      patch_(state_, main_thread_,
-             {.message = [this](const std::string& text) { ShowPlainMessage(this, Shown(text)); },
-              .close = [this] { Close(); }}),
+      full_client_(
+          state_, main_thread_,
+          {.message = [this](const std::string& text) { ShowPlainMessage(this, Shown(text)); },
+           .close = [this] { Close(); }}),
       buttons_(*this, skin_),
       drag_(*this),
       startup_timer_(this) {
@@ -149,10 +153,10 @@ void MainWindow::CreateControls() {
   state_.Button(MainButton::kUpdateUpdater).OnClick = [this] {
     Guarded([this] { OnUpdateUpdaterClicked(); });
   };
-  state_.Button(MainButton::kFullPatch).OnClick = [this] {
-    Guarded([this] { patch_.Download(); });
+  state_.Button(MainButton::kFullClient).OnClick = [this] {
+    Guarded([this] { full_client_.Download(); });
   };
-  state_.Button(MainButton::kCancelPatch).OnClick = [this] { patch_.CancelDownload(); };
+  state_.Button(MainButton::kCancelFullClient).OnClick = [this] { full_client_.CancelDownload(); };
   buttons_.Add(
       state_.ReasonsLink(), kReasonsLink,
       SkinnedButton(wxString::FromUTF8(launcher_texts::kFailureDetailsLink), ButtonLook::kLink));
@@ -161,9 +165,9 @@ void MainWindow::CreateControls() {
   };
   // Enter plays while the play button is there; Tab goes round the buttons in reading order.
   for (const MainButton button :
-       {MainButton::kFullPatch, MainButton::kUpdateUpdater, MainButton::kOptions,
+       {MainButton::kFullClient, MainButton::kUpdateUpdater, MainButton::kOptions,
         MainButton::kClose, MainButton::kPlay, MainButton::kCheck, MainButton::kQuit,
-        MainButton::kCancelPatch}) {
+        MainButton::kCancelFullClient}) {
     keys_.Add(state_.Button(button));
   }
   keys_.Default = &state_.Button(MainButton::kPlay);
@@ -262,9 +266,9 @@ void MainWindow::OnPaint(wxPaintEvent&) {
   }
   buttons_.Paint(dc);
   buttons_.PaintFocus(dc, keys_.Focused());
-  const MainWindowState::ProgressBar& bar = state_.PatchBar();
+  const MainWindowState::ProgressBar& bar = state_.FullClientBar();
   if (bar.visible) {
-    // The patch bar covers the status line, the gauges and their captions while it is shown.
+    // The full client bar covers the status line, the gauges and their captions while it is shown.
     const wxRect box(24, 504, 545, 57);
     dc.SetPen(wxPen(wxColour(201, 170, 106)));
     dc.SetBrush(*wxBLACK_BRUSH);
@@ -406,16 +410,16 @@ void MainWindow::Guarded(const std::function<void()>& handler) {
 }
 
 void MainWindow::OnClose(wxCloseEvent& event) {
-  if (patch_.Running() && event.CanVeto()) {
+  if (full_client_.Running() && event.CanVeto()) {
     // The download ends after its block and then closes the window itself.
-    patch_.WindowClosing();
+    full_client_.WindowClosing();
     event.Veto();
     return;
   }
   startup_timer_.Stop();
   // Closing the window ends the program; a run or a download still under way ends with the
   // process at once, and a later start takes up its work.
-  if (state_.WorkerRunning() || patch_.Running()) std::_Exit(0);
+  if (state_.WorkerRunning() || full_client_.Running()) std::_Exit(0);
   event.Skip();  // the frame is destroyed, and with it the settings table
 }
 

@@ -16,7 +16,7 @@
 #include "gui/skin.h"
 #include "gui/window_drag.h"
 #include "gui/wx_main_thread.h"
-#include "launcher/full_patch.h"
+#include "launcher/full_client.h"
 #include "launcher/keyboard_buttons.h"
 #include "launcher/main_window_state.h"
 #include "launcher/news_links.h"
@@ -80,7 +80,7 @@ class MainWindow : public wxFrame {
 
   WxMainThread main_thread_;
   MainWindowState state_;
-  FullPatch patch_;
+  FullClient full_client_;
   wxBitmap skin_;
   ButtonLayer buttons_;
   KeyboardButtons keys_;

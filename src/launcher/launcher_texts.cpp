@@ -9,7 +9,7 @@ std::string BrowserNotStarted(const std::string& url) {
          url;
 }
 
-std::string PatchRetryWait(std::int64_t seconds) {
+std::string FullClientRetryWait(std::int64_t seconds) {
   return "Нет связи с сервером, повтор через " + std::to_string(seconds) + " с";
 }
 

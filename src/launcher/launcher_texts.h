@@ -14,8 +14,8 @@ inline constexpr const char* kQuitButton = "Отмена";
 inline constexpr const char* kCloseButton = "×";
 inline constexpr const char* kOptionsLink = "Опции";
 inline constexpr const char* kUpdateUpdaterLink = "Обновить апдейтер";
-inline constexpr const char* kFullPatchLink = "Скачать полный патч";
-inline constexpr const char* kCancelPatchButton = "Отмена";
+inline constexpr const char* kFullClientLink = "Скачать полный патч";
+inline constexpr const char* kCancelFullClientButton = "Отмена";
 // Beside the failed run's status, opening the reasons.
 inline constexpr const char* kFailureDetailsLink = "Подробнее…";
 
@@ -50,14 +50,15 @@ inline constexpr const char* kVersionPrefix = "Версия: ";
 inline constexpr const char* kUpdaterVersionFileWhat = "файла версии апдейтера";
 
 // The full client download: the bar while it waits to try again, and the messages at its end.
-std::string PatchRetryWait(std::int64_t seconds);
+std::string FullClientRetryWait(std::int64_t seconds);
 // Followed by why the signature did not verify (Windows-1251).
-inline constexpr const char* kPatchSignatureRejected = "Патч не прошёл проверку подписи и удалён: ";
-inline constexpr const char* kPatchDownloaded =
+inline constexpr const char* kFullClientSignatureRejected =
+    "Патч не прошёл проверку подписи и удалён: ";
+inline constexpr const char* kFullClientDownloaded =
     "Патч успешно скачался! Нажмите \"ОК\", чтобы начать распаковку.";
-inline constexpr const char* kPatchNotDownloaded = "Патч не скачался.";
-inline constexpr const char* kPatchCancelledRemoved = "Закачка прервана, патч удален!";
-inline constexpr const char* kPatchCancelled = "Закачка прервана.";
+inline constexpr const char* kFullClientNotDownloaded = "Патч не скачался.";
+inline constexpr const char* kFullClientCancelledRemoved = "Закачка прервана, патч удален!";
+inline constexpr const char* kFullClientCancelled = "Закачка прервана.";
 
 // The full client download's block in the run log: what it fetched and how it ended.
 inline constexpr const char* kFullClientLogName = "полный клиент";

@@ -9,7 +9,7 @@ namespace tolvane {
 MainWindowState::MainWindowState(MainThread& main_thread) : main_thread_(main_thread) {
   status_ = Utf8ToCp1251(launcher_texts::kStartingStatus);
   version_ = Utf8ToCp1251(launcher_texts::kVersionUnknown);
-  Button(MainButton::kCancelPatch).Visible = false;
+  Button(MainButton::kCancelFullClient).Visible = false;
   reasons_link_.Visible = false;
 }
 

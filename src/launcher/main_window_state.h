@@ -24,17 +24,17 @@ namespace tolvane {
 // The main window's image buttons, in the order the window makes them: a later one lies over an
 // earlier one. Their captions are in launcher_texts.
 enum class MainButton {
-  kPlay,           // kPlayButton: the server chooser
-  kCheck,          // kCheckButton: an update run with the full check
-  kQuit,           // kQuitButton, under kCheck: closes the launcher
-  kClose,          // kCloseButton, the cross
-  kOptions,        // kOptionsLink: the options dialog
-  kUpdateUpdater,  // kUpdateUpdaterLink: the updater's update, forced while it is current
-  kFullPatch,      // kFullPatchLink: the full client archive
-  kCancelPatch,    // kCancelPatchButton, in kQuit's place while the full patch downloads
+  kPlay,              // kPlayButton: the server chooser
+  kCheck,             // kCheckButton: an update run with the full check
+  kQuit,              // kQuitButton, under kCheck: closes the launcher
+  kClose,             // kCloseButton, the cross
+  kOptions,           // kOptionsLink: the options dialog
+  kUpdateUpdater,     // kUpdateUpdaterLink: the updater's update, forced while it is current
+  kFullClient,        // kFullClientLink: the full client archive
+  kCancelFullClient,  // kCancelFullClientButton, in kQuit's place while the full client downloads
 };
 inline constexpr std::size_t kMainButtonCount =
-    static_cast<std::size_t>(MainButton::kCancelPatch) + 1;
+    static_cast<std::size_t>(MainButton::kCancelFullClient) + 1;
 
 class MainWindowState : public UpdateView {
  public:
@@ -60,15 +60,15 @@ class MainWindowState : public UpdateView {
   ImageButton& ReasonsLink() { return reasons_link_; }
   const ImageButton& ReasonsLink() const { return reasons_link_; }
 
-  // The bar of the full patch download.
+  // The bar of the full client download.
   struct ProgressBar {
     bool visible = false;
     std::int64_t maximum = 0;
     std::int64_t position = 0;
     std::string text;  // received of the total, speed and time left (UTF-8)
   };
-  ProgressBar& PatchBar() { return patch_bar_; }
-  const ProgressBar& PatchBar() const { return patch_bar_; }
+  ProgressBar& FullClientBar() { return full_client_bar_; }
+  const ProgressBar& FullClientBar() const { return full_client_bar_; }
   void Changed();
   // The news page has come: the panel shows it.
   void NewsNavigationCompleted();
@@ -119,7 +119,7 @@ class MainWindowState : public UpdateView {
   ImageButton reasons_link_;
   bool news_panel_visible_ = false;
   std::optional<std::string> news_failure_;
-  ProgressBar patch_bar_;
+  ProgressBar full_client_bar_;
   std::weak_ptr<WorkerThread> worker_;
   std::vector<std::string> failure_reasons_;
 };

@@ -30,12 +30,12 @@ const Lines kRewritten = {"ShowStatus Вношу изменения в Хост-
 
 class HostsFile : public testing::Sandbox {
  protected:
-  std::string Patch(const Lines& entries, Lines* shown = nullptr) {
+  std::string EditHosts(const Lines& entries, Lines* shown = nullptr) {
     testing::RecordingView view;
     const std::string error =
         testing::ErrorText(testing::RunOnWorker(view, [&](testing::ScriptedWorker& worker) {
           worker.options.hosts_folder = Path("etc").string();
-          PatchHostsFile(worker, entries);
+          EditHostsFile(worker, entries);
         }));
     if (shown) *shown = view.lines;
     return error;
@@ -45,13 +45,13 @@ class HostsFile : public testing::Sandbox {
 TEST_F(HostsFile, RewritesThroughAFileBesideItAndASecondRunChangesNothing) {
   WriteFile("etc/hosts", "127.0.0.1 localhost\n");
   Lines shown;
-  EXPECT_EQ(Patch({"10.0.0.1|login.example", "10.0.0.2|game.example"}, &shown), "");
+  EXPECT_EQ(EditHosts({"10.0.0.1|login.example", "10.0.0.2|game.example"}, &shown), "");
   const std::string once = ReadFile("etc/hosts");
   EXPECT_EQ(once, "127.0.0.1 localhost\r\n" + kOpen + "10.0.0.1\tlogin.example\r\n" +
                       "10.0.0.2\tgame.example\r\n" + kClose);
   EXPECT_EQ(shown, kRewritten);
   EXPECT_FALSE(fs::exists(Path("etc/hosts.tmp")));
-  Patch({"10.0.0.1|login.example", "10.0.0.2|game.example"}, &shown);
+  EditHosts({"10.0.0.1|login.example", "10.0.0.2|game.example"}, &shown);
   EXPECT_EQ(ReadFile("etc/hosts"), once);
   EXPECT_TRUE(shown.empty());
 }
@@ -59,23 +59,23 @@ TEST_F(HostsFile, RewritesThroughAFileBesideItAndASecondRunChangesNothing) {
 TEST_F(HostsFile, HostsMsnTakesThePlaceOfHostsWhenItExists) {
   WriteFile("etc/hosts", "untouched\n");
   WriteFile("etc/hosts.msn", "");
-  Patch({"10.0.0.1|login.example"});
+  EditHosts({"10.0.0.1|login.example"});
   EXPECT_EQ(ReadFile("etc/hosts"), "untouched\n");
   EXPECT_EQ(ReadFile("etc/hosts.msn"), kOpen + "10.0.0.1\tlogin.example\r\n" + kClose);
 }
 
 TEST_F(HostsFile, FailuresLeaveTheFileAsItWas) {
   WriteFile("etc/hosts", "1.1.1.1 login.example\n");
-  EXPECT_NE(Patch({"FAIL"}).find("FAIL"), std::string::npos);
+  EXPECT_NE(EditHosts({"FAIL"}).find("FAIL"), std::string::npos);
   EXPECT_EQ(ReadFile("etc/hosts"), "1.1.1.1 login.example\n");
   fs::permissions(Path("etc/hosts"), fs::perms::owner_read);
   Lines shown;
-  EXPECT_EQ(Patch({"10.0.0.1|login.example"}, &shown), "I/O error 13");
+  EXPECT_EQ(EditHosts({"10.0.0.1|login.example"}, &shown), "I/O error 13");
   EXPECT_TRUE(shown.empty());
   EXPECT_EQ(ReadFile("etc/hosts"), "1.1.1.1 login.example\n");
   fs::permissions(Path("etc/hosts"), fs::perms::owner_all);  // Windows keeps a read-only file
   fs::remove(Path("etc/hosts"));
-  EXPECT_NE(Patch({"10.0.0.1|login.example"}).find("Cannot open file"), std::string::npos);
+  EXPECT_NE(EditHosts({"10.0.0.1|login.example"}).find("Cannot open file"), std::string::npos);
 }
 
 class SelfReplacement : public testing::ServedSandbox {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/http.h"
-#include "publish/publisher.h"
+#include "publish/tree/publisher.h"
 #include "run/update_run.h"
 #include "support/bzip2_data.h"
 #include "support/cutting_proxy.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "publish/publisher.h"
-#include "publish/signing.h"
+#include "publish/signing/signing.h"
+#include "publish/tree/publisher.h"
 #include "run/update_run.h"
 #include "support/bzip2_data.h"
 #include "support/digest.h"

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "publish/publisher.h"
-#include "publish/signing.h"
+#include "publish/signing/signing.h"
+#include "publish/tree/publisher.h"
 #include "support/bzip2_data.h"
 #include "support/cutting_proxy.h"
 #include "support/nginx_server.h"

@@ -189,19 +189,20 @@ TEST_F(Transfers, GetUrlSizeReadsTheContentLength) {
   EXPECT_EQ(request.pragma, "no-cache");
 }
 
-TEST_F(Transfers, FetchPatchFileTellsEveryChunkAndStopsOnCancel) {
+TEST_F(Transfers, FetchFullClientFileTellsEveryChunkAndStopsOnCancel) {
   server_->Endless("/endless.rar");
   const std::string patch = Path("full_patch.rar").string();
   std::atomic<bool> cancel{false};
   std::size_t cancel_at_step = 0;  // 0: the player never cancels
   std::vector<std::int32_t> steps;
-  const PatchDownloadHooks hooks{.step_by = [&](std::int32_t step) {
+  const FullClientDownloadHooks hooks{.step_by = [&](std::int32_t step) {
     steps.push_back(step);
     if (steps.size() == cancel_at_step) cancel = true;  // the click, from the window's thread
   }};
   const auto stepped = [&] { return std::accumulate(steps.begin(), steps.end(), 0); };
 
-  EXPECT_TRUE(FetchPatchFile(server_->Url("/file.bin"), patch, "tolvane-updater", hooks, cancel));
+  EXPECT_TRUE(
+      FetchFullClientFile(server_->Url("/file.bin"), patch, "tolvane-updater", hooks, cancel));
   EXPECT_TRUE(ReadFile("full_patch.rar") == content_);
   EXPECT_EQ(stepped(), static_cast<int>(content_.size()));
   EXPECT_EQ(server_->Requests().back().agent, "tolvane-updater");
@@ -209,19 +210,20 @@ TEST_F(Transfers, FetchPatchFileTellsEveryChunkAndStopsOnCancel) {
   steps.clear();
   cancel_at_step = 5;
   EXPECT_TRUE(
-      FetchPatchFile(server_->Url("/endless.rar"), patch, "tolvane-updater", hooks, cancel));
+      FetchFullClientFile(server_->Url("/endless.rar"), patch, "tolvane-updater", hooks, cancel));
   EXPECT_EQ(steps.size(), 5u);  // the chunk in progress ends, then the loop stops
   EXPECT_EQ(std::filesystem::file_size(patch), static_cast<std::uintmax_t>(stepped()));
 
   cancel = false;
   cancel_at_step = 0;
   std::filesystem::remove(patch);
-  EXPECT_FALSE(FetchPatchFile(ClosedPortUrl(), patch, "tolvane-updater", hooks, cancel));
+  EXPECT_FALSE(FetchFullClientFile(ClosedPortUrl(), patch, "tolvane-updater", hooks, cancel));
   EXPECT_FALSE(Exists("full_patch.rar"));
 
   server_->CutAfter("/cut.rar", 3000);
   WriteFile("www/cut.rar", content_);
-  EXPECT_FALSE(FetchPatchFile(server_->Url("/cut.rar"), patch, "tolvane-updater", hooks, cancel));
+  EXPECT_FALSE(
+      FetchFullClientFile(server_->Url("/cut.rar"), patch, "tolvane-updater", hooks, cancel));
   EXPECT_TRUE(ReadFile("full_patch.rar") == content_.substr(0, 3000));
 }
 

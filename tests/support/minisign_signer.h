@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "publish/signing.h"
+#include "publish/signing/signing.h"
 #include "trust/minisign.h"
 
 namespace tolvane::testing {

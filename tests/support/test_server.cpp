@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "platform/path.h"
-#include "publish/content_type.h"
+#include "publish/serve/content_type.h"
 
 namespace tolvane::testing {
 

@@ -86,7 +86,7 @@ TEST(BZDecompressionStream, PositionRestartAndForwardSeeks) {
   stream.ReadBuffer(piece.data(), 10);
   EXPECT_EQ(piece.substr(0, 10), kData.substr(6000, 10));
   EXPECT_EQ(stream.Seek(10000, TStream::Origin::kBeginning), 10000);
-  EXPECT_EQ(stream.Seek32(0, TStream::Origin::kCurrent), 10000);
+  EXPECT_EQ(stream.Seek(0, TStream::Origin::kCurrent), 10000);
 
   EXPECT_EQ(stream.Seek(0, TStream::Origin::kBeginning), 0);
   EXPECT_EQ(ReadAll(stream, 777), kData);

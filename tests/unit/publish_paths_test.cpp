@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "publish/content_type.h"
-#include "publish/glob.h"
-#include "publish/manifest_path.h"
+#include "publish/serve/content_type.h"
+#include "publish/tree/glob.h"
+#include "publish/tree/manifest_path.h"
 
 namespace tolvane::publish {
 namespace {

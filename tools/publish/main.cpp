@@ -15,8 +15,8 @@
 
 #include "platform/path.h"
 #include "platform/terminal.h"
-#include "publish/publisher.h"
-#include "publish/serve.h"
+#include "publish/serve/serve.h"
+#include "publish/tree/publisher.h"
 #include "trust/trusted_comment.h"
 #include "util/file_io.h"
 #include "util/integer.h"
@@ -174,7 +174,9 @@ int Build(const std::vector<std::string>& args) {
       if (!keep || *keep < 1) return Fail("--keep-revisions: '" + value + "' is not 1 or more");
       options.keep_revisions = static_cast<std::size_t>(*keep);
     } else if (flag == "--threads") {
-      options.threads = static_cast<unsigned>(std::max(0, std::atoi(value.c_str())));
+      const auto threads = tolvane::ParseInteger(value);
+      if (!threads) return Fail("--threads: '" + value + "' is not a number of threads");
+      options.threads = static_cast<unsigned>(std::max(0, *threads));
     } else {
       return Fail("unknown option " + flag + " (see --help)");
     }
@@ -269,7 +271,13 @@ std::atomic<bool> interrupted{false};
 int Serve(const std::vector<std::string>& args) {
   if (args.empty()) return Fail("serve needs the tree's folder (see --help)");
   int port = 0;
-  if (args.size() == 3 && args[1] == "--port") port = std::atoi(args[2].c_str());
+  if (args.size() == 3 && args[1] == "--port") {
+    const auto number = tolvane::ParseInteger(args[2]);
+    if (!number || *number < 0 || *number > 65535) {
+      return Fail("--port: '" + args[2] + "' is not a port number");
+    }
+    port = *number;
+  }
   try {
     tolvane::publish::TreeServer server(tolvane::platform::FromPlatformName(args[0]), port);
     std::printf("serving %s at http://127.0.0.1:%d/ (Ctrl-C stops)\n", args[0].c_str(),

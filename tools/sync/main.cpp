@@ -12,7 +12,7 @@
 #include "run/update_run.h"
 #include "settings/download_settings.h"
 #include "settings/settings_table.h"
-#include "sync/full_patch_command.h"
+#include "sync/full_client_command.h"
 #include "sync/sync_texts.h"
 #include "sync/terminal_view.h"
 #include "texts/status_texts.h"
@@ -53,7 +53,7 @@ Usage: tolvane-sync [--dir FOLDER] [--full-check] [--hosts-only] [--hosts-dir FO
                       in parts (by default only its changed parts are fetched when the folder
                       has an older or damaged copy)
   --full-patch        instead of an update run, download the full client archive (PatchUrl)
-                      into full_patch.rar, check its signature (PatchUrl.minisig) when keys are
+                      into full_client.rar, check its signature (PatchUrl.minisig) when keys are
                       trusted, and start the patch script (PatchBat); a cut download, or one
                       stopped with Ctrl-C, is taken up where it stopped by the next run
 
@@ -76,7 +76,7 @@ int Fail(const std::string& message) {
 int main(int argc, char** argv) {
   bool full_check = false;
   bool hosts_only = false;
-  bool full_patch = false;
+  bool full_client = false;
   bool delta = true;
   // The build's keys: checked when it was configured, so they read.
   std::vector<tolvane::minisign::PublicKey> trusted_keys =
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--hosts-only") {
       hosts_only = true;
     } else if (arg == "--full-patch") {
-      full_patch = true;
+      full_client = true;
     } else if (arg == "--no-delta") {
       delta = false;
     } else if (arg == "--public-key" && i + 1 < argc) {
@@ -140,10 +140,10 @@ int main(int argc, char** argv) {
   tolvane::DownloadPace::Shared().SetBytesPerSecond(
       limit_rate.value_or(tolvane::LimitRateSetting(settings[tolvane::siBaseDir])) * 1024);
 
-  if (full_patch) {
+  if (full_client) {
     try {
-      return tolvane::sync::RunFullPatch(settings, trusted_keys, stdout,
-                                         tolvane::platform::PrepareTerminal(stdout));
+      return tolvane::sync::RunFullClientDownload(settings, trusted_keys, stdout,
+                                                  tolvane::platform::PrepareTerminal(stdout));
     } catch (const std::exception& error) {
       return Fail(error.what());
     }

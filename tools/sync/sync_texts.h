@@ -11,12 +11,13 @@ std::string DownloadingFullClient(const std::string& url, const std::string& siz
 std::string ResumingFrom(const std::string& size);
 // `reason` in UTF-8.
 std::string RetryingIn(const std::string& wait, const std::string& url, const std::string& reason);
-inline constexpr const char* kPatchDownloaded = "Патч успешно скачался!";
+inline constexpr const char* kFullClientDownloaded = "Патч успешно скачался!";
 std::string StartingScript(const std::string& script);
 inline constexpr const char* kSettingsNotFound = "ERROR: _settings.ini Not Found !";
 inline constexpr const char* kPatchUrlMissing = "В _settings.ini не задан PatchUrl.";
 // Followed by why the signature did not verify (Windows-1251).
-inline constexpr const char* kPatchSignatureRejected = "Патч не прошёл проверку подписи и удалён: ";
+inline constexpr const char* kFullClientSignatureRejected =
+    "Патч не прошёл проверку подписи и удалён: ";
 
 // The full client download's block in the run log: what it fetched and how it ended well.
 inline constexpr const char* kFullClientLogName = "полный клиент";

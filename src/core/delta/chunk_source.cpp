@@ -72,7 +72,7 @@ std::string SignatureRefusal(const ListRequest& request, RevisionList kind, cons
     case TrustRefusal::kUnknownKey:
     case TrustRefusal::kAltered:
       return texts::delta::ListSignatureRefused(kind, Shown(url),
-                                                "подпись не сходится с ключами лаунчера");
+                                                texts::delta::SignatureOfOtherKeys());
     // A list keeps no signed state of its own, so it is never older than one; were it, it would be
     // of another revision than the one asked for.
     case TrustRefusal::kOtherRevision:
@@ -81,11 +81,12 @@ std::string SignatureRefusal(const ListRequest& request, RevisionList kind, cons
       return texts::delta::ListOfOtherRevision(kind, verdict.comment.revision.value_or(-1),
                                                request.revision);
     case TrustRefusal::kOtherChannel:
-      return texts::delta::ListSignatureRefused(kind, Shown(url), "подписан для другого канала");
+      return texts::delta::ListSignatureRefused(kind, Shown(url),
+                                                texts::delta::SignedForOtherChannel());
     case TrustRefusal::kExpiryUnreadable:
     case TrustRefusal::kExpired:
       return texts::delta::ListSignatureRefused(kind, Shown(url),
-                                                "срок подписи истёк или не читается");
+                                                texts::delta::SignatureExpiredOrUnreadable());
   }
   return texts::delta::ListUnsigned(kind, Shown(url));
 }
@@ -159,14 +160,14 @@ IndexOutcome FetchChunkIndex(const std::vector<std::string>& bases, const manife
   if (static_cast<std::int64_t>(body.size()) != name.size ||
       chunking::HashChunk(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()) !=
           name.hash) {
-    return refuse("он не тот, что назван в списке");
+    return refuse(texts::delta::IndexNotTheOneListed());
   }
   std::string why;
   outcome.index = chunking::ReadIndexFile(body, &why);
   if (!outcome.index) return refuse(why);
   if (DigestToHex(outcome.index->md5) != digest) {
     outcome.index.reset();
-    return refuse("он описывает другой файл");
+    return refuse(texts::delta::IndexOfOtherFile());
   }
   outcome.bases = AnsweredFirst(bases, found.base);
   return outcome;

@@ -63,7 +63,7 @@ std::string HostsFilePath(const RunOptions& options) {
   return folder ? HostsFileIn(*folder) : std::string();
 }
 
-void PatchHostsFile(RunContext& run, const std::vector<std::string>& entries) {
+void EditHostsFile(RunContext& run, const std::vector<std::string>& entries) {
   const std::string target = HostsFilePath(run.options);
   if (target.empty()) return;
   const bool changed =
@@ -76,7 +76,7 @@ void PatchHostsFile(RunContext& run, const std::vector<std::string>& entries) {
 // but keeps the game files going.
 void ApplyHosts(RunContext& run, const std::vector<std::string>& entries) {
   try {
-    PatchHostsFile(run, entries);
+    EditHostsFile(run, entries);
   } catch (const EHostsEntryError&) {
     throw;  // a hosts section that is not usable ends the run
   } catch (const EInOutError& error) {

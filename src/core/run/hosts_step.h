@@ -10,14 +10,14 @@
 
 namespace tolvane {
 
-// The hosts file that PatchHostsFile changes (hosts.msn where there is one); empty when the system
+// The hosts file that EditHostsFile changes (hosts.msn where there is one); empty when the system
 // has none.
 std::string HostsFilePath(const RunOptions& options);
 
 // Brings the manifest's host names into the hosts file, showing what it does.
-void PatchHostsFile(RunContext& run, const std::vector<std::string>& entries);
+void EditHostsFile(RunContext& run, const std::vector<std::string>& entries);
 
-// PatchHostsFile, or the helper with the rights it needs; a hosts file that could not be changed
+// EditHostsFile, or the helper with the rights it needs; a hosts file that could not be changed
 // fails the run with its reason but keeps the game files going. An unusable hosts section ends the
 // run (ERunFailure).
 void ApplyHosts(RunContext& run, const std::vector<std::string>& entries);

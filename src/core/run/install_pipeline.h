@@ -1,13 +1,14 @@
 #pragma once
-// The install of the queued files, worked ahead of the update worker: every download on a thread
-// of its own, one at a time, in queue order save that a file fetched once more (see NextStep)
-// comes before any file not yet begun; extractions and digest checks on every core into files
-// beside their targets. The update worker takes the files in queue order and commits them; what a
-// file's work told reaches it as the work went, so the view sees what a one-at-a-time install
-// shows. Work ahead is bounded in files and in bytes on disk; a file waits while an earlier one
-// not yet committed may use one of its names. The first download that fails ends the downloads.
-// Destroying the pipeline stops its work promptly and removes what was made for files not
-// committed (a failed download's partial .bz2 stays, for the next run).
+// The install of the queued files, worked ahead of the update worker: the downloads on one
+// thread of the pipeline's, one at a time, in queue order save that a file fetched once more (see
+// NextStep) comes before any file not yet begun; extractions and digest checks on `workers`
+// threads (the run's --jobs, by default one per core) into files beside their targets. The update
+// worker takes the files in queue order and commits them; what a file's work told reaches it as the
+// work went, so the view sees what a one-at-a-time install shows. Work ahead is bounded in files
+// and in bytes on disk; a file waits while an earlier one not yet committed may use one of its
+// names. The first download that fails ends the downloads. Destroying the pipeline stops its work
+// promptly and removes what was made for files not committed (a failed download's partial .bz2
+// stays, for the next run).
 
 #include <atomic>
 #include <condition_variable>

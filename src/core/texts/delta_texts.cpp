@@ -65,6 +65,16 @@ std::string ListOfOtherRevision(RevisionList list, std::int64_t listed, std::int
          std::to_string(wanted);
 }
 
+std::string SignatureOfOtherKeys() { return "подпись не сходится с ключами лаунчера"; }
+
+std::string SignedForOtherChannel() { return "подписан для другого канала"; }
+
+std::string SignatureExpiredOrUnreadable() { return "срок подписи истёк или не читается"; }
+
+std::string IndexNotTheOneListed() { return "он не тот, что назван в списке"; }
+
+std::string IndexOfOtherFile() { return "он описывает другой файл"; }
+
 std::string PatchNotWorthIt() {
   return "новое содержимое почти не совпадает с прежним, заплатка не нужна";
 }

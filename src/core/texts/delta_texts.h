@@ -30,8 +30,15 @@ std::string ListUnusable(RevisionList list, const std::string& url, const std::s
 std::string ListUnsigned(RevisionList list, const std::string& url);
 std::string ListSignatureRefused(RevisionList list, const std::string& url, const std::string& why);
 std::string ListOfOtherRevision(RevisionList list, std::int64_t listed, std::int32_t wanted);
+// Why a list's signature is refused (the words after "signature").
+std::string SignatureOfOtherKeys();
+std::string SignedForOtherChannel();
+std::string SignatureExpiredOrUnreadable();
 std::string PatchNotWorthIt();
 std::string IndexUnusable(const std::string& url, const std::string& why);
+// Why an index is unusable (the words after its URL).
+std::string IndexNotTheOneListed();
+std::string IndexOfOtherFile();
 std::string LocalCopyUnreadable();
 std::string NotWorthIt(std::int64_t parts, std::int64_t whole);
 std::string PartsNotFetched(const std::string& why);

@@ -86,9 +86,9 @@ Reason FileNotFetched(const std::string& path, const std::string& url,
       .kind = ReasonKind::kFileNotFetched, .subject = path, .url = url, .http_failure = failure};
 }
 
-Reason PatchNotFetched(const std::string& url, int http_status,
-                       const platform::HttpFailure& failure) {
-  return {.kind = ReasonKind::kPatchNotFetched,
+Reason FullClientNotFetched(const std::string& url, int http_status,
+                            const platform::HttpFailure& failure) {
+  return {.kind = ReasonKind::kFullClientNotFetched,
           .url = url,
           .http_status = http_status,
           .http_failure = failure};
@@ -249,19 +249,19 @@ Reason ManifestOtherChannel(const std::string& channel, const std::string& ours)
   return {.kind = ReasonKind::kManifestOtherChannel, .channel = channel, .our_channel = ours};
 }
 
-Reason PatchSignatureNotFetched(const std::string& signature_url) {
-  return {.kind = ReasonKind::kPatchSignatureNotFetched, .url = signature_url};
+Reason FullClientSignatureNotFetched(const std::string& signature_url) {
+  return {.kind = ReasonKind::kFullClientSignatureNotFetched, .url = signature_url};
 }
 
-Reason PatchSignatureUnusable(const std::string& why) {
-  return {.kind = ReasonKind::kPatchSignatureUnusable, .system_text = why};
+Reason FullClientSignatureUnusable(const std::string& why) {
+  return {.kind = ReasonKind::kFullClientSignatureUnusable, .system_text = why};
 }
 
-Reason PatchSignedByUnknownKey(const std::string& key_id) {
-  return {.kind = ReasonKind::kPatchSignedByUnknownKey, .subject = key_id};
+Reason FullClientSignedByUnknownKey(const std::string& key_id) {
+  return {.kind = ReasonKind::kFullClientSignedByUnknownKey, .subject = key_id};
 }
 
-Reason PatchSignatureMismatch() { return {.kind = ReasonKind::kPatchSignatureMismatch}; }
+Reason FullClientSignatureMismatch() { return {.kind = ReasonKind::kFullClientSignatureMismatch}; }
 
 Reason HostsNotMapped(const std::string& hosts_path, int error_code, const std::string& what,
                       RightsOutcome rights, const std::string& detail, int exit_code,

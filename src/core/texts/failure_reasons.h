@@ -22,8 +22,8 @@ Reason FileNotFetched(const std::string& path, const std::string& url,
                       const platform::HttpFailure& failure);
 // The full client archive: an error status (`http_status` 400 or more), or else `failure`. What
 // came is kept for the next try to take up.
-Reason PatchNotFetched(const std::string& url, int http_status,
-                       const platform::HttpFailure& failure);
+Reason FullClientNotFetched(const std::string& url, int http_status,
+                            const platform::HttpFailure& failure);
 // `http_status` is the status of the answer that was stored; an error page is named as such.
 Reason NotExtracted(const std::string& what, const std::string& url, int http_status,
                     const std::string& error);
@@ -105,9 +105,9 @@ std::string AnswerNotTheRange(int status);
 std::string RefetchingWhole(const std::string& url);
 
 // Why the full client archive's signature was refused, read after the front end's own words.
-Reason PatchSignatureNotFetched(const std::string& signature_url);
-Reason PatchSignatureUnusable(const std::string& why);
-Reason PatchSignedByUnknownKey(const std::string& key_id);
-Reason PatchSignatureMismatch();
+Reason FullClientSignatureNotFetched(const std::string& signature_url);
+Reason FullClientSignatureUnusable(const std::string& why);
+Reason FullClientSignedByUnknownKey(const std::string& key_id);
+Reason FullClientSignatureMismatch();
 
 }  // namespace tolvane::reasons

@@ -17,7 +17,7 @@ enum class ReasonKind : std::uint8_t {
   // The server: a download that failed or brought what it may not.
   kManifestNotFetched,
   kFileNotFetched,
-  kPatchNotFetched,
+  kFullClientNotFetched,
   kUpdaterVersionNotFetched,
   kNotExtracted,
   kDigestMismatch,
@@ -52,10 +52,10 @@ enum class ReasonKind : std::uint8_t {
   kManifestSignedEarlier,
   kManifestOtherChannel,
   // Trust in the full client archive: its signature.
-  kPatchSignatureNotFetched,
-  kPatchSignatureUnusable,
-  kPatchSignedByUnknownKey,
-  kPatchSignatureMismatch,
+  kFullClientSignatureNotFetched,
+  kFullClientSignatureUnusable,
+  kFullClientSignedByUnknownKey,
+  kFullClientSignatureMismatch,
   // The hosts file.
   kHostsNotMapped,
   kBadHostsEntry,

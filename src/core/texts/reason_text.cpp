@@ -96,7 +96,7 @@ std::string NotExtractedText(const Reason& r) {
          r.system_text + ").";
 }
 
-std::string PatchNotFetchedText(const Reason& r) {
+std::string FullClientNotFetchedText(const Reason& r) {
   if (r.http_status >= 400) {
     return Cp("Сервер ответил ошибкой ") + std::to_string(r.http_status) + Cp(" на запрос ") +
            r.url + Cp(": полного клиента на сервере нет или он недоступен.");
@@ -191,8 +191,8 @@ std::string Sentence(const Reason& r) {
     case ReasonKind::kFileNotFetched:
       return Cp("Не удалось скачать ") + r.subject + " (" + r.url +
              "): " + HttpFailureText(r.http_failure) + ".";
-    case ReasonKind::kPatchNotFetched:
-      return PatchNotFetchedText(r);
+    case ReasonKind::kFullClientNotFetched:
+      return FullClientNotFetchedText(r);
     case ReasonKind::kUpdaterVersionNotFetched:
       return UpdaterVersionText(r);
     case ReasonKind::kNotExtracted:
@@ -297,13 +297,13 @@ std::string Sentence(const Reason& r) {
       return OtherChannelText(r);
 
     // Trust in the full client archive: read after the front end's own words.
-    case ReasonKind::kPatchSignatureNotFetched:
+    case ReasonKind::kFullClientSignatureNotFetched:
       return Cp("не удалось скачать подпись ") + r.url;
-    case ReasonKind::kPatchSignatureUnusable:
+    case ReasonKind::kFullClientSignatureUnusable:
       return Cp("подпись испорчена (") + r.system_text + ")";
-    case ReasonKind::kPatchSignedByUnknownKey:
+    case ReasonKind::kFullClientSignedByUnknownKey:
       return Cp("подписан неизвестным ключом ") + r.subject;
-    case ReasonKind::kPatchSignatureMismatch:
+    case ReasonKind::kFullClientSignatureMismatch:
       return Cp("подпись не подходит к скачанному файлу (он изменён или подменён)");
 
     // The hosts file.

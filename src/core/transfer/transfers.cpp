@@ -367,13 +367,14 @@ FetchResult FetchFileWithRetries(const FetchRequest& request, const FetchHooks& 
 
 namespace {
 
-// Thrown through a patch download once the player cancelled it.
-struct PatchCancelled {};
+// Thrown through a full client download once the player cancelled it.
+struct FullClientCancelled {};
 
 }  // namespace
 
-bool FetchPatchFile(const std::string& url, const std::string& local_path, const std::string& agent,
-                    const PatchDownloadHooks& hooks, const std::atomic<bool>& cancel, Reason* why) {
+bool FetchFullClientFile(const std::string& url, const std::string& local_path,
+                         const std::string& agent, const FullClientDownloadHooks& hooks,
+                         const std::atomic<bool>& cancel, Reason* why) {
   // The archive is the largest download there is: it too leaves the disk its reserve. It runs
   // without an update run, so the budget is its own.
   const DiskBudget disk(
@@ -386,7 +387,7 @@ bool FetchPatchFile(const std::string& url, const std::string& local_path, const
          .after_chunk =
              [&](std::int32_t count) {
                hooks.step_by(count);
-               if (cancel) throw PatchCancelled{};
+               if (cancel) throw FullClientCancelled{};
              }},
         [&](const std::string& failed, const std::string& why, std::chrono::milliseconds wait) {
           hooks.retrying(failed, why, wait);
@@ -395,9 +396,9 @@ bool FetchPatchFile(const std::string& url, const std::string& local_path, const
           for (auto left = wait; left.count() > 0 && !cancel; left -= kSlice) {
             std::this_thread::sleep_for(std::min(left, kSlice));
           }
-          if (cancel) throw PatchCancelled{};
+          if (cancel) throw FullClientCancelled{};
         });
-  } catch (const PatchCancelled&) {
+  } catch (const FullClientCancelled&) {
     return true;  // a cancelled download counts as done: the caller tells the player it was cut
   }
   const bool stored = Succeeded(result);
@@ -409,7 +410,7 @@ bool FetchPatchFile(const std::string& url, const std::string& local_path, const
     *why = result.end == FetchResult::End::kDiskFloor
                ? reasons::DiskReserveReached(local_path.substr(FolderOf(local_path).size()),
                                              disk.Floor())
-               : reasons::PatchNotFetched(url, result.status, result.failure);
+               : reasons::FullClientNotFetched(url, result.status, result.failure);
   }
   return stored;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The transfers: a file of the update (FetchFile, on the worker or the install's download thread),
-// the full patch download (on its worker), the size query, and small files. Downloads that may be
+// the full client download (on its worker), the size query, and small files. Downloads that may be
 // large resume where a cut left them, with a range request checked by If-Range.
 
 #include <atomic>
@@ -89,6 +89,12 @@ struct FetchResult {
 // created or written (after removing what was written).
 FetchResult FetchFile(const FetchRequest& request, const FetchHooks& hooks);
 
+// Why a download that did not succeed failed, for the log (Windows-1251).
+std::string FetchFailureText(const FetchResult& result);
+
+using BeforeRetry = std::function<void(const std::string& url, const std::string& why,
+                                       std::chrono::milliseconds wait)>;
+
 // FetchFile, tried again after a failure that may pass: no connection, a time-out, a transfer that
 // broke or came too slowly, an answer 5xx or 429; not after a definite one (another status, a
 // failed certificate or redirect, a body too long). Up to HttpTimeouts::retries more tries, after
@@ -98,18 +104,13 @@ FetchResult FetchFile(const FetchRequest& request, const FetchHooks& hooks);
 // asked last, and one whose rest is over first but with a single try. Before each new try,
 // `before_retry(url, why, wait)` is told the URL that failed and why, and waits `wait` (it may
 // throw to stop).
-// Why a download that did not succeed failed, for the log (Windows-1251).
-std::string FetchFailureText(const FetchResult& result);
-
-using BeforeRetry = std::function<void(const std::string& url, const std::string& why,
-                                       std::chrono::milliseconds wait)>;
 FetchResult FetchFileWithRetries(const FetchRequest& request, const FetchHooks& hooks,
                                  const BeforeRetry& before_retry);
 
-// What FetchPatchFile tells as it goes, on its own thread: `step_by` after every chunk with the
-// chunk's size; `begun(kept)` when an answer begins, with the bytes a resumed download keeps;
+// What FetchFullClientFile tells as it goes, on its own thread: `step_by` after every chunk with
+// the chunk's size; `begun(kept)` when an answer begins, with the bytes a resumed download keeps;
 // `retrying(url, why, wait)` before each try that is repeated after `wait`.
-struct PatchDownloadHooks {
+struct FullClientDownloadHooks {
   std::function<void(std::int32_t)> step_by;
   std::function<void(std::int64_t kept)> begun = [](std::int64_t) {};
   BeforeRetry retrying = [](const std::string&, const std::string&, std::chrono::milliseconds) {};
@@ -122,9 +123,9 @@ struct PatchDownloadHooks {
 // not be opened (no file is made), the transfer broke (the file keeps what came, to be taken up
 // next time) or the server answered with an error status; then `why`, when given, says why.
 // Throws when the local file cannot be created or written.
-bool FetchPatchFile(const std::string& url, const std::string& local_path, const std::string& agent,
-                    const PatchDownloadHooks& hooks, const std::atomic<bool>& cancel,
-                    Reason* why = nullptr);
+bool FetchFullClientFile(const std::string& url, const std::string& local_path,
+                         const std::string& agent, const FullClientDownloadHooks& hooks,
+                         const std::atomic<bool>& cancel, Reason* why = nullptr);
 
 // A small file (a signature, a version file) read whole into memory, bounded by `cap`.
 struct SmallFile {

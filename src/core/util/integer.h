@@ -1,5 +1,8 @@
 #pragma once
-// The one integer conversion of the system, used for manifest values, sizes and numeric settings.
+// The integer conversion of the manifest's values, sizes, numeric settings and the tools' options.
+// Two stricter readers keep their own: the revision's lists take decimal digits only
+// (delta_formats/revision_list.h), and the platform's HTTP backend, below this folder, reads a
+// Content-Length itself.
 
 #include <cstdint>
 #include <optional>

@@ -5,10 +5,6 @@
 
 namespace tolvane {
 
-std::int32_t TStream::Seek32(std::int32_t offset, Origin origin) {
-  return static_cast<std::int32_t>(Seek(offset, origin));
-}
-
 std::int64_t TStream::Size() {
   const std::int64_t position = Seek(0, Origin::kCurrent);
   const std::int64_t size = Seek(0, Origin::kEnd);

@@ -54,8 +54,6 @@ class TStream {
   virtual std::int32_t Read(void* buffer, std::int32_t count) = 0;
   virtual std::int32_t Write(const void* buffer, std::int32_t count) = 0;
   virtual std::int64_t Seek(std::int64_t offset, Origin origin) = 0;
-  // The 32-bit form: the low 32 bits of the new position.
-  std::int32_t Seek32(std::int32_t offset, Origin origin);
 
   std::int64_t Position() { return Seek(0, Origin::kCurrent); }
   void SetPosition(std::int64_t position) { Seek(position, Origin::kBeginning); }

@@ -105,10 +105,10 @@ class SystemHostsFile : public testing::Sandbox {
     std::ifstream in(folder_ / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  Lines Patch(const Lines& entries) {
+  Lines EditHosts(const Lines& entries) {
     testing::RecordingView view;
     const auto error = testing::RunOnWorker(
-        view, [&](testing::ScriptedWorker& worker) { PatchHostsFile(worker, entries); });
+        view, [&](testing::ScriptedWorker& worker) { EditHostsFile(worker, entries); });
     EXPECT_EQ(testing::ErrorText(error), "");
     return view.lines;
   }
@@ -123,12 +123,12 @@ const std::string kAdded =
 
 TEST_F(SystemHostsFile, TheHostsFileIsPatchedUnlessHostsMsnIsThere) {
   Write("hosts", "127.0.0.1 localhost\n");
-  Patch({"10.0.0.1|login.example"});
+  EditHosts({"10.0.0.1|login.example"});
   EXPECT_EQ(Read("hosts"), "127.0.0.1 localhost\r\n" + kAdded);
 
   Write("hosts", "127.0.0.1 localhost\n");
   Write("hosts.msn", "");
-  Patch({"10.0.0.1|login.example"});
+  EditHosts({"10.0.0.1|login.example"});
   EXPECT_EQ(Read("hosts.msn"), kAdded);
   EXPECT_EQ(Read("hosts"), "127.0.0.1 localhost\n");
 }

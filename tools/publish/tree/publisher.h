@@ -1,0 +1,87 @@
+#pragma once
+// Turns a game client folder into the tree the launcher reads: `files.lst.bz2` and a `.bz2` of
+// every file, and the chunk folder by which players fetch only the changed parts of large files.
+// Compresses on all cores, reuses the `.bz2` of files unchanged since the last build, and renames
+// the manifest into place last, so a server never serves a half-written tree.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "publish/signing/signing.h"
+
+namespace tolvane::publish {
+
+// Every field has its default, so that a caller names only what it sets.
+struct PublishOptions {
+  std::filesystem::path client = {};
+  std::filesystem::path out = {};
+  std::int32_t revision = 0;
+  std::vector<std::string> critical = {};  // patterns of the paths checked on every start
+  std::string self = {};                   // the updater's own file name in the client root, if any
+  std::vector<std::pair<std::string, std::string>> hosts = {};  // address, host name
+  unsigned threads = 0;                                         // 0: one per core
+  // The key that signs the manifest (files.lst.bz2.minisig); nothing: the tree is not signed.
+  std::optional<SecretKey> signing_key = {};
+  std::int64_t expires_after_days = 0;  // 0: the signature does not expire
+  std::string channel = {};             // named in the signature (launchers built for one check it)
+  // The revisions whose chunk lists stay in the tree, this one included; what only older ones
+  // name is removed.
+  std::size_t keep_revisions = 10;
+};
+
+struct PublishProgress {
+  std::size_t files_done = 0;
+  std::size_t files_total = 0;
+  std::uint64_t bytes_done = 0;
+  std::uint64_t bytes_total = 0;
+};
+
+// The delta updates of large files in this build.
+struct DeltaReport {
+  // The revision the tree served before this build; nothing on a first build.
+  std::optional<std::int32_t> previous_revision;
+  // What a player of that revision downloads: the .bz2 of every file changed or new, and the same
+  // files through their chunks where that pays, with the revision's chunk list.
+  std::uint64_t whole_download_bytes = 0;
+  std::uint64_t delta_download_bytes = 0;
+  std::size_t large_files = 0;  // named in the revision's chunk list
+  std::size_t new_indexes = 0;  // the others kept the index of an earlier build
+  // What this build added to the chunk folder.
+  std::uint64_t new_pack_bytes = 0;  // 0: no chunk was new
+  std::uint64_t new_index_bytes = 0;
+  std::uint64_t list_bytes = 0;
+  std::size_t patches = 0;  // from the previous revision's content, in the patch list
+  std::uint64_t new_patch_bytes = 0;
+  std::uint64_t patch_list_bytes = 0;
+  std::vector<std::string> notes;  // what the operator should know, one line each
+  std::uint64_t ChunkFolderGrowth() const {
+    return new_pack_bytes + new_index_bytes + list_bytes + new_patch_bytes + patch_list_bytes;
+  }
+};
+
+struct PublishReport {
+  std::size_t files = 0;
+  std::size_t compressed = 0;  // files compressed in this build
+  std::size_t reused = 0;      // files whose .bz2 of an earlier build was kept
+  std::uint64_t original_bytes = 0;
+  std::uint64_t published_bytes = 0;
+  DeltaReport delta;
+};
+
+// An input the launcher could not use, named with the file it concerns.
+class PublishError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// `progress` is called from the calling thread now and then while the files are compressed.
+PublishReport BuildTree(const PublishOptions& options,
+                        const std::function<void(const PublishProgress&)>& progress = {});
+
+}  // namespace tolvane::publish

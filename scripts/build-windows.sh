@@ -134,6 +134,7 @@ check() {
     version_server=$!
     for _ in $(seq 1 300); do grep -q -e serving -e 'cannot listen' "$work/version.log" && break; sleep 0.1; done
     grep -q serving "$work/version.log" && break
+    kill "$version_server" 2>/dev/null || true
     wait "$version_server" || true
     sleep 1
   done

@@ -63,6 +63,7 @@ for _ in $(seq 1 120); do
   version_server=$!
   wait_for 30 grep -q -e serving -e 'cannot listen' "$work/version.log" || break
   grep -q serving "$work/version.log" && break
+  kill "$version_server" 2>/dev/null || true
   wait "$version_server" || true
   sleep 1
 done

@@ -28,20 +28,19 @@ struct Row {
   std::string comment_after = {};        // a trusted comment put in after signing
 };
 
-// Trusted for the live channel at time 1000, of revision 7, the last accepted revision 6.
-TrustQuery::Comment Tree(std::string channel = {}, std::optional<SignedState> last = {}) {
-  return {.channel = std::move(channel), .now = 1000, .revision = 7, .last = last};
+// Trusted for the live channel at time 1000, of revision 7.
+TrustQuery::Comment Tree(std::string channel = {}) {
+  return {.channel = std::move(channel), .now = 1000, .revision = 7};
 }
 
 // The manifest: its revision is not known before it is read, and nothing is stored yet.
 TrustQuery::Comment Manifest(std::string channel = {}) {
-  return {.channel = std::move(channel), .now = 1000, .revision = {}, .last = {}};
+  return {.channel = std::move(channel), .now = 1000, .revision = {}};
 }
 
 const Row kRows[] = {
     {"a tree file as published", SignedBy::kOurKey,
-     "timestamp:900\tfile:files.lst.bz2\trev:7\tchannel:live\texpires:2000",
-     Tree({}, SignedState{6, 800}), std::nullopt},
+     "timestamp:900\tfile:files.lst.bz2\trev:7\tchannel:live\texpires:2000", Tree(), std::nullopt},
     {"no signature beside it", SignedBy::kNobody, "", Tree(), TrustRefusal::kUnsigned},
     {"a signature file that is not one", SignedBy::kGarbage, "", Tree(), TrustRefusal::kUnreadable},
     {"signed by a key not trusted", SignedBy::kStranger, "rev:7", Tree(),
@@ -65,12 +64,6 @@ const Row kRows[] = {
      TrustRefusal::kOtherChannel},
     {"naming no channel, followed live", SignedBy::kOurKey, "timestamp:900", Manifest(),
      std::nullopt},
-    {"a lower revision than the last accepted", SignedBy::kOurKey, "timestamp:900 rev:7",
-     Tree({}, SignedState{8, 100}), TrustRefusal::kOlderRevision},
-    {"the same revision signed before the last accepted", SignedBy::kOurKey, "timestamp:400 rev:7",
-     Tree({}, SignedState{7, 500}), TrustRefusal::kSignedEarlier},
-    {"the same revision signed as the last accepted", SignedBy::kOurKey, "timestamp:500 rev:7",
-     Tree({}, SignedState{7, 500}), std::nullopt},
     // "file:" is the operator's to read; a hand-signed file names its name on the signer's disk.
     {"naming another file", SignedBy::kOurKey, "rev:7 file:elsewhere.bz2", Tree(), std::nullopt},
     // The full client archive is signed by hand: only its signature is asked for.
@@ -110,6 +103,30 @@ TEST(TrustCheck, EachSignedInputGetsItsVerdict) {
                                             SignatureOf(row, ours, stranger),
                                             TrustQuery{.keys = keys, .comment = row.asked});
     EXPECT_EQ(verdict.refusal, row.expected) << row.name;
+  }
+}
+
+// A manifest's revision, read from it, against the last signed state the folder accepted.
+TEST(TrustCheck, ASignedRevisionIsNeverOlderThanTheLastAccepted) {
+  struct Case {
+    std::string name;
+    std::int64_t signed_at;
+    std::optional<SignedState> last;
+    std::optional<TrustRefusal> expected;
+  };
+  const Case cases[] = {
+      {"nothing accepted yet", 900, std::nullopt, std::nullopt},
+      {"a higher revision than the last accepted", 900, SignedState{6, 800}, std::nullopt},
+      {"a lower revision than the last accepted", 900, SignedState{8, 100},
+       TrustRefusal::kOlderRevision},
+      {"the same revision signed before the last accepted", 400, SignedState{7, 500},
+       TrustRefusal::kSignedEarlier},
+      {"the same revision signed as the last accepted", 500, SignedState{7, 500}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    minisign::TrustedComment comment;
+    comment.timestamp = c.signed_at;
+    EXPECT_EQ(SignedAgeRefusal(comment, 7, c.last), c.expected) << c.name;
   }
 }
 

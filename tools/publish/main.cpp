@@ -271,7 +271,12 @@ std::atomic<bool> interrupted{false};
 int Serve(const std::vector<std::string>& args) {
   if (args.empty()) return Fail("serve needs the tree's folder (see --help)");
   int port = 0;
-  if (args.size() == 3 && args[1] == "--port") {
+  if (args.size() != 1 && (args.size() != 3 || args[1] != "--port")) {
+    return Fail(args.size() == 2 && args[1] == "--port"
+                    ? "--port needs a value"
+                    : "serve takes the tree's folder and --port N");
+  }
+  if (args.size() == 3) {
     const auto number = tolvane::ParseInteger(args[2]);
     if (!number || *number < 0 || *number > 65535) {
       return Fail("--port: '" + args[2] + "' is not a port number");

@@ -53,7 +53,7 @@ Usage: tolvane-sync [--dir FOLDER] [--full-check] [--hosts-only] [--hosts-dir FO
                       in parts (by default only its changed parts are fetched when the folder
                       has an older or damaged copy)
   --full-patch        instead of an update run, download the full client archive (PatchUrl)
-                      into full_client.rar, check its signature (PatchUrl.minisig) when keys are
+                      into full_patch.rar, check its signature (PatchUrl.minisig) when keys are
                       trusted, and start the patch script (PatchBat); a cut download, or one
                       stopped with Ctrl-C, is taken up where it stopped by the next run
 

@@ -205,18 +205,15 @@ bool BlockDecoder::Verify() {
     crc = UpdateBlockCrc(crc, kept_.get() + kept_size_, n);
     kept_size_ += n;
   }
-  bool runs_closed = true;
   if (kept_size_ == kept_capacity_) {  // too much to keep: checked here, expanded again by Read
     kept_whole_ = false;
     std::uint8_t scratch[16384];
     for (std::size_t n; (n = Expand(scratch, sizeof scratch)) > 0;) {
       crc = UpdateBlockCrc(crc, scratch, n);
     }
-    runs_closed = RunsClosed();
-    Rewind();
-  } else {
-    runs_closed = RunsClosed();
   }
+  const bool runs_closed = RunsClosed();
+  if (!kept_whole_) Rewind();
   return runs_closed && ~crc == stored_crc_;
 }
 
@@ -392,9 +389,9 @@ std::size_t BlockDecoder::Read(std::uint8_t* buffer, std::size_t size) {
   return n;
 }
 
-// Whether the expansion ended outside a run's count: libbz2 refuses a text whose last four bytes
-// are equal, as their count is missing.
-bool BlockDecoder::RunsClosed() const { return next_ == size_ && run_ != 4; }
+// Whether the expansion, once at the text's end, ended outside a run's count: libbz2 refuses a
+// text whose last four bytes are equal, as their count is missing.
+bool BlockDecoder::RunsClosed() const { return run_ != 4; }
 
 // The text with its runs of four and a count expanded, from where the last call stopped.
 std::size_t BlockDecoder::Expand(std::uint8_t* buffer, std::size_t size) {

@@ -345,7 +345,8 @@ bool Bzip2Decoder::ReadChunk() {
     CloseSegment(candidate.bit, candidate.end);
   }
   // A stretch this long without a magic is no bzip2 block: the rest is left to the one thread.
-  const bool lost = read_ * 8 - open_begin_ > MostBlockBits(level_);
+  // Read ahead of the stream being delivered, the bits may be of a joined stream of a larger level.
+  const bool lost = read_ * 8 - open_begin_ > MostBlockBits(kLargestLevel);
   if (got == 0 || lost) {
     source_done_ = true;
     if (!lost) CloseSegment(read_ * 8, false);

@@ -87,9 +87,7 @@ MD5Digest AssembleFile(const DeltaPlan& plan, const std::string& fetched, const 
       try {
         bytes = reinterpret_cast<const std::uint8_t*>(frames->Chunk(i).data());
       } catch (const chunking::EFrameUnusable& error) {
-        throw EPartsUnusable(error.fault() == chunking::EFrameUnusable::Fault::kDoesNotDecode
-                                 ? "a fetched frame does not decode to its length"
-                                 : "a chunk's bytes do not have its hash");
+        throw EPartsUnusable(error.what());
       }
     }
     MD5Update(md5, bytes, chunk.length);

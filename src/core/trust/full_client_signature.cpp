@@ -25,9 +25,10 @@ std::optional<Reason> FullClientSignatureProblem(const std::string& url,
       return reasons::FullClientSignatureUnusable(verdict.why);
     case TrustRefusal::kUnknownKey:
       return reasons::FullClientSignedByUnknownKey(minisign::KeyIdText(verdict.key_id));
-    // Only the signature is asked of the archive; the rest cannot arise, and would not make it
-    // the archive that was signed.
     case TrustRefusal::kAltered:
+      return reasons::FullClientSignatureMismatch();
+    // Only the signature is asked of the archive: no comment is checked, so these cannot arise;
+    // were one to, the archive would still not be the one that was signed.
     case TrustRefusal::kOtherRevision:
     case TrustRefusal::kExpiryUnreadable:
     case TrustRefusal::kExpired:

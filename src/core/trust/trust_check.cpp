@@ -49,7 +49,6 @@ TrustVerdict CheckTrust(const SignedContent& content, const std::optional<std::s
   if (!minisign::IsForChannel(said, asked.channel)) {
     return Refused(std::move(verdict), TrustRefusal::kOtherChannel);
   }
-  if (asked.revision) verdict.refusal = SignedAgeRefusal(said, *asked.revision, asked.last);
   return verdict;
 }
 

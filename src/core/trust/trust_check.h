@@ -1,7 +1,8 @@
 #pragma once
 // The one answer to "is this signed file to be trusted": a file and its signature, against what
-// the caller trusts (its keys, its channel, the revision it asked for, the last signed state it
-// accepted, the time), give one verdict. The manifest, a revision's chunk and patch lists and the
+// the caller trusts (its keys, its channel, the revision it asked for, the time), give one verdict;
+// a file that says its own revision (the manifest) is held against the last one accepted by
+// SignedAgeRefusal once it has been read. The manifest, a revision's chunk and patch lists and the
 // full client archive all ask it, and each turns a refusal into its own text. Any thread.
 
 #include <cstdint>
@@ -31,9 +32,8 @@ struct TrustQuery {
     std::string channel = {};  // the one followed; empty: live
     std::int64_t now = 0;      // Unix time
     // The revision the signed file is of, when the caller knows it before using the file: "rev:"
-    // must name it, and it must not be older than `last`.
+    // must name it.
     std::optional<std::int32_t> revision = {};
-    std::optional<SignedState> last = {};  // the last signed state accepted; nothing: none yet
   };
   std::optional<Comment> comment = {};
 };
@@ -65,9 +65,9 @@ struct TrustVerdict {
 TrustVerdict CheckTrust(const SignedContent& content, const std::optional<std::string>& signature,
                         const TrustQuery& query);
 
-// The last step of CheckTrust on its own, for a file whose revision is known only once it has been
-// read (the manifest says its own): kOlderRevision, kSignedEarlier, or nothing when what `comment`
-// signed as `revision` is not older than the last state accepted.
+// For a file whose revision is known only once it has been read (the manifest says its own):
+// kOlderRevision, kSignedEarlier, or nothing when what `comment` signed as `revision` is not older
+// than the last state accepted.
 std::optional<TrustRefusal> SignedAgeRefusal(const minisign::TrustedComment& comment,
                                              std::int32_t revision,
                                              const std::optional<SignedState>& last);

@@ -54,6 +54,7 @@ void RunInParallel(std::size_t count, unsigned threads, const std::function<void
   {
     std::vector<std::jthread> workers;
     const unsigned wanted = count == 0 ? 0 : PoolThreads(count, threads);
+    workers.reserve(wanted);  // so that only the system's refusal of a thread can fail below
     for (unsigned t = report ? 0 : 1; t < wanted; ++t) {
       try {
         {
@@ -73,6 +74,7 @@ void RunInParallel(std::size_t count, unsigned threads, const std::function<void
     } else {
       std::unique_lock<std::mutex> lock(mutex);
       while (!ended.wait_for(lock, std::chrono::milliseconds(200), [&] { return running == 0; })) {
+        if (failed) continue;  // the jobs are ending: a report is not asked for again
         lock.unlock();
         try {
           report();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "manifest/manifest.h"
+#include "run/file_queue.h"
 #include "support/sandbox.h"
 #include "texts/failure_reasons.h"
 #include "util/cp1251.h"
@@ -254,6 +255,42 @@ TEST_F(ManifestReading, AFilesLineReadsAgainFromWhereItBegins) {
   for (std::size_t i = lines.size(); i-- > 0;) read_again(i);
   for (const std::size_t i : {3003u, 0u, 1500u, 1501u, 1u, 3002u}) read_again(i);
   EXPECT_THROW(reader.LineAt(static_cast<std::int64_t>(text.size()) + 10), EInOutError);
+}
+
+// A queued file's line read again where the scan found it; a manifest that changed under the run
+// (a broken disk: the run holds it locked) fails the file with a reason that names files.lst.
+TEST_F(ManifestReading, AQueuedFileIsReadAgainOrFailsNamingTheManifest) {
+  const std::string line = "data\\a.dat|" + std::string(32, 'a') + "|7";
+  const std::string manifest = "[files_normal]\r\n" + line + "\r\n[/files_normal]\r\n";
+  const struct {
+    std::string name;
+    std::string changed_to;  // empty: unchanged
+  } cases[] = {
+      {"unchanged", ""},
+      {"another size at the line", "[files_normal]\r\n" + line + "0\r\n[/files_normal]\r\n"},
+      {"cut before the line", "[files_"},
+  };
+  for (const auto& c : cases) {
+    tolvane::ManifestReader reader = Manifest(manifest);
+    tolvane::FileQueue queue(reader);
+    reader.ReadFiles("files_normal", 10,
+                     [&queue](std::size_t, std::vector<manifest::FileLine>&& batch) {
+                       for (const manifest::FileLine& queued : batch) queue.Add(queued, {});
+                     });
+    ASSERT_EQ(queue.size(), 1u) << c.name;
+    if (c.changed_to.empty()) {
+      EXPECT_EQ(queue.Entry(0).Line(), line);
+      continue;
+    }
+    WriteFile("files.lst", c.changed_to);
+    try {
+      queue.Entry(0);
+      ADD_FAILURE() << c.name << ": no failure";
+    } catch (const tolvane::ERunFailure& failure) {
+      EXPECT_EQ(failure.reason.kind, tolvane::ReasonKind::kFileFailed) << c.name;
+      EXPECT_EQ(failure.reason.subject, "files.lst") << c.name;
+    }
+  }
 }
 
 }  // namespace

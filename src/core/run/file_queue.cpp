@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "texts/failure_reasons.h"
 #include "util/errors.h"
 
 namespace tolvane {
@@ -18,10 +19,17 @@ std::string FileQueue::LocalDigest(std::size_t i) const {
 }
 
 manifest::FileEntry FileQueue::Entry(std::size_t i) const {
-  std::optional<manifest::FileEntry> entry =
-      manifest::ParseFileLine(manifest_.LineAt(files_[i].line_at));
   // The run's lock keeps the manifest as the scan read it; anything else is a broken disk.
-  if (!entry || entry->download_size != files_[i].download_size) throw EInOutError(EIO);
+  std::optional<manifest::FileEntry> entry;
+  int error_code = EIO;
+  try {
+    entry = manifest::ParseFileLine(manifest_.LineAt(files_[i].line_at));
+  } catch (const EInOutError& error) {
+    error_code = error.ErrorCode();
+  }
+  if (!entry || entry->download_size != files_[i].download_size) {
+    throw ERunFailure(reasons::FileFailed(FileAction::kRead, "files.lst", error_code));
+  }
   return std::move(*entry);
 }
 

@@ -31,8 +31,8 @@ class FileQueue {
   std::int64_t DownloadSize(std::size_t i) const { return files_[i].download_size; }
   // The MD5 text of the player's copy; empty when the player has none.
   std::string LocalDigest(std::size_t i) const;
-  // File i's entry, from its line read again. Throws EInOutError when the manifest cannot be read,
-  // or no longer names the file there.
+  // File i's entry, from its line read again. Throws ERunFailure, naming files.lst, when the
+  // manifest cannot be read, or no longer names the file there.
   manifest::FileEntry Entry(std::size_t i) const;
 
  private:

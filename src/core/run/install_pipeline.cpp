@@ -66,6 +66,9 @@ void InstallPipeline::FirstDownloads() {
     QueuedFile file;
     try {
       file = describe_(i);
+    } catch (const ERunFailure& failure) {
+      Undescribed(i, failure.reason);
+      return;
     } catch (const std::exception& error) {
       // A file that cannot even be described is not fetched: it ends the downloads as a failed
       // download does, in its turn, with the reason.

@@ -6,7 +6,9 @@
 // worker takes the files in queue order and commits them; what a file's work told reaches it as the
 // work went, so the view sees what a one-at-a-time install shows. Work ahead is bounded in files
 // and in bytes on disk; a file waits while an earlier one not yet committed may use one of its
-// names. The first download that fails ends the downloads. Destroying the pipeline stops its work
+// names. The first download that fails, or a file that cannot be described, ends the first
+// downloads; the files begun before it may still be fetched once more. A file to fetch once more
+// waits for a first download already under way. Destroying the pipeline stops its work
 // promptly and removes what was made for files not committed (a failed download's partial .bz2
 // stays, for the next run).
 

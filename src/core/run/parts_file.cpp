@@ -61,7 +61,7 @@ std::optional<std::string> FetchRange(FileWork& work, const chunking::PackRange&
 
 }  // namespace
 
-bool FetchParts(FileWork& work, const std::function<void(std::int64_t)>& wrote) {
+void FetchParts(FileWork& work, const std::function<void(std::int64_t)>& wrote) {
   const delta::DeltaPlan& plan = *work.file.delta;
   const auto total = static_cast<std::int64_t>(plan.fetch.bytes);
   const GaugeScale scale(total);
@@ -77,18 +77,17 @@ bool FetchParts(FileWork& work, const std::function<void(std::int64_t)>& wrote) 
       if (auto failed = FetchRange(work, range, written, received, scale, wrote)) {
         GiveUp(work, texts::delta::PartsNotFetched(*failed));
         work.route = {.way = InstallRoute::Way::kWholeForPartsNotFetched};
-        return false;
+        return;
       }
     } catch (const EStreamError& error) {
       GiveUp(work, texts::delta::PartsNotFetched(error.what()));
       work.route = {.way = InstallRoute::Way::kWholeForPartsNotFetched};
-      return false;
+      return;
     }
     written += static_cast<std::int64_t>(range.length);
   }
   work.journal.Progress(0);
   work.route.at = InstallRoute::At::kFetched;
-  return true;
 }
 
 void AssembleParts(FileWork& work, const std::function<void(std::int64_t)>& wrote) {

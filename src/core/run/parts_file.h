@@ -11,9 +11,9 @@
 
 namespace tolvane {
 
-// True when every range came, the route at the make; otherwise what came is removed, and the route
-// turns to the .bz2.
-bool FetchParts(FileWork& work, const std::function<void(std::int64_t)>& wrote);
+// Every range fetched, the route at the make; otherwise what came is removed, and the route turns
+// to the .bz2.
+void FetchParts(FileWork& work, const std::function<void(std::int64_t)>& wrote);
 
 // Sets the outcome kReady when the made file has the digest asked for; otherwise the route stands
 // at parts unusable, with what was made and fetched removed. The file's size is first promised by

@@ -49,7 +49,7 @@ struct RunOptions {
   // With keys, an unsigned, wrongly signed, expired or older manifest changes nothing.
   std::vector<minisign::PublicKey> trusted_keys = {};
   // The deployment this launcher follows; with trusted keys, a manifest is used only when its
-  // signature names the same channel (one that names none counts as live's). Empty: live.
+  // signature names the same channel (one that names none counts as live's).
   std::string channel = std::string(minisign::kLiveChannel);
   // A large file the player has an older or damaged copy of comes by its changed parts when the
   // server publishes them; false: every file comes whole (tolvane-sync --no-delta).

@@ -75,6 +75,7 @@ enum class FileAction : std::uint8_t {
   kMakeFolderFor,
   kMakeBackupFolder,
   kBackUp,
+  kRead,
 };
 // Why a manifest line is broken.
 enum class LineFault : std::uint8_t { kTooFewFields, kSizeNotANumber, kPathOutsideGame };

@@ -36,6 +36,8 @@ const char* ActionWords(FileAction action) {
       return "создать папку резервных копий";
     case FileAction::kBackUp:
       return "сохранить резервную копию файла";
+    case FileAction::kRead:
+      return "прочитать";
   }
   return "";
 }

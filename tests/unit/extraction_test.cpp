@@ -25,9 +25,10 @@ class Extraction : public testing::Sandbox {
   // Extracts `name`.bz2 into `name` on a worker with the given bounds (the run's disk floor and
   // the largest output); returns the error text ("" for success).
   std::string Extract(const std::string& name, std::uint64_t disk_reserve = 0,
-                      std::int64_t max_output = -1) {
+                      std::int64_t max_output = -1, FreeSpaceOf free_space = {}) {
     return ErrorText(RunOnWorker(view_, [&](ScriptedWorker& worker) {
       worker.disk.SetFloor(disk_reserve);  // the floor a run sets from its reserve
+      if (free_space) worker.disk.MeasureWith(free_space);
       ExtractBz2File(worker, Path(name + ".bz2").string(), Path(name).string(), max_output);
     }));
   }
@@ -90,13 +91,18 @@ TEST_F(Extraction, TrailingDataKeepsWhatWholeBlocksHadWritten) {
 }
 
 // A few KiB that would expand to 4.4 GB stop near the bound that is closer: the disk's reserve of
-// free space (here set 48 MiB below what is free now) or the largest output the caller allows.
+// free space (here 48 MiB above the floor) or the largest output the caller allows.
 TEST_F(Extraction, ABombStopsAtTheDisksReserveOrTheLargestOutput) {
   const std::string bomb = testing::Bzip2Bomb(100);
   ASSERT_LT(bomb.size(), 8u << 10);
-  const std::optional<std::uint64_t> free = platform::FreeDiskSpace(Root());
-  ASSERT_TRUE(free.has_value());
-  ASSERT_GT(*free, 256u << 20) << "the test needs some free space";
+  // A disk of the test's own: 48 MiB above a floor of 1 GiB before the bomb, less what it wrote.
+  // The machine's disk, which other tests fill and free meanwhile, would move the bound.
+  constexpr std::uint64_t kFloor = 1u << 30;
+  const FreeSpaceOf free = [this](const std::string&) -> std::optional<std::uint64_t> {
+    std::error_code error;
+    const std::uintmax_t written = std::filesystem::file_size(Path("bomb"), error);
+    return kFloor + (48u << 20) - (error ? 0 : written);
+  };
   struct Case {
     std::string name;
     std::uint64_t disk_reserve;
@@ -105,17 +111,13 @@ TEST_F(Extraction, ABombStopsAtTheDisksReserveOrTheLargestOutput) {
     std::uintmax_t most_written;
   };
   const Case cases[] = {
-      // Tests running beside this one may free what they wrote meanwhile (the update run's bomb
-      // writes 48 MiB too), which this extraction may then take: it still stops far below the
-      // bomb's 4.4 GB.
-      {"the disk's reserve", *free - (48u << 20), -1,
-       "less than " + std::to_string(*free - (48u << 20)) + " bytes would be left on the disk",
-       128u << 20},
+      {"the disk's reserve", kFloor, -1,
+       "less than " + std::to_string(kFloor) + " bytes would be left on the disk", 128u << 20},
       {"the largest output", 0, 1 << 20, "the output is larger than 1048576 bytes", 1u << 20},
   };
   for (const Case& c : cases) {
     WriteFile("bomb.bz2", bomb);
-    EXPECT_EQ(Extract("bomb", c.disk_reserve, c.max_output), c.error) << c.name;
+    EXPECT_EQ(Extract("bomb", c.disk_reserve, c.max_output, free), c.error) << c.name;
     EXPECT_LE(std::filesystem::file_size(Path("bomb")), c.most_written) << c.name;
     EXPECT_FALSE(Exists("bomb.bz2")) << c.name;
     EXPECT_EQ(view_.lines.back(), "SetFileProgress 0") << c.name;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace tolvane {
 
@@ -58,6 +59,9 @@ class DiskBudget {
 
   // Set once as the run starts, before any thread writes.
   void SetFloor(std::uint64_t floor) { floor_ = floor; }
+  // How the free space is told, in place of the system's; set before any thread writes (a test
+  // gives a disk of its own making, which nothing else on the machine moves).
+  void MeasureWith(FreeSpaceOf free_space) { free_space_ = std::move(free_space); }
   std::uint64_t Floor() const { return floor_; }
 
   // `bytes` promised to a file of `folder`, when the disk keeps its floor after them and after
@@ -75,7 +79,7 @@ class DiskBudget {
   void GiveBack(std::uint64_t bytes);
 
   std::uint64_t floor_;
-  const FreeSpaceOf free_space_;
+  FreeSpaceOf free_space_;
   mutable std::mutex mutex_;
   std::uint64_t promised_ = 0;  // by the holds alive, not yet written
 };

@@ -71,12 +71,12 @@ void DrawLabel(wxDC& dc, const wxRect& box, const wxString& text, const wxColour
   DrawFitted(dc, text, box, alignment | wxALIGN_TOP);
 }
 
-void DrawGauge(wxDC& dc, const wxRect& box, const GaugeState& gauge, const wxColour& fill) {
+void DrawGauge(wxDC& dc, const wxRect& box, int percent, const wxColour& fill) {
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.SetBrush(*wxBLACK_BRUSH);
   dc.DrawRectangle(box);
   dc.SetBrush(wxBrush(fill));
-  dc.DrawRectangle(box.x, box.y, box.width * gauge.Percent() / 100, box.height);
+  dc.DrawRectangle(box.x, box.y, box.width * percent / 100, box.height);
 }
 
 }  // namespace
@@ -225,8 +225,8 @@ void MainWindow::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
   DrawInUnits(dc, PixelsPerUnit(*this));
   DrawPicture(dc, skin_, {0, 0});
-  DrawGauge(dc, {127, 531, 430, 5}, state_.FileGauge(), wxColour(62, 91, 150));
-  DrawGauge(dc, {127, 546, 430, 5}, state_.TotalGauge(), wxColour(142, 65, 73));
+  DrawGauge(dc, {127, 531, 430, 5}, state_.FileGauge().Percent(), wxColour(62, 91, 150));
+  DrawGauge(dc, {127, 546, 430, 5}, state_.TotalPercent(), wxColour(142, 65, 73));
   const wxColour caption(133, 157, 179);
   // The captions end just before their gauges.
   DrawLabel(dc, {20, 526, 103, 13}, wxString::FromUTF8(launcher_texts::kFileGaugeCaption), caption,
@@ -234,14 +234,16 @@ void MainWindow::OnPaint(wxPaintEvent&) {
   DrawLabel(dc, {20, 540, 103, 13}, wxString::FromUTF8(launcher_texts::kTotalGaugeCaption), caption,
             wxALIGN_RIGHT);
   const wxColour status_colour(94, 127, 143);
+  const wxString status = Shown(state_.ShownStatus());
   if (state_.ReasonsLink().Visible) {
     // The status ends where its link begins, whatever its length.
-    DrawLabel(dc, {128, 512, kReasonsLink.x - 132, 13}, Shown(state_.StatusText()), status_colour,
-              wxALIGN_RIGHT);
+    DrawLabel(dc, {128, 512, kReasonsLink.x - 132, 13}, status, status_colour, wxALIGN_RIGHT);
   } else {
-    DrawLabel(dc, {128, 512, 429, 13}, Shown(state_.StatusText()), status_colour,
-              wxALIGN_CENTRE_HORIZONTAL);
+    DrawLabel(dc, {128, 512, 429, 13}, status, status_colour, wxALIGN_CENTRE_HORIZONTAL);
   }
+  // Under the gauges: the file of the queue's, the bytes, the speed and the time left.
+  DrawLabel(dc, {128, 553, 429, 13}, wxString::FromUTF8(state_.ProgressLine()), caption,
+            wxALIGN_CENTRE_HORIZONTAL);
   if (const auto& failure = state_.NewsFailure()) {
     const wxRect& news = kNewsPanelPlace;
     dc.SetPen(*wxTRANSPARENT_PEN);

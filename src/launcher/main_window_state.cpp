@@ -2,6 +2,7 @@
 
 #include "launcher/launcher_texts.h"
 #include "run/update_run.h"
+#include "texts/outcome_texts.h"
 #include "util/cp1251.h"
 
 namespace tolvane {
@@ -38,6 +39,8 @@ void MainWindowState::StartUpdateWorker(bool full_check) {
   if (WorkerRunning()) return;
   status_.clear();
   failure_reasons_.clear();
+  queue_.Reset();
+  ended_.reset();
   Changed();
   auto worker =
       std::make_shared<UpdateWorker>(main_thread_, *this,
@@ -65,7 +68,46 @@ void MainWindowState::SetFileProgress(std::int32_t value) {
 }
 
 void MainWindowState::SetTotalProgress(std::int32_t value) {
-  if (total_gauge_.SetProgress(value)) Changed();
+  queue_.LinesDone(value);
+  // The file under way is told beside the bytes: a new one is news even where the bar stays.
+  if (total_gauge_.SetProgress(value) || queue_.Active()) Changed();
+}
+
+std::string MainWindowState::ShownStatus() const {
+  if (status_.empty() && ended_ && ended_->outcome == RunSummary::Outcome::kUpToDate) {
+    return Utf8ToCp1251(texts::kUpToDate);
+  }
+  return status_;
+}
+
+int MainWindowState::TotalPercent() const {
+  if (queue_.Active()) return queue_.Percent();
+  // The scan's maximum is its last line's index and its progress the lines done before the one
+  // under way.
+  const std::int64_t lines = std::int64_t{total_gauge_.Maximum()} + 1;
+  return static_cast<int>(std::int64_t{total_gauge_.Progress()} * 100 / lines);
+}
+
+std::string MainWindowState::ProgressLine() const {
+  if (ended_ && ended_->outcome == RunSummary::Outcome::kUpdated) {
+    return texts::UpdatedSummary(ended_->installed, ended_->bytes);
+  }
+  return ended_ ? std::string() : queue_.Text();
+}
+
+void MainWindowState::QueueReady(std::int32_t files, std::int64_t bytes) {
+  queue_.Ready(files, bytes, QueueMeter::Clock::now());
+  Changed();
+}
+
+void MainWindowState::QueueProgress(const QueueCount& count) {
+  queue_.Progress(count, QueueMeter::Clock::now());
+  Changed();
+}
+
+void MainWindowState::RunEnded(const RunSummary& summary) {
+  ended_ = summary;
+  Changed();
 }
 
 void MainWindowState::StoreRevision(std::int32_t revision) {

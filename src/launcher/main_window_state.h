@@ -13,6 +13,7 @@
 
 #include "launcher/gauge.h"
 #include "launcher/image_button.h"
+#include "run/queue_meter.h"
 #include "run/update_view.h"
 #include "settings/settings_table.h"
 #include "trust/minisign.h"
@@ -43,13 +44,21 @@ class MainWindowState : public UpdateView {
 
   SettingsTable& Settings() { return settings_; }
 
-  // Status line and version label, Windows-1251.
+  // Status line and version label, Windows-1251: the status as the run last sent it, and as the
+  // window shows it (the word for a run that found nothing to change, where the run sends none).
   const std::string& StatusText() const { return status_; }
+  std::string ShownStatus() const;
   const std::string& VersionText() const { return version_; }
   void SetVersionText(std::string text);
 
   GaugeState& FileGauge() { return file_gauge_; }
   GaugeState& TotalGauge() { return total_gauge_; }
+  // The total gauge as drawn: the queue's bytes while it downloads and after; before it, the lines
+  // of the scan done of all.
+  int TotalPercent() const;
+  // The line below the gauges (UTF-8): the file under way of the queue's, the bytes, the speed
+  // and the time left; after a run that installed files, what it did. Empty otherwise.
+  std::string ProgressLine() const;
   ImageButton& Button(MainButton which) { return buttons_.at(static_cast<std::size_t>(which)); }
   const ImageButton& Button(MainButton which) const {
     return buttons_.at(static_cast<std::size_t>(which));
@@ -102,6 +111,9 @@ class MainWindowState : public UpdateView {
   void LockButtons() override;
   void UnlockButtons() override;
   void ReportFailure(const std::string& reason) override;
+  void QueueReady(std::int32_t files, std::int64_t bytes) override;
+  void QueueProgress(const QueueCount& count) override;
+  void RunEnded(const RunSummary& summary) override;
 
   // Why the last run failed, in order (Windows-1251); empty after a run without failures.
   const std::vector<std::string>& FailureReasons() const { return failure_reasons_; }
@@ -115,6 +127,8 @@ class MainWindowState : public UpdateView {
   std::string version_;
   GaugeState file_gauge_;
   GaugeState total_gauge_;
+  QueueMeter queue_;
+  std::optional<RunSummary> ended_;  // how the last run ended, once it has
   std::array<ImageButton, kMainButtonCount> buttons_;
   ImageButton reasons_link_;
   bool news_panel_visible_ = false;

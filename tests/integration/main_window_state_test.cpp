@@ -127,5 +127,51 @@ TEST_F(MainWindow, GaugesFollowTheNotificationsAndRefuseANegativeMaximum) {
   EXPECT_EQ(state_->TotalGauge().Maximum(), 100);
 }
 
+// What the window draws of a run comes from its notifications: the scan by its lines, the queue by
+// its bytes with the file under way, and a word for every end.
+TEST_F(MainWindow, TheQueueIsToldByItsBytesAndEveryRunEndsWithAWord) {
+  state_->SetGaugeMax(1, 9);  // a scan of 10 lines
+  state_->SetTotalProgress(5);
+  EXPECT_EQ(state_->TotalPercent(), 50) << "five lines of ten are done";
+  EXPECT_EQ(state_->ProgressLine(), "");
+
+  constexpr std::int64_t kMiB = 1 << 20;
+  state_->QueueReady(2, 100 * kMiB);
+  state_->SetGaugeMax(1, 1);
+  state_->QueueProgress({.total = 100 * kMiB, .done = 40 * kMiB});
+  EXPECT_EQ(state_->ProgressLine(), "Файл 1 из 2: 40,0 МБ из 100,0 МБ");
+  EXPECT_EQ(state_->TotalPercent(), 40);
+  state_->SetTotalProgress(1);
+  EXPECT_EQ(state_->ProgressLine(), "Файл 2 из 2: 40,0 МБ из 100,0 МБ");
+  state_->QueueProgress({.total = 100 * kMiB, .done = 100 * kMiB});
+  state_->SetTotalProgress(2);
+  state_->SetTotalProgress(0);  // the end of the downloads
+  EXPECT_EQ(state_->TotalPercent(), 100);
+  state_->RunEnded({.outcome = RunSummary::Outcome::kUpdated, .installed = 2, .bytes = 100 * kMiB});
+  state_->ShowStatus(Utf8ToCp1251("Все файлы были успешно обновлены!"));
+  EXPECT_EQ(state_->ProgressLine(), "Обновлено файлов: 2, скачано 100,0 МБ.");
+  EXPECT_EQ(Cp1251ToUtf8(state_->ShownStatus()), "Все файлы были успешно обновлены!");
+
+  struct Case {
+    RunSummary::Outcome outcome;
+    const char* status;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {RunSummary::Outcome::kUpToDate, "", "Обновление не требуется: все файлы в порядке."},
+      {RunSummary::Outcome::kUpToDate, "Хост-файл изменен!", "Хост-файл изменен!"},
+      {RunSummary::Outcome::kFailed, "Обновление не удалось!", "Обновление не удалось!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    MainWindowState next(loop_);
+    next.RunEnded({.outcome = c.outcome});
+    next.ShowStatus(Utf8ToCp1251(c.status));
+    EXPECT_EQ(Cp1251ToUtf8(next.ShownStatus()), c.shown);
+    EXPECT_EQ(Cp1251ToUtf8(next.StatusText()), c.status) << "the run's own status stays";
+    EXPECT_EQ(next.ProgressLine(), "");
+  }
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -126,8 +126,8 @@ class DeltaUpdate : public testing::ServedSandbox {
         }));
     EXPECT_EQ(error, "");
     outcome.reasons = view.reasons;
-    outcome.queue_total = view.queue_total;
-    outcome.queue_downloaded = view.queue_downloaded;
+    outcome.queue_total = view.queue.total;
+    outcome.queue_downloaded = view.queue.done;
     return outcome;
   }
 

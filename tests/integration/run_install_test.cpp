@@ -114,6 +114,67 @@ Lines GaugeShape(const Lines& lines) {
 // game folder ends the same: files of many sizes, one decoded block-parallel, one listed twice,
 // two that any system may take for one, a damaged download, a wrong digest, a window that refuses
 // a value, and a broken download that ends the queue.
+// The queue's bytes reach the view as they come, before the file's turn to be committed ends, and
+// every run ends with the word for what it did.
+TEST_F(UpdateRun, TheQueuesBytesAreToldAsTheyComeAndEveryRunEndsWithItsOutcome) {
+  const std::string line = Offer("data\\big.pak", testing::MixedBytes(3000000, 7));
+  const std::int64_t size = static_cast<std::int64_t>(sizes_["data\\big.pak"]);
+  PublishManifest(Manifest(2, {}, {line}));
+  server_->Hold("/data/big.pak.bz2", 100000);
+  // The hold lasts until the view has been told: however long a loaded machine takes for that, it
+  // is no stall.
+  platform::HttpTimeouts patient = testing::LoopbackTimeouts(0, std::chrono::seconds(60));
+  patient.floor_window = std::chrono::seconds(60);
+  platform::SetHttpTimeouts(patient);
+  testing::RecordingView view;
+  std::optional<testing::RecordingView::Told> held;
+  view.after_count = [&](const QueueCount& count) {
+    if (held || count.done == 0) return;
+    held = view.queue_counts.back();
+    server_->Release("/data/big.pak.bz2");
+  };
+  Lines reasons;
+  Run({.view = &view}, &reasons);
+  EXPECT_EQ(reasons, Lines{});
+  ASSERT_TRUE(held) << "nothing was told while the file was held";
+  EXPECT_EQ(held->count.total, size);
+  EXPECT_GE(held->count.done, 100000);
+  EXPECT_LT(held->count.done, size);
+  const Lines before(view.lines.begin(),
+                     view.lines.begin() + static_cast<std::ptrdiff_t>(held->after_lines));
+  EXPECT_EQ(std::count(before.begin(), before.end(), "SetTotalProgress 1"), 0)
+      << "told only once the line was committed";
+  EXPECT_EQ(view.queue, (QueueCount{.total = size, .done = size}));
+  ASSERT_TRUE(view.summary);
+  EXPECT_EQ(view.summary->outcome, RunSummary::Outcome::kUpdated);
+  EXPECT_EQ(view.summary->installed, 1);
+  EXPECT_GE(view.summary->bytes, size);
+
+  struct Case {
+    const char* what;
+    std::function<void()> before;
+    RunSummary::Outcome outcome;
+  };
+  const Case cases[] = {
+      {"nothing to change", [] {}, RunSummary::Outcome::kUpToDate},
+      {"a file the server no longer has",
+       [&] {
+         fs::remove(Path("game/data/big.pak"));
+         fs::remove(Path("www/data/big.pak.bz2"));
+       },
+       RunSummary::Outcome::kFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before();
+    testing::RecordingView next;
+    Run({.full_check = true, .at_revision = 2, .view = &next});
+    ASSERT_TRUE(next.summary);
+    EXPECT_EQ(next.summary->outcome, c.outcome);
+    EXPECT_EQ(next.summary->installed, 0);
+  }
+}
+
 TEST_F(UpdateRun, EveryCountOfJobsSendsWhatOneAtATimeSendsAndLeavesTheSameFiles) {
   Lines queued;
   for (std::size_t i = 0; i < 12; ++i) {

@@ -147,14 +147,15 @@ TEST_F(SyncProcess, WithoutATerminalFilesAreSummedUpNotListedOneByOne) {
     EXPECT_LE(lines, 3u) << step << "\n" << output;
   }
   EXPECT_NE(output.find("Проверяю f0.dat (1 из 60)"), std::string::npos) << output;
-  // The last total line tells the whole queue.
-  const std::size_t total = output.rfind("Всего: ");
+  // The last total line tells the whole queue: its last file, and all of its bytes.
+  const std::size_t total = output.rfind("Всего: Файл 60 из 60: ");
   ASSERT_NE(total, std::string::npos) << output;
   const std::string line = output.substr(total, output.find('\n', total) - total);
-  const std::size_t of = line.find(" из ");
+  const std::string bytes = line.substr(std::string("Всего: Файл 60 из 60: ").size());
+  const std::size_t of = bytes.find(" из ");
   ASSERT_NE(of, std::string::npos) << line;
-  const std::string done = line.substr(std::string("Всего: ").size(), of - 12);
-  EXPECT_EQ(line.substr(of + std::string(" из ").size(), done.size()), done) << line;
+  const std::string done = bytes.substr(0, of);
+  EXPECT_EQ(bytes.substr(of + std::string(" из ").size(), done.size()), done) << line;
 }
 
 TEST_F(SyncProcess, ExitStatusSaysWhetherTheGameFolderIsUpToDate) {

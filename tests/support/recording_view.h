@@ -3,6 +3,7 @@
 // ("SetGaugeMax 0 120"), and whether each ran on the thread that created it (the main thread).
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,10 +44,16 @@ class RecordingView : public UpdateView {
     reasons.push_back(Cp1251ToUtf8(reason));
   }
 
-  // What the queue's total was raised by, kept apart from the notifications like the reasons.
-  void QueueReady(std::int32_t /*files*/, std::int64_t bytes) override { queue_total = bytes; }
-  void QueueGrew(std::int64_t bytes) override { queue_total += bytes; }
-  void QueueProgress(std::int64_t downloaded) override { queue_downloaded = downloaded; }
+  // The queue's count and the run's end, kept apart from the notifications like the reasons.
+  void QueueReady(std::int32_t /*files*/, std::int64_t bytes) override {
+    QueueProgress({.total = bytes});
+  }
+  void QueueProgress(const QueueCount& count) override {
+    queue = count;
+    queue_counts.push_back({count, lines.size()});
+    if (after_count) after_count(count);
+  }
+  void RunEnded(const RunSummary& ended) override { summary = ended; }
 
   // Runs after each notification is written down; may throw, like a window refusing a value.
   std::function<void(const std::string& line)> after_each;
@@ -57,8 +64,15 @@ class RecordingView : public UpdateView {
   std::vector<std::string> lines;
   std::vector<std::string> reasons;
   bool all_on_main_thread = true;
-  std::int64_t queue_total = 0;
-  std::int64_t queue_downloaded = 0;
+  QueueCount queue;  // as last told
+  // Every count told, in order, with the number of notifications written down before it.
+  struct Told {
+    QueueCount count;
+    std::size_t after_lines;
+  };
+  std::vector<Told> queue_counts;
+  std::function<void(const QueueCount& count)> after_count;  // runs after each count
+  std::optional<RunSummary> summary;
 
  private:
   void Record(std::string line) {

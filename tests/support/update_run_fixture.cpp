@@ -125,7 +125,8 @@ std::string UpdateRun::Manifest(int revision, const Lines& critical, const Lines
 }
 
 Lines UpdateRun::Run(const Start& start, Lines* reasons) {
-  RecordingView view;
+  RecordingView own_view;
+  RecordingView& view = start.view ? *start.view : own_view;
   view.after_each = start.after_each;
   view.every_file_step = start.every_file_step;
   const std::string error = ErrorText(RunOnWorker(view, [&](ScriptedWorker& worker) {

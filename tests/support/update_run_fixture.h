@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bzip2/extraction.h"
+#include "support/recording_view.h"
 #include "support/served_sandbox.h"
 
 namespace tolvane::testing {
@@ -74,6 +75,7 @@ class UpdateRun : public ServedSandbox {
     std::vector<std::string> mirrors{};
     // False: a file gauge step right after another is written down in its place.
     bool every_file_step = true;
+    RecordingView* view = nullptr;  // the view to record on; null: one of the run's own
   };
   // The notifications of one run; `reasons`, when given, receives the reasons of its failures.
   Lines Run(const Start& start, Lines* reasons = nullptr);

@@ -20,6 +20,10 @@ std::string QueueReady(int files, const std::string& size) {
 
 std::string QueueTotal(const std::string& progress) { return "Всего: " + progress; }
 
+std::string LinesOf(std::int64_t done, std::int64_t total) {
+  return std::to_string(done) + " из " + std::to_string(total);
+}
+
 std::string StepOf(std::int64_t done, std::int64_t total) {
   return " (" + std::to_string(done) + " из " + std::to_string(total) + ")";
 }

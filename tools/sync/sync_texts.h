@@ -29,6 +29,8 @@ std::string QueueReady(int files, const std::string& size);
 std::string QueueTotal(const std::string& progress);
 // Where a file-by-file step is, for a line printed every few seconds without a terminal.
 std::string StepOf(std::int64_t done, std::int64_t total);
+// Beside the total bar before the downloads: "12 из 60".
+std::string LinesOf(std::int64_t done, std::int64_t total);
 inline constexpr const char* kFileBarLabel = "Файл   ";
 inline constexpr const char* kTotalBarLabel = "Всего  ";
 

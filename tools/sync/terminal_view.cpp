@@ -1,9 +1,10 @@
 #include "sync/terminal_view.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "sync/sync_texts.h"
+#include "texts/outcome_texts.h"
+#include "texts/quantities.h"
 #include "texts/status_texts.h"
 #include "util/cp1251.h"
 #include "util/printable.h"
@@ -22,8 +23,6 @@ std::string Bar(std::int32_t value, std::int32_t maximum) {
   return "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] " + percent;
 }
 
-std::string Bytes(double bytes) { return SizeText(static_cast<std::int64_t>(bytes)); }
-
 // Without a terminal, the queue's line is printed at most this often.
 constexpr std::chrono::seconds kPlainQueueLineEvery{5};
 
@@ -35,8 +34,6 @@ TerminalView::TerminalView(std::FILE* out, bool interactive, StoreRevisionFuncti
 void TerminalView::ShowStatus(const std::string& text) {
   const bool changed = text != status_;
   status_ = text;
-  in_download_ = text.rfind(texts::kDownloading, 0) == 0;
-  if (in_download_) downloading_ = 0;
   if (!interactive_) {
     if (changed && !text.empty()) PrintStatusLine(text);
     return;
@@ -68,70 +65,63 @@ void TerminalView::PrintStatusLine(const std::string& text) {
 void TerminalView::SetGaugeMax(std::int32_t gauge, std::int32_t maximum) {
   if (gauge == 0) {
     file_ = {maximum, 0};
-    speed_since_ = Clock::now();
-    speed_base_ = 0;
-    bytes_per_second_ = 0;
   } else if (gauge == 1) {
-    total_.maximum = maximum;
+    total_ = {maximum, 0, true};
   }
   Redraw(false);
 }
 
 void TerminalView::SetFileProgress(std::int32_t value) {
-  if (in_download_ && queue_) {
-    downloading_ = std::max<std::int64_t>(downloading_, value);
-    queue_->Note(committed_ + downloading_, Clock::now());
-  }
-  if (value < file_.value) {
-    speed_since_ = Clock::now();
-    speed_base_ = value;
-  }
   file_.value = value;
-  const double seconds = std::chrono::duration<double>(Clock::now() - speed_since_).count();
-  if (seconds >= 0.5) {
-    bytes_per_second_ = (value - speed_base_) / seconds;
-    speed_since_ = Clock::now();
-    speed_base_ = value;
-  }
   Redraw(false);
 }
 
 void TerminalView::SetTotalProgress(std::int32_t value) {
   total_.value = value;
+  queue_.LinesDone(value);
   Redraw(false);
 }
 
 void TerminalView::StoreRevision(std::int32_t revision) { store_revision_(revision); }
 
-void TerminalView::QueueReady(std::int32_t files, std::int64_t bytes) {
-  // Above the bars, which are drawn again below it.
+void TerminalView::PrintAbove(const std::string& line) {
+  // The bars are drawn again below it.
   if (drawn_) std::fputs("\033[2F\033[K", out_);
   drawn_ = false;
-  std::fprintf(
-      out_, "%s\n",
-      sync_texts::QueueReady(static_cast<int>(files), Bytes(static_cast<double>(bytes))).c_str());
-  queue_.emplace(bytes);
-  queue_->Note(0, Clock::now());
+  std::fprintf(out_, "%s\n", line.c_str());
+}
+
+void TerminalView::QueueReady(std::int32_t files, std::int64_t bytes) {
+  PrintAbove(sync_texts::QueueReady(static_cast<int>(files), SizeText(bytes)));
+  queue_.Ready(files, bytes, Clock::now());
   Redraw(true);
 }
 
-void TerminalView::QueueGrew(std::int64_t bytes) {
-  if (queue_) queue_->SetTotal(queue_->Total() + bytes);
-}
-
-void TerminalView::QueueProgress(std::int64_t downloaded) {
-  if (!queue_) return;
-  committed_ = downloaded;
-  downloading_ = 0;
+void TerminalView::QueueProgress(const QueueCount& count) {
   const auto now = Clock::now();
-  queue_->Note(committed_, now);
+  queue_.Progress(count, now);
   // Every few seconds, and once the whole queue came, so that the last line tells it all.
-  const bool whole = committed_ >= queue_->Total();
+  const bool whole = count.done >= count.total;
   if (!interactive_ && (now - last_queue_line_ >= kPlainQueueLineEvery || whole)) {
     last_queue_line_ = now;
-    std::fprintf(out_, "%s\n", sync_texts::QueueTotal(queue_->Text()).c_str());
+    std::fprintf(out_, "%s\n", sync_texts::QueueTotal(queue_.Text()).c_str());
   }
   Redraw(false);
+}
+
+void TerminalView::RunEnded(const RunSummary& summary) {
+  switch (summary.outcome) {
+    case RunSummary::Outcome::kUpToDate:
+      PrintAbove(texts::kUpToDate);
+      break;
+    case RunSummary::Outcome::kUpdated:
+      PrintAbove(texts::UpdatedSummary(summary.installed, summary.bytes));
+      break;
+    case RunSummary::Outcome::kFailed:
+      // Its status says so, and its reasons follow on standard error.
+      break;
+  }
+  Redraw(true);
 }
 
 void TerminalView::UnlockButtons() {
@@ -144,23 +134,18 @@ void TerminalView::UnlockButtons() {
 }
 
 std::string TerminalView::FileLine() const {
-  std::string line = sync_texts::kFileBarLabel + Bar(file_.value, file_.maximum) + "  " +
-                     Bytes(file_.value) + " / " + Bytes(file_.maximum);
-  if (bytes_per_second_ > 0 && file_.value < file_.maximum) {
-    const int left = static_cast<int>(std::ceil((file_.maximum - file_.value) / bytes_per_second_));
-    char speed[64];
-    std::snprintf(speed, sizeof speed, "  %s/s  %d:%02d", Bytes(bytes_per_second_).c_str(),
-                  left / 60, left % 60);
-    line += speed;
-  }
-  return line;
+  return sync_texts::kFileBarLabel + Bar(file_.value, file_.maximum);
 }
 
+// The queue by its bytes while it is under way; before it, the lines of the scan done of all.
 std::string TerminalView::TotalLine() const {
-  std::string line = sync_texts::kTotalBarLabel + Bar(total_.value, total_.maximum) + "  " +
-                     std::to_string(total_.value) + " / " + std::to_string(total_.maximum);
-  if (queue_) line += "  " + queue_->Text();
-  return line;
+  if (queue_.Active()) {
+    return sync_texts::kTotalBarLabel + Bar(queue_.Percent(), 100) + "  " + queue_.Text();
+  }
+  if (!total_.set) return sync_texts::kTotalBarLabel + Bar(0, 1);
+  const std::int32_t lines = total_.maximum + 1;
+  return sync_texts::kTotalBarLabel + Bar(total_.value, lines) + "  " +
+         sync_texts::LinesOf(total_.value, lines);
 }
 
 // Progress comes once per kilobyte; the screen is redrawn at most ten times a second.

@@ -8,12 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "run/queue_meter.h"
 #include "run/update_view.h"
-#include "transfer/transfer_meter.h"
 
 namespace tolvane::sync {
 
@@ -32,10 +31,11 @@ class TerminalView : public UpdateView {
   void UnlockButtons() override;
   void ReportFailure(const std::string& reason) override { reasons_.push_back(reason); }
   // One line above the bars (sync_texts::QueueReady: the files and bytes to fetch); from then on
-  // the total bar tells the queue's bytes, speed and time left.
+  // the total bar tells the queue's bytes, the file under way, the speed and the time left.
   void QueueReady(std::int32_t files, std::int64_t bytes) override;
-  void QueueProgress(std::int64_t downloaded) override;
-  void QueueGrew(std::int64_t bytes) override;
+  void QueueProgress(const QueueCount& count) override;
+  // A line below the bars that says how the run ended, before its final status.
+  void RunEnded(const RunSummary& summary) override;
 
   // The status text the run ended with (Windows-1251), and whether it ended normally.
   const std::string& FinalStatus() const { return status_; }
@@ -48,12 +48,15 @@ class TerminalView : public UpdateView {
   struct Gauge {
     std::int32_t maximum = 100;
     std::int32_t value = 0;
+    bool set = false;  // by a SetGaugeMax
   };
 
   void Redraw(bool force);
   void PrintStatusLine(const std::string& text);
   std::string FileLine() const;
   std::string TotalLine() const;
+  // Above the bars when they are drawn; else a line of its own.
+  void PrintAbove(const std::string& line);
 
   std::FILE* out_;
   bool interactive_;
@@ -65,15 +68,7 @@ class TerminalView : public UpdateView {
   bool unlocked_ = false;
   std::vector<std::string> reasons_;
   Clock::time_point last_draw_{};
-  // Speed of the file gauge, measured over the last second or so.
-  Clock::time_point speed_since_ = Clock::now();
-  std::int32_t speed_base_ = 0;
-  double bytes_per_second_ = 0;
-  // The queue's downloads: bytes of the lines committed, and of the file downloading now.
-  std::optional<TransferMeter> queue_;
-  std::int64_t committed_ = 0;
-  std::int64_t downloading_ = 0;
-  bool in_download_ = false;
+  QueueMeter queue_;
   Clock::time_point last_queue_line_{};
   // Without a terminal, when a line of each file-by-file step (checking, downloading,
   // extracting) was printed last: one every few seconds, not one per file.

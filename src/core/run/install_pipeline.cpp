@@ -81,6 +81,9 @@ void InstallPipeline::FirstDownloads() {
       if (!AwaitFetchingAgain(lock, [&] { return MayStart(file, i); })) return;
       work = window_.emplace_back(std::make_unique<FileWork>(std::move(file))).get();
     }
+    // The update worker may be waiting to take it: what its download tells is news from its first
+    // byte, not once it is over.
+    changed_.notify_all();
     if (!Fetch(*work, false)) return;
   }
 }
@@ -169,7 +172,8 @@ void InstallPipeline::Wrote(FileWork& work, std::int64_t bytes) {
   bytes_ahead_ += bytes;
 }
 
-const FileWork& InstallPipeline::Take(std::size_t i, const LineJournal::Pass& pass) {
+const FileWork& InstallPipeline::Take(std::size_t i, const LineJournal::Pass& pass,
+                                      const LineJournal::Tick& tick) {
   FileWork* work = nullptr;
   {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -177,7 +181,7 @@ const FileWork& InstallPipeline::Take(std::size_t i, const LineJournal::Pass& pa
     work = window_[i - first_].get();
   }
   try {
-    work->journal.Drain(pass);
+    work->journal.Drain(pass, tick);
   } catch (...) {
     work->stop = true;
     work->journal.AwaitClosed();

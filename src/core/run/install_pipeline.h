@@ -46,10 +46,12 @@ class InstallPipeline {
   InstallPipeline(const InstallPipeline&) = delete;
   InstallPipeline& operator=(const InstallPipeline&) = delete;
 
-  // Update worker: passes the entries of file i's work to `pass` as they come, then gives the
-  // file and how its work ended. Files are taken in order, each once, and each is Done() before
-  // the next is taken. When `pass` throws, the file's work is stopped and the error goes on.
-  const FileWork& Take(std::size_t i, const LineJournal::Pass& pass);
+  // Update worker: passes the entries of file i's work to `pass` as they come, running `tick` as
+  // it waits for them, then gives the file and how its work ended. Files are taken in order, each
+  // once, and each is Done() before the next is taken. When `pass` or `tick` throws, the file's
+  // work is stopped and the error goes on.
+  const FileWork& Take(std::size_t i, const LineJournal::Pass& pass,
+                       const LineJournal::Tick& tick = {});
   // Update worker: the file taken is committed, or given up; what is left of its work files is
   // removed, and it no longer counts ahead.
   void Done();

@@ -1,6 +1,7 @@
 #include "run/install_step.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "platform/process.h"
 #include "run/delta_step.h"
 #include "run/install_pipeline.h"
+#include "run/queue_bytes.h"
 #include "run/run_downloads.h"
 #include "texts/failure_reasons.h"
 #include "texts/status_texts.h"
@@ -47,7 +49,7 @@ bool InstallFile(RunContext& run, const QueuedFile& file) {
 }
 
 QueuedFile Describe(RunContext& run, const manifest::FileEntry& entry,
-                    std::shared_ptr<const delta::DeltaPlan> plan) {
+                    std::shared_ptr<const delta::DeltaPlan> plan, QueueBytes& queue_bytes) {
   const std::string url =
       run.options.updates_url + PercentEncode(ReplaceAll(entry.path, "\\", "/")) + ".bz2";
   return {.path = entry.path,
@@ -58,6 +60,7 @@ QueuedFile Describe(RunContext& run, const manifest::FileEntry& entry,
           .mirrors = MirrorsOf(run.options, url),
           .disk = &run.disk,
           .servers = &run.servers,
+          .queue = &queue_bytes,
           .delta = std::move(plan)};
 }
 
@@ -90,24 +93,46 @@ class RefusalStreak {
   Reason last_;
 };
 
+// Tells the view the queue's count as the downloads go: when it changed, a few times a second.
+class QueueReport {
+ public:
+  QueueReport(RunContext& run, const QueueBytes& bytes) : run_(run), bytes_(bytes) {}
+
+  // `now_or_never`: whatever the time, as each line ends.
+  void Tell(bool now_or_never = false) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!now_or_never && now - last_ < kEvery) return;
+    const QueueCount count = bytes_.Read();
+    if (count == told_) return;
+    last_ = now;
+    told_ = count;
+    run_.QueueProgress(count);
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds kEvery{100};
+  RunContext& run_;
+  const QueueBytes& bytes_;
+  QueueCount told_;
+  std::chrono::steady_clock::time_point last_{};
+};
+
 // One queued line, whose download, extraction and check the pipeline did: what that work told is
 // passed on to the view, then the line is backed up and installed. False when its download failed,
 // or the server refused it as it refused the lines before, which ends the queue; any other failure
 // fails this line only.
-bool CommitLine(RunContext& run, InstallPipeline& pipeline, std::size_t index,
-                std::int64_t& queue_downloaded, RefusalStreak& streak) {
+bool CommitLine(RunContext& run, InstallPipeline& pipeline, std::size_t index, QueueReport& report,
+                RefusalStreak& streak) {
   bool installed = false;
   try {
     const FileWork& work = pipeline.Take(
-        index, [&run](const std::vector<LineJournal::Entry>& batch) { run.PassOn(batch); });
+        index,
+        [&run, &report](const std::vector<LineJournal::Entry>& batch) {
+          run.PassOn(batch);
+          report.Tell();
+        },
+        [&report] { report.Tell(); });
     run.results.bytes += work.downloaded;
-    queue_downloaded += work.downloaded;
-    // The queue's total counted this file's parts; whole, it took more.
-    if (work.PartsGivenUp()) {
-      const std::int64_t more =
-          work.downloaded - static_cast<std::int64_t>(work.file.delta->fetch.bytes);
-      if (more > 0) run.QueueGrew(more);
-    }
     if (!work.parts_note.empty()) run.results.NotePartsLine(work.parts_note);
     for (const std::string& retry : work.retries) run.results.NoteRetry(retry);
     switch (work.prepared.outcome) {
@@ -140,7 +165,7 @@ bool CommitLine(RunContext& run, InstallPipeline& pipeline, std::size_t index,
   run.state.progress_value = static_cast<std::int32_t>(index) + 1;
   run.state.gauge_selector = RunState::kTotalGauge;
   run.SetTotalProgress();
-  run.QueueProgress(queue_downloaded);
+  report.Tell(true);
   return true;
 }
 
@@ -165,14 +190,16 @@ void DownloadQueue(RunContext& run, const FileQueue& queue) {
   run.SetGaugeMax();
   const unsigned workers =
       run.options.jobs > 0 ? static_cast<unsigned>(run.options.jobs) : platform::UsableCores();
-  InstallPipeline pipeline(
-      queue.size(),
-      [&run, &queue, &plans](std::size_t i) { return Describe(run, queue.Entry(i), plans[i]); },
-      {.workers = workers, .decoder_jobs = static_cast<int>(workers)});
-  std::int64_t queue_downloaded = 0;  // by the queued lines committed so far
+  QueueBytes queue_bytes(bytes);
+  QueueReport report(run, queue_bytes);
+  InstallPipeline pipeline(queue.size(),
+                           [&run, &queue, &plans, &queue_bytes](std::size_t i) {
+                             return Describe(run, queue.Entry(i), plans[i], queue_bytes);
+                           },
+                           {.workers = workers, .decoder_jobs = static_cast<int>(workers)});
   RefusalStreak streak;
   std::size_t i = 0;
-  while (i < queue.size() && CommitLine(run, pipeline, i, queue_downloaded, streak)) ++i;
+  while (i < queue.size() && CommitLine(run, pipeline, i, report, streak)) ++i;
   if (streak.Count() >= kSameRefusalsInARow && i + 1 < queue.size()) {
     run.ReportFailure(reasons::ServerKeepsRefusing(
         streak.Last(), streak.Count(), static_cast<std::int64_t>(queue.size() - i - 1)));

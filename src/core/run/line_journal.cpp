@@ -37,7 +37,7 @@ void LineJournal::Close() {
   added_.notify_one();
 }
 
-void LineJournal::Drain(const Pass& pass) {
+void LineJournal::Drain(const Pass& pass, const Tick& tick) {
   std::vector<Entry> batch;
   for (;;) {
     {
@@ -45,13 +45,14 @@ void LineJournal::Drain(const Pass& pass) {
       // A gauge step wakes no one: it goes on with the next status or at the next tick, so that a
       // download of a million chunks costs the drainer a few dozen wake-ups a second, not a
       // million.
-      while (entries_.empty() && !closed_) added_.wait_for(lock, kTick);
-      if (entries_.empty()) return;
+      if (entries_.empty() && !closed_) added_.wait_for(lock, kTick);
+      if (entries_.empty() && closed_) return;
       // Taken a batch at a time, so that the threads adding are never held up by the view.
       batch.clear();
       std::swap(batch, entries_);
     }
-    pass(batch);
+    if (!batch.empty()) pass(batch);
+    if (tick) tick();
   }
 }
 

@@ -29,6 +29,8 @@ class LineJournal {
 
   // Entries are passed on in batches, each as long as what had come.
   using Pass = std::function<void(const std::vector<Entry>& batch)>;
+  // Runs on the drainer's thread at every tick of the wait, whether entries came or not.
+  using Tick = std::function<void()>;
 
   void Status(std::string text);
   void GaugeMax(std::int32_t maximum);  // of the file gauge
@@ -36,9 +38,9 @@ class LineJournal {
   // No entry follows.
   void Close();
 
-  // Passes every entry to `pass` in order, waiting for more until the journal is closed. When
-  // `pass` throws, the error goes on.
-  void Drain(const Pass& pass);
+  // Passes every entry to `pass` in order, waiting for more until the journal is closed, and runs
+  // `tick` (when given) as the wait goes. When either throws, the error goes on.
+  void Drain(const Pass& pass, const Tick& tick = {});
   // Waits until the journal is closed, dropping what it holds.
   void AwaitClosed();
 

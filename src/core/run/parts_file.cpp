@@ -67,6 +67,7 @@ void FetchParts(FileWork& work, const std::function<void(std::int64_t)>& wrote) 
   const GaugeScale scale(total);
   work.journal.Status(texts::kDownloading + work.file.path);
   work.journal.GaugeMax(scale(total));
+  work.share.Begin(total);
   // A leftover under the download's name, with a record of a whole download, is no part.
   RemovePartialDownload(work.file.Download());
   work.made.download = true;

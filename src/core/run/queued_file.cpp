@@ -63,6 +63,7 @@ FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& 
         {.begun =
              [&](std::int64_t kept) {
                work.route.resumed = work.route.resumed || kept > 0;
+               work.share.Holds(kept, true);
                if (kept == received) return;
                received = kept;
                work.journal.Progress(scale(received));
@@ -104,6 +105,7 @@ FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& 
 void FetchWhole(FileWork& work, const std::function<void(std::int64_t)>& wrote) {
   work.journal.Status(texts::kDownloading + work.file.path);
   work.journal.GaugeMax(GaugeScale(work.file.size)(work.file.size));
+  work.share.Begin(work.file.size);
   bool complete = false;
   try {
     work.CheckStop();
@@ -146,6 +148,7 @@ void FileWork::Stored(std::int32_t count, std::int64_t& received, const GaugeSca
   CheckStop();
   received += count;
   downloaded += count;
+  share.Holds(received);
   wrote(count);
   journal.Progress(scale(received));
 }

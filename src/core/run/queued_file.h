@@ -17,6 +17,7 @@
 #include "run/gauge_scale.h"
 #include "run/install_route.h"
 #include "run/line_journal.h"
+#include "run/queue_bytes.h"
 #include "texts/reason.h"
 #include "transfer/server_standing.h"
 #include "util/disk_floor.h"
@@ -33,6 +34,7 @@ struct QueuedFile {
   // The run's disk budget, which its download and its making keep to; null: no bound.
   DiskBudget* disk = nullptr;
   ServerStanding* servers = nullptr;  // the run's record of servers that failed lately
+  QueueBytes* queue = nullptr;        // the queue's count of bytes come; null: not counted
   // When the file may come by its changed parts: how (see PlanDeltas); null: it comes whole.
   std::shared_ptr<const delta::DeltaPlan> delta = nullptr;
   // The local .bz2; or, while the file comes by parts, the parts fetched.
@@ -61,9 +63,13 @@ struct MadeFiles {
 
 struct FileWork {
   explicit FileWork(QueuedFile queued)
-      : file(std::move(queued)), route(InstallRoute::Planned(file.delta != nullptr)) {}
+      : file(std::move(queued)),
+        route(InstallRoute::Planned(file.delta != nullptr)),
+        share(file.queue,
+              file.delta ? static_cast<std::int64_t>(file.delta->fetch.bytes) : file.size) {}
   const QueuedFile file;
   InstallRoute route;  // how the file comes, and how far its work went
+  QueueShare share;    // what its downloads add to the queue's count
   LineJournal journal;
   PreparedFile prepared;
   int http_status = 0;               // of the answer that was stored
@@ -76,17 +82,14 @@ struct FileWork {
   // Throws WorkStopped once `stop` is set.
   void CheckStop() const;
   // After each chunk a download of the work stored: stops when asked (WorkStopped), counts it in
-  // `received` (of this download) and `downloaded`, tells `wrote` and the file gauge.
+  // `received` (of this download), `downloaded` and the queue's count, tells `wrote` and the file
+  // gauge.
   void Stored(std::int32_t count, std::int64_t& received, const GaugeScale& scale,
               const std::function<void(std::int64_t)>& wrote);
   // Before a download is tried again: the retry kept for the log, then the wait, unless the work
   // is stopped meanwhile (WorkStopped).
   void BeforeRetry(const std::string& failed, const std::string& why,
                    std::chrono::milliseconds wait);
-  // The file was planned to come by parts and comes whole instead.
-  bool PartsGivenUp() const {
-    return file.delta != nullptr && route.way != InstallRoute::Way::kByParts;
-  }
   // BeforeRetry, as the transfers take it.
   auto RetryHook() {
     return [this](const std::string& failed, const std::string& why,

@@ -124,12 +124,12 @@ void RunContext::QueueReady(std::int32_t files, std::int64_t bytes) {
   main_thread_.RunOnMainThread([this, files, bytes] { view_.QueueReady(files, bytes); });
 }
 
-void RunContext::QueueGrew(std::int64_t bytes) {
-  main_thread_.RunOnMainThread([this, bytes] { view_.QueueGrew(bytes); });
+void RunContext::QueueProgress(const QueueCount& count) {
+  main_thread_.RunOnMainThread([this, &count] { view_.QueueProgress(count); });
 }
 
-void RunContext::QueueProgress(std::int64_t downloaded) {
-  main_thread_.RunOnMainThread([this, downloaded] { view_.QueueProgress(downloaded); });
+void RunContext::RunEnded(const RunSummary& summary) {
+  main_thread_.RunOnMainThread([this, &summary] { view_.RunEnded(summary); });
 }
 
 }  // namespace tolvane

@@ -114,8 +114,8 @@ class RunContext {
   };
   void PassScanLines(const std::vector<ScanLine>& lines);
   void QueueReady(std::int32_t files, std::int64_t bytes);
-  void QueueProgress(std::int64_t downloaded);
-  void QueueGrew(std::int64_t bytes);
+  void QueueProgress(const QueueCount& count);
+  void RunEnded(const RunSummary& summary);
 
  private:
   MainThread& main_thread_;

@@ -108,6 +108,28 @@ void UpdateFromManifest(RunContext& run, const std::string& manifest_path) {
   }
 }
 
+// A run failed when any of it did: a file, or a step that ended it early.
+RunSummary SummaryOf(const RunContext& run) {
+  const RunResults& results = run.results;
+  RunSummary summary{
+      .installed = results.installed, .failed = results.failed, .bytes = results.bytes};
+  if (results.failed > 0 || run.state.status_text == texts::kUpdateFailed) {
+    summary.outcome = RunSummary::Outcome::kFailed;
+  } else if (results.installed > 0) {
+    summary.outcome = RunSummary::Outcome::kUpdated;
+  }
+  return summary;
+}
+
+// The end of every run: the omitted failures counted, the word for the player, the final status
+// and the buttons back.
+void EndRun(RunContext& run) {
+  run.ReportOmittedFailures();
+  run.RunEnded(SummaryOf(run));
+  run.ShowStatus();
+  run.UnlockButtons();
+}
+
 void RunAndReport(RunContext& run) {
   const std::string manifest_path = run.state.base_dir + "files.lst";
   run.LockButtons();
@@ -125,9 +147,7 @@ void RunAndReport(RunContext& run) {
     run.state.status_text = texts::kUpdateFailed;
     run.ReportFailure(reasons::Unexpected(error.what()));
   }
-  run.ReportOmittedFailures();
-  run.ShowStatus();
-  run.UnlockButtons();
+  EndRun(run);
 }
 
 std::string LogStart(const RunContext& run) {
@@ -170,8 +190,7 @@ void RunUpdate(RunContext& run) {
     run.LockButtons();
     run.state.status_text = texts::kUpdateFailed;
     run.ReportFailure(reasons::AnotherRunInProgress());
-    run.ShowStatus();
-    run.UnlockButtons();
+    EndRun(run);
   } else {
     RunAndReport(run);
   }

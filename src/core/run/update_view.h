@@ -8,6 +8,29 @@
 
 namespace tolvane {
 
+// The bytes of the queue's downloads.
+struct QueueCount {
+  // What they take, as far as known now: it grows when a file planned to come by its changed parts
+  // comes whole, or a file is fetched again.
+  std::int64_t total = 0;
+  std::int64_t done = 0;  // what came of it
+  std::int64_t kept = 0;  // of `done`, what earlier runs had downloaded: no measure of speed
+  bool operator==(const QueueCount&) const = default;
+};
+
+// How an update run ended.
+struct RunSummary {
+  enum class Outcome {
+    kUpToDate,  // nothing needed changing
+    kUpdated,   // files were installed, none failed
+    kFailed,    // the run or a file failed: the reasons were reported
+  };
+  Outcome outcome = Outcome::kUpToDate;
+  std::int32_t installed = 0;
+  std::int32_t failed = 0;
+  std::int64_t bytes = 0;  // downloaded
+};
+
 class UpdateView {
  public:
   virtual ~UpdateView() = default;
@@ -26,11 +49,11 @@ class UpdateView {
   // What the downloads will cost, before they start: the files queued and the bytes of their
   // downloads. A view that shows nothing of it leaves it as it is.
   virtual void QueueReady(std::int32_t /*files*/, std::int64_t /*bytes*/) {}
-  // After each queued line: the bytes the queue's downloads have taken so far.
-  virtual void QueueProgress(std::int64_t /*downloaded*/) {}
-  // Before QueueProgress, when a file planned to come by its changed parts came whole: the
-  // queue's downloads cost `bytes` more than QueueReady said.
-  virtual void QueueGrew(std::int64_t /*bytes*/) {}
+  // As the queue's downloads go (a few times a second, and after each queued line): what they
+  // take and what came of it, the files worked ahead of their turn included.
+  virtual void QueueProgress(const QueueCount& /*count*/) {}
+  // Before the final ShowStatus: how the run ended, in a word for the player.
+  virtual void RunEnded(const RunSummary& /*summary*/) {}
 };
 
 }  // namespace tolvane

@@ -13,14 +13,15 @@ constexpr std::chrono::milliseconds kSampleStep{100};
 
 }  // namespace
 
-void TransferMeter::Note(std::int64_t done, Clock::time_point now) {
+void TransferMeter::Note(std::int64_t done, Clock::time_point now, std::int64_t kept) {
   done_ = done;
+  const std::int64_t came = done - kept;
   // Notes come with every chunk; one sample per tenth of a second is plenty.
   if (samples_.size() >= 2 && now - samples_[samples_.size() - 2].first < kSampleStep) {
-    samples_.back() = {now, done};
+    samples_.back() = {now, came};
     return;
   }
-  samples_.emplace_back(now, done);
+  samples_.emplace_back(now, came);
   while (samples_.size() > 2 && now - samples_[1].first >= kSpeedWindow) samples_.pop_front();
 }
 

@@ -22,9 +22,9 @@ class TransferMeter {
   // `total`: the bytes the whole transfer takes (0 or less: unknown).
   explicit TransferMeter(std::int64_t total) : total_(total) {}
 
-  // `done` bytes of the total are there at `now`. The first note is the base: bytes kept from an
-  // earlier download do not count as speed.
-  void Note(std::int64_t done, Clock::time_point now);
+  // `done` bytes of the total are there at `now`, `kept` of them from an earlier download. The
+  // first note is the base; bytes kept, whenever they are found, do not count as speed.
+  void Note(std::int64_t done, Clock::time_point now, std::int64_t kept = 0);
   void SetTotal(std::int64_t total) { total_ = total; }
 
   // Bytes per second over the last few seconds; 0 before a second has passed.
@@ -41,7 +41,8 @@ class TransferMeter {
  private:
   std::int64_t total_;
   std::int64_t done_ = 0;
-  std::deque<std::pair<Clock::time_point, std::int64_t>> samples_;  // oldest first
+  // The bytes that came, without those kept, oldest first.
+  std::deque<std::pair<Clock::time_point, std::int64_t>> samples_;
 };
 
 }  // namespace tolvane

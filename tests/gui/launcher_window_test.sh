@@ -70,6 +70,9 @@ done
 pids+=($version_server)
 head -c 200000 /dev/urandom >"$work/client/system/l2.exe"
 echo "карта" >"$work/client/карта.dat"
+# A large file that comes at the player's pace (LimitRate below): 24 MB at 4000 KB/s.
+mkdir -p "$work/client/textures"
+head -c 24000000 /dev/urandom >"$work/client/textures/big.pak"
 "$publish" build --client "$work/client" --out "$work/tree" --rev 3 --critical 'system/*' >/dev/null
 "$publish" serve "$work/tree" >"$work/tree.log" 2>&1 &
 pids+=($!)
@@ -102,7 +105,7 @@ pids+=($!)
 read -r -t 10 display <&3 || fail "Xvfb did not start"
 export DISPLAY=":$display"
 
-printf '[main]\r\nUpdatesUrl=%s\r\nInstalled=1\r\nNewsUrl=%sindex.html\r\n' "$url" "$news" \
+printf '[main]\r\nUpdatesUrl=%s\r\nInstalled=1\r\nNewsUrl=%sindex.html\r\nLimitRate=4000\r\n' "$url" "$news" \
   >"$work/game/_settings.ini"
 printf '1.0.0\r\n' >"$work/game/version.txt"
 mkdir -p "$work/game/system"
@@ -112,14 +115,33 @@ printf '; game options\r\n[Video]\r\nGamePlayViewportX=800\r\nGamePlayViewportY=
 launcher=$!
 pids+=($launcher)
 
-wait_for 20 grep -q 'AtRevision=3' "$work/game/_settings.ini" || fail "the update run did not finish"
-cmp -s "$work/game/system/l2.exe" "$work/client/system/l2.exe" || fail "l2.exe not installed"
-[[ $(cat "$work/game/карта.dat") == "карта" ]] || fail "карта.dat not installed"
-
-window=$(xdotool search --name '^FormMain$' | head -1)
-[[ -n $window ]] || fail "no main window"
+window_shown() { window=$(xdotool search --onlyvisible --name '^FormMain$' | head -1) && [[ -n $window ]]; }
+wait_for 20 window_shown || fail "no main window"
 read -r x y < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/^X=|^Y=/ {printf "%s ", $2} END {print ""}')
 pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -1; }
+
+# While the large file comes, the line under the gauges tells the file of the queue's, its bytes,
+# its speed and the time left (its words are pinned by the window's headless tests): it is drawn,
+# and it changes as the bytes come; the total bar grows by bytes, not by files.
+progress_line="430x13+$((x + 128))+$((y + 553))"
+total_bar_at() { [[ $(pixel $((x + 127 + $1)) $((y + 548))) == "#8E4149" ]]; }
+downloading() { total_bar_at 4 && ! total_bar_at 420; }
+wait_for 20 downloading || fail "the total bar did not show the large file coming"
+import -window root "$work/progress-1.png"
+first=$(convert "$work/progress-1.png" -crop "$progress_line" -format '%#' info:)
+ink=$(convert "$work/progress-1.png" -crop "$progress_line" -format '%[fx:maxima.r]' info:)
+awk -v ink="$ink" 'BEGIN { exit !(ink > 0.4) }' || fail "no progress line under the gauges"
+line_moved() {
+  import -window root "$work/progress-2.png"
+  [[ $(convert "$work/progress-2.png" -crop "$progress_line" -format '%#' info:) != "$first" ]]
+}
+wait_for 10 line_moved || fail "the progress line stood still while the file came"
+cp "$work/progress-1.png" "${SCREENSHOT_DIR:-/tmp}/launcher-progress.png"
+
+wait_for 40 grep -q 'AtRevision=3' "$work/game/_settings.ini" || fail "the update run did not finish"
+cmp -s "$work/game/system/l2.exe" "$work/client/system/l2.exe" || fail "l2.exe not installed"
+cmp -s "$work/game/textures/big.pak" "$work/client/textures/big.pak" || fail "big.pak not installed"
+[[ $(cat "$work/game/карта.dat") == "карта" ]] || fail "карта.dat not installed"
 # The white surround of the skin is cut away: the root window's black shows at the corner.
 [[ $(pixel "$x" "$y") == "#000000" ]] || fail "the skin's corner is not cut out: $(pixel "$x" "$y")"
 # The body of the skin is there, and so is the play button.

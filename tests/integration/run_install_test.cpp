@@ -148,7 +148,7 @@ TEST_F(UpdateRun, TheQueuesBytesAreToldAsTheyComeAndEveryRunEndsWithItsOutcome) 
   ASSERT_TRUE(view.summary);
   EXPECT_EQ(view.summary->outcome, RunSummary::Outcome::kUpdated);
   EXPECT_EQ(view.summary->installed, 1);
-  EXPECT_GE(view.summary->bytes, size);
+  EXPECT_EQ(view.summary->bytes, size);
 
   struct Case {
     const char* what;

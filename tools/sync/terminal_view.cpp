@@ -100,9 +100,8 @@ void TerminalView::QueueReady(std::int32_t files, std::int64_t bytes) {
 void TerminalView::QueueProgress(const QueueCount& count) {
   const auto now = Clock::now();
   queue_.Progress(count, now);
-  // Every few seconds, and once the whole queue came, so that the last line tells it all.
-  const bool whole = count.done >= count.total;
-  if (!interactive_ && (now - last_queue_line_ >= kPlainQueueLineEvery || whole)) {
+  // Every few seconds; RunEnded prints the last one, which tells it all.
+  if (!interactive_ && now - last_queue_line_ >= kPlainQueueLineEvery) {
     last_queue_line_ = now;
     std::fprintf(out_, "%s\n", sync_texts::QueueTotal(queue_.Text()).c_str());
   }
@@ -110,6 +109,9 @@ void TerminalView::QueueProgress(const QueueCount& count) {
 }
 
 void TerminalView::RunEnded(const RunSummary& summary) {
+  if (!interactive_ && queue_.Active()) {
+    std::fprintf(out_, "%s\n", sync_texts::QueueTotal(queue_.Text()).c_str());
+  }
   switch (summary.outcome) {
     case RunSummary::Outcome::kUpToDate:
       PrintAbove(texts::kUpToDate);

@@ -200,6 +200,7 @@ void DownloadQueue(RunContext& run, const FileQueue& queue) {
   RefusalStreak streak;
   std::size_t i = 0;
   while (i < queue.size() && CommitLine(run, pipeline, i, report, streak)) ++i;
+  run.results.queue_bytes = queue_bytes.Read().done;
   if (streak.Count() >= kSameRefusalsInARow && i + 1 < queue.size()) {
     run.ReportFailure(reasons::ServerKeepsRefusing(
         streak.Last(), streak.Count(), static_cast<std::int64_t>(queue.size() - i - 1)));

@@ -45,6 +45,7 @@ struct RunResults {
   std::int32_t installed = 0;
   std::int32_t failed = 0;
   std::int64_t bytes = 0;
+  std::int64_t queue_bytes = 0;  // of `bytes`, what the queued files' downloads brought
   std::int32_t manifest_revision = 0;
   // A run of a manifest whose every file fails must not grow without bound: the first reasons and
   // retries are kept and told, the rest only counted (reasons by kind, with the first as example).

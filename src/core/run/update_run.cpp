@@ -112,7 +112,7 @@ void UpdateFromManifest(RunContext& run, const std::string& manifest_path) {
 RunSummary SummaryOf(const RunContext& run) {
   const RunResults& results = run.results;
   RunSummary summary{
-      .installed = results.installed, .failed = results.failed, .bytes = results.bytes};
+      .installed = results.installed, .failed = results.failed, .bytes = results.queue_bytes};
   if (results.failed > 0 || run.state.status_text == texts::kUpdateFailed) {
     summary.outcome = RunSummary::Outcome::kFailed;
   } else if (results.installed > 0) {

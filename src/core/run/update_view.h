@@ -28,7 +28,7 @@ struct RunSummary {
   Outcome outcome = Outcome::kUpToDate;
   std::int32_t installed = 0;
   std::int32_t failed = 0;
-  std::int64_t bytes = 0;  // downloaded
+  std::int64_t bytes = 0;  // what the queued files' downloads brought
 };
 
 class UpdateView {

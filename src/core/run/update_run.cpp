@@ -123,7 +123,7 @@ void RunAndReport(RunContext& run) {
     run.ReportFailure(failure.reason);
   } catch (const std::exception& error) {
     run.state.status_text = texts::kUpdateFailed;
-    run.ReportFailure(reasons::Unexpected(error.what()));
+    run.ReportFailure(reasons::Unexpected(error));
   }
   run.ReportOmittedFailures();
   run.ShowStatus();

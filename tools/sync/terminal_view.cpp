@@ -149,8 +149,9 @@ std::string TerminalView::FileLine() const {
   if (bytes_per_second_ > 0 && file_.value < file_.maximum) {
     const int left = static_cast<int>(std::ceil((file_.maximum - file_.value) / bytes_per_second_));
     char speed[64];
-    std::snprintf(speed, sizeof speed, "  %s/s  %d:%02d", Bytes(bytes_per_second_).c_str(),
-                  left / 60, left % 60);
+    std::snprintf(speed, sizeof speed, "  %s  %d:%02d",
+                  SpeedText(static_cast<std::int64_t>(bytes_per_second_)).c_str(), left / 60,
+                  left % 60);
     line += speed;
   }
   return line;

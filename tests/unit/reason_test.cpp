@@ -40,7 +40,7 @@ TEST(ReasonText, SaysWhatTheValueCarries) {
   const Case cases[] = {
       {reasons::FileFailed(FileAction::kReplace, "a.dat", 0), "Не удалось заменить файл a.dat"},
       {reasons::StreamFailed(FileAction::kWrite, "a.dat", 0, "Stream write error"),
-       "Не удалось записать файл a.dat: Stream write error."},
+       "Не удалось записать файл a.dat: система не назвала причину (Stream write error)."},
       {reasons::FileFailed(FileAction::kReplace, "a.dat", 0),
        "заменить файл a.dat: причина неизвестна: система её не сообщила."},
       {reasons::BadLine("x|y", LineFault::kSizeNotANumber),

@@ -152,8 +152,10 @@ std::string TooLongText(const std::string& what, const Reason& r) {
 }
 
 std::string FileFailedText(const Reason& r) {
-  const std::string what =
-      r.system_code != 0 || r.system_text.empty() ? FileErrorText(r.system_code) : r.system_text;
+  // A stream's own words (a short write without a code) come after ours, as a system's would.
+  const std::string what = r.system_code != 0 || r.system_text.empty()
+                               ? FileErrorText(r.system_code)
+                               : Cp("система не назвала причину (") + r.system_text + ")";
   return Cp("Не удалось ") + Cp(ActionWords(r.action)) + " " + r.subject + ": " + what + ".";
 }
 

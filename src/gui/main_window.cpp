@@ -256,9 +256,8 @@ void MainWindow::OnPaint(wxPaintEvent&) {
     DrawLabel(dc, {news.x + 40, news.y + 222, news.width - 80, 14},
               wxString::FromUTF8(launcher_texts::kNewsUnavailableHint), wxColour(133, 157, 179),
               wxALIGN_CENTRE_HORIZONTAL);
-    DrawLabel(dc, {news.x + 40, news.y + 240, news.width - 80, 14},
-              wxString::FromUTF8(launcher_texts::NewsAddress(*failure)), wxColour(94, 127, 143),
-              wxALIGN_CENTRE_HORIZONTAL);
+    DrawLabel(dc, {news.x + 40, news.y + 240, news.width - 80, 14}, wxString::FromUTF8(*failure),
+              wxColour(94, 127, 143), wxALIGN_CENTRE_HORIZONTAL);
   }
   if (state_.NewsPanelVisible()) {
     // The frame around the news page comes with the first page.
@@ -363,7 +362,7 @@ void MainWindow::OnNewsLoaded(wxWebViewEvent& event) {
   event.Skip();
   news_loading_ = false;
   if (event.GetURL() == kBlankPage && news_requested_ && !state_.NewsPanelVisible()) {
-    NewsFailed(Shown(state_.Settings()[siNewsUrl]).utf8_string());
+    NewsFailed(launcher_texts::NewsAddress(state_.Settings()[siNewsUrl]));
   }
 }
 
@@ -381,7 +380,8 @@ void MainWindow::OnNewsError(wxWebViewEvent& event) {
   if (event.GetURL() == vetoed_news_url_) return;
   if (state_.NewsPanelVisible() && WhereGoes(event.GetURL(), false) != NewsLink::kInPanel) return;
   failed_news_url_ = event.GetURL();
-  NewsFailed(event.GetURL().utf8_string() + " (" + event.GetString().utf8_string() + ")");
+  NewsFailed(
+      launcher_texts::NewsAddress(event.GetURL().utf8_string(), event.GetString().utf8_string()));
 }
 
 void MainWindow::OnPlayClicked() {

@@ -3,6 +3,7 @@
 #include <wx/dcbuffer.h>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -26,6 +27,11 @@ wxString Utf8(const std::string& text) { return wxString::FromUTF8(text); }
 
 wxRect RectOf(const Place& place) { return {place.x, place.y, place.width, place.height}; }
 
+template <std::size_t kCount>
+std::vector<std::string> Items(const std::array<const char*, kCount>& texts) {
+  return {texts.begin(), texts.end()};
+}
+
 }  // namespace
 
 OptionsDialog::OptionsDialog(wxWindow* main_window, SettingsTable& settings)
@@ -33,17 +39,16 @@ OptionsDialog::OptionsDialog(wxWindow* main_window, SettingsTable& settings)
       settings_(settings),
       resolution_list_(form_.Add(OptionControl::List(
           {"640x480", "800x600", "1024x768", "1280x960", "1280x1024"}, {100, 108, 93, 21}))),
-      color_depth_list_(form_.Add(OptionControl::List({"32 Bit", "16 Bit"}, {100, 132, 93, 21}))),
+      color_depth_list_(form_.Add(
+          OptionControl::List(Items(launcher_texts::kColorDepthItems), {100, 132, 93, 21}))),
       refresh_rate_list_(form_.Add(
-          OptionControl::List({"60 hz", "75 hz", "85 hz", "100 hz"}, {100, 156, 93, 21}))),
+          OptionControl::List(Items(launcher_texts::kRefreshRateItems), {100, 156, 93, 21}))),
       low_details_box_(
           form_.Add(OptionControl::Check(launcher_texts::kLowDetailsBox, {100, 182, 108, 17}))),
       full_screen_box_(
           form_.Add(OptionControl::Check(launcher_texts::kFullScreenBox, {100, 200, 108, 17}))),
       loot_list_(
-          form_.Add(OptionControl::List(std::vector<std::string>(launcher_texts::kLootItems.begin(),
-                                                                 launcher_texts::kLootItems.end()),
-                                        {66, 221, 127, 21}))),
+          form_.Add(OptionControl::List(Items(launcher_texts::kLootItems), {66, 221, 127, 21}))),
       backup_box_(form_.Add(OptionControl::Check(launcher_texts::kBackupBox, {12, 58, 198, 17}))),
       drag_(*this) {
   const wxRect apply(48, 256, 59, 25);

@@ -55,7 +55,7 @@ class FullClientWorker : public WorkerThread {
                                       error.what());
     } catch (const std::exception& error) {
       end.fetched = false;
-      end.why = reasons::Unexpected(error.what());
+      end.why = reasons::Unexpected(error);
     }
     PassProgress();
     main_thread_.RunOnMainThread([this, &end] { view_.Finished(end); });

@@ -1,11 +1,17 @@
 #include "launcher/launcher_texts.h"
 
+#include "texts/url_text.h"
+
 namespace tolvane::launcher_texts {
 
-std::string NewsAddress(const std::string& url) { return "Адрес новостей: " + url; }
+std::string NewsAddress(const std::string& url, const std::string& why) {
+  return "Адрес новостей: " + UrlTextUtf8(url) + (why.empty() ? "" : " (" + why + ")");
+}
 
 std::string BrowserNotStarted(const std::string& url) {
-  return "Не удалось открыть ссылку в браузере (не найден xdg-open или браузер по умолчанию): " +
+  // The link stays as the page gave it: it is there to be copied into a browser.
+  return "Не удалось открыть ссылку в браузере: не найден xdg-open или браузер по умолчанию. "
+         "Скопируйте ссылку и откройте её сами: " +
          url;
 }
 

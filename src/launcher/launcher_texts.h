@@ -26,7 +26,9 @@ inline constexpr const char* kTotalGaugeCaption = "Общий прогресс:"
 // Drawn in place of the news page that could not be shown.
 inline constexpr const char* kNewsUnavailable = "Новости сейчас недоступны";
 inline constexpr const char* kNewsUnavailableHint = "Обновление и игра работают как обычно.";
-std::string NewsAddress(const std::string& url);
+// The news page's address as the player reads it, and the browser engine's words for why it did
+// not show (empty: it gave none).
+std::string NewsAddress(const std::string& url, const std::string& why = {});
 
 // `url` as the player can copy it, when no browser could be started for a link.
 std::string BrowserNotStarted(const std::string& url);
@@ -75,18 +77,21 @@ inline constexpr const char* kServerChooserHeading = "Список сервер�
 inline constexpr const char* kChooseServer = "Выберите сервер:";
 
 // The options dialog: its heading, the two parts' headings, the controls and the list captions.
-// The loot list's items are in the order of the game's PartyLooting values.
+// The lists' items are in the order of the game's values (the loot list's, of PartyLooting).
 inline constexpr const char* kOptionsHeading = "Опции";
 inline constexpr const char* kUpdaterOptionsHeading = "Опции апдейтера";
-inline constexpr const char* kGameOptionsHeading = "Настроки игры";
+inline constexpr const char* kGameOptionsHeading = "Настройки игры";
 inline constexpr const char* kBackupBox = "Создать бэкап перед апдейтом";
 inline constexpr const char* kLowDetailsBox = "Низкие детали";
 inline constexpr const char* kFullScreenBox = "Полный экран";
 inline constexpr std::array<const char*, 5> kLootItems = {"Нашедшему", "Случайно", "Случайно+спойл",
                                                           "По очереди", "По очереди+спойл"};
-inline constexpr const char* kResolutionCaption = "Разрешение :";
-inline constexpr const char* kColorDepthCaption = "Цветность :";
-inline constexpr const char* kRefreshRateCaption = "Частота :";
+inline constexpr std::array<const char*, 2> kColorDepthItems = {"32 бит", "16 бит"};
+inline constexpr std::array<const char*, 4> kRefreshRateItems = {"60 Гц", "75 Гц", "85 Гц",
+                                                                 "100 Гц"};
+inline constexpr const char* kResolutionCaption = "Разрешение:";
+inline constexpr const char* kColorDepthCaption = "Цветность:";
+inline constexpr const char* kRefreshRateCaption = "Частота:";
 inline constexpr const char* kLootCaption = "Лут:";
 inline constexpr const char* kApplyButton = "Применить";
 

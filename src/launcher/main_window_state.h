@@ -82,8 +82,7 @@ class MainWindowState : public UpdateView {
   // The news page has come: the panel shows it.
   void NewsNavigationCompleted();
   // The news page could not be shown: the panel gives way to a short message on the skin, with
-  // the page's address (and the engine's words, when it had any) below it, UTF-8, until a page
-  // comes.
+  // `detail` below it (launcher_texts::NewsAddress, UTF-8), until a page comes.
   void NewsFailed(std::string detail);
   const std::optional<std::string>& NewsFailure() const { return news_failure_; }
 

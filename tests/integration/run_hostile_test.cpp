@@ -20,6 +20,7 @@
 #include "support/peak_memory.h"
 #include "support/test_server.h"
 #include "support/update_run_fixture.h"
+#include "texts/quantities.h"
 #include "util/cp1251.h"
 
 namespace tolvane {
@@ -73,7 +74,7 @@ TEST_F(UpdateRun, HostileAnswersAndPlantedLinksChangeNothingAndSayWhy) {
   };
   const Case cases[] = {
       {"a body past its size", [&] { WriteFile("www/a.dat.bz2", served + std::string(5000, 'x')); },
-       "больше " + std::to_string(served.size()) + " байт"},
+       "больше " + SizeText(static_cast<std::int64_t>(served.size())) + ", чем там может быть"},
       {"a manifest without end", [&] { server_->Endless("/files.lst.bz2"); },
        "для списка обновлений"},
       {"a body that drips below the floor speed",
@@ -84,7 +85,7 @@ TEST_F(UpdateRun, HostileAnswersAndPlantedLinksChangeNothingAndSayWhy) {
          WriteFile("www/a.dat.bz2", bomb);
        },
        "свободного места", false, false, -(48 << 20)},
-      {"a manifest bomb", [&] { publish(bomb); }, "после распаковки больше 268435456 байт"},
+      {"a manifest bomb", [&] { publish(bomb); }, "после распаковки больше 256,0 МБ"},
       {"a body without end under a size that allows a terabyte",
        [&] {
          publish(listing({"a.dat|" + Md5Of(content) + "|1099511627776"}));

@@ -164,7 +164,7 @@ TEST_F(SyncProcess, ExitStatusSaysWhetherTheGameFolderIsUpToDate) {
   EXPECT_EQ(ReadFile("game/l2.exe"), "client");
   // What the downloads will cost is said before they start.
   const std::string output = ReadFile("sync.log");
-  const std::size_t queue = output.find("В очереди файлов: 1, к скачиванию: 0 КБ");
+  const std::size_t queue = output.find("В очереди файлов: 1, к скачиванию: 42 Б");
   EXPECT_NE(queue, std::string::npos) << output;
   EXPECT_LT(queue, output.find("Скачиваю l2.exe")) << output;
   EXPECT_EQ(IniDocument::Load(Path("game/_settings.ini").string())->Value("main", "AtRevision"),
@@ -350,7 +350,7 @@ TEST_F(SyncProcess, ATreeOfAnotherChannelInstallsOnlyWhenStartedForIt) {
   EXPECT_FALSE(fs::exists(Path("game/l2.exe")));
 
   EXPECT_EQ(Wait(Start({"--channel", "staging"})), 1);
-  EXPECT_NE(ReadFile("sync.log").find("--channel needs --public-key"), std::string::npos)
+  EXPECT_NE(ReadFile("sync.log").find("--channel нужен вместе с --public-key"), std::string::npos)
       << ReadFile("sync.log");
   EXPECT_FALSE(fs::exists(Path("game/l2.exe")));
 
@@ -452,7 +452,7 @@ TEST_F(SyncProcess, AFullClientArchiveOf3GiBSurvivesALineThatDropsTwice) {
   EXPECT_NE(output.find("Продолжаю с 1,07 ГБ"), std::string::npos) << output;
   EXPECT_NE(output.find("Продолжаю с 2,15 ГБ"), std::string::npos) << output;
   EXPECT_NE(output.find("3,00 ГБ из 3,00 ГБ"), std::string::npos) << output;
-  EXPECT_NE(output.find("повтор через 1 с: " + line.Url("/full.rar")), std::string::npos) << output;
+  EXPECT_NE(output.find("Повтор через 1 с: " + line.Url("/full.rar")), std::string::npos) << output;
   EXPECT_TRUE(testing::WaitForFile(Path("game/unpacked.txt")));
   fs::remove(Path("game/full_patch.rar"));
 }

@@ -276,7 +276,7 @@ TEST_F(Transfers, AVersionCheckThatFailsSaysWhy) {
       {"no server", [] {}, ClosedPortUrl(), "сервер недоступен"},
       {"no version file", [] {}, url, "сервер ответил кодом 404"},
       {"an answer without end", [&] { server_->Endless("/test/version.txt"); }, url,
-       "больше 65536 байт"},
+       "больше 64 КБ, чем там может быть"},
   };
   for (const auto& c : cases) {
     c.arrange();

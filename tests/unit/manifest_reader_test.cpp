@@ -140,7 +140,7 @@ TEST_F(ManifestReading, LinesAndSectionsAreReadWholeUpToTheirCaps) {
     Manifest("[self]\n" + path + "|d|12\n[/self]\n").ReadSection("self");
     ADD_FAILURE() << "a line past the cap was read";
   } catch (const ERunFailure& error) {
-    EXPECT_NE(Cp1251ToUtf8(error.what()).find("строка длиннее 16384 байт"), std::string::npos);
+    EXPECT_NE(Cp1251ToUtf8(error.what()).find("строка длиннее 16 КБ"), std::string::npos);
   }
   std::string many = "[files_normal]\n";
   for (std::size_t i = 0; i <= ManifestReader::kMaxSectionLines; ++i) many += "f|d|1\n";

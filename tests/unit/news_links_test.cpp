@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "launcher/launcher_texts.h"
+
 namespace tolvane {
 namespace {
 
@@ -38,6 +40,24 @@ TEST(NewsLinks, TheNewsSiteStaysInThePanelAndEverythingElseGoesToTheBrowserOrNow
   for (const Case& c : cases) {
     EXPECT_EQ(WhereNewsLinkGoes(news, c.url, c.new_window), c.where) << c.url;
   }
+}
+
+// The line under "Новости сейчас недоступны": the address as the player reads it, and the
+// engine's words only when it gave some.
+TEST(NewsLinks, TheFallbackNamesTheAddressAndTheEnginesWordsWhenThereAreAny) {
+  struct Case {
+    std::string url;
+    std::string why;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:42001/news.html", "", "Адрес новостей: http://127.0.0.1:42001/news.html"},
+      {"http://127.0.0.1:42001/news.html", "Could not connect: Connection refused",
+       "Адрес новостей: http://127.0.0.1:42001/news.html (Could not connect: Connection refused)"},
+      {"http://u:p@h/%D0%9D%D0%BE%D0%B2%D0%BE%D1%81%D1%82%D0%B8.html", "",
+       "Адрес новостей: http://h/Новости.html"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(launcher_texts::NewsAddress(c.url, c.why), c.line);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST(QueueMeter, TellsTheFileOfTheQueuesTheBytesTheSpeedAndTheTimeLeft) {
   EXPECT_FALSE(meter.Active());
   EXPECT_EQ(meter.Text(), "");
   meter.Ready(10, std::int64_t{100} << 20, start);
-  EXPECT_EQ(meter.Text(), "Файл 1 из 10: 0 КБ из 100,0 МБ");
+  EXPECT_EQ(meter.Text(), "Файл 1 из 10: 0 Б из 100,0 МБ");
   EXPECT_EQ(meter.Percent(), 0);
   // 40 MiB kept from an earlier run show as there, not as speed; then 1 MiB/s for two seconds.
   meter.Progress({.total = std::int64_t{100} << 20,

@@ -46,8 +46,6 @@ TEST(SpeedFloor, JudgesEachWindowOfWaitingOnItsOwnBytes) {
           << c.name << ", note " << i;
     }
   }
-  EXPECT_EQ(SpeedFloor(1024, milliseconds(60000)).Text(), "less than 1024 bytes/s over 60 s");
-  EXPECT_EQ(SpeedFloor(1024, milliseconds(2500)).Text(), "less than 1024 bytes/s over 2.5 s");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 TEST(TransferMeter, SizesAndDurationsReadAsAPlayerReadsThem) {
-  EXPECT_EQ(SizeText(0), "0 КБ");
+  EXPECT_EQ(SizeText(0), "0 Б");
   EXPECT_EQ(SizeText(850 * 1024), "850 КБ");
   EXPECT_EQ(SizeText(13002342), "12,4 МБ");
   EXPECT_EQ(SizeText(std::int64_t{3} << 30), "3,00 ГБ");

@@ -25,47 +25,6 @@
 
 namespace {
 
-constexpr const char* kHelp =
-    R"(tolvane-sync: brings a game folder up to what its update server publishes
-
-Usage: tolvane-sync [--dir FOLDER] [--full-check] [--hosts-only] [--hosts-dir FOLDER]
-                    [--public-key KEY]... [--channel NAME] [--jobs N] [--limit-rate KIB]
-                    [--no-delta] [--full-patch]
-
-  --dir FOLDER        the game folder (default: the current directory); it holds _settings.ini
-  --full-check        check every published file, not only the critical ones
-  --hosts-only        only map the manifest's host names in the hosts file (run it as root or
-                      administrator when the update run could not)
-  --hosts-dir FOLDER  the folder of the hosts file to change (default: the system's, /etc);
-                      for containers and trials
-  --public-key KEY    trust manifests signed with this minisign public key (the base64 line of
-                      minisign.pub), besides the keys this build trusts; with any key, a manifest
-                      must carry a valid signature (files.lst.bz2.minisig) or nothing is changed
-  --channel NAME      use a signed manifest only when its signature names this channel
-                      (tolvane-publish build --channel NAME) instead of the build's own (live
-                      unless it was built for another); a manifest of another deployment signed
-                      with the same key (a staging tree, say) is refused; needs a key
-  --jobs N            extract and check on N threads ahead of each file's turn, and decode a
-                      large .bz2 on N threads (default: one per core; 1: one file at a time)
-  --limit-rate KIB    cap the download speed at KIB KiB/s (default: LimitRate in
-                      _settings.ini; 0: no cap)
-  --no-delta          download every changed file whole, even a large one the server publishes
-                      in parts (by default only its changed parts are fetched when the folder
-                      has an older or damaged copy)
-  --full-patch        instead of an update run, download the full client archive (PatchUrl)
-                      into full_patch.rar, check its signature (PatchUrl.minisig) when keys are
-                      trusted, and start the patch script (PatchBat); a cut download, or one
-                      stopped with Ctrl-C, is taken up where it stopped by the next run
-
-When the hosts file may not be written, the run asks for the administrator's rights for that one
-step (pkexec, or the elevation prompt) where it can ask, and goes on with the files either way.
-Each failure's reason is printed on standard error, and each run appends to the log in
-$XDG_STATE_HOME/tolvane (~/.local/state/tolvane; %LOCALAPPDATA%\Tolvane on Windows).
-
-Exit status: 0 when every file was updated or nothing had to be (with --full-patch: when the
-archive was stored, checked and its script started), 1 otherwise.
-)";
-
 int Fail(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   return 1;
@@ -100,31 +59,31 @@ int main(int argc, char** argv) {
     } else if (arg == "--public-key" && i + 1 < argc) {
       std::string why;
       const auto key = tolvane::minisign::ParsePublicKey(argv[++i], &why);
-      if (!key) return Fail(std::string("--public-key: ") + why);
+      if (!key) return Fail(tolvane::sync_texts::kBadPublicKey + why);
       trusted_keys.push_back(*key);
     } else if (arg == "--channel" && i + 1 < argc) {
       channel = argv[++i];
       channel_given = true;
       if (!tolvane::minisign::IsChannelName(channel)) {
-        return Fail("--channel: 1 to 64 letters, digits, '.', '_' or '-'");
+        return Fail(tolvane::sync_texts::kBadChannel);
       }
     } else if (arg == "--jobs" && i + 1 < argc) {
       const std::optional<std::int32_t> count = tolvane::ParseInteger(argv[++i]);
-      if (!count || *count < 1 || *count > 256) return Fail("--jobs: a number from 1 to 256");
+      if (!count || *count < 1 || *count > 256) return Fail(tolvane::sync_texts::kBadJobs);
       jobs = *count;
     } else if (arg == "--limit-rate" && i + 1 < argc) {
       limit_rate = tolvane::ParseInteger64(argv[++i]);
       if (!limit_rate || *limit_rate < 0 || *limit_rate >= (std::int64_t{1} << 40)) {
-        return Fail("--limit-rate: a speed in KiB/s, 0 for none");
+        return Fail(tolvane::sync_texts::kBadLimitRate);
       }
     } else if (arg == "--hosts-dir" && i + 1 < argc) {
       hosts_folder = argv[++i];
     } else if (arg == "--dir" && i + 1 < argc) {
       if (tolvane::platform::ChangeDirectory(argv[++i]) != 0) {
-        return Fail(std::string("cannot enter ") + argv[i]);
+        return Fail(tolvane::sync_texts::CannotEnterFolder(argv[i]));
       }
     } else {
-      std::fputs(kHelp, arg == "--help" || arg == "-h" ? stdout : stderr);
+      std::fputs(tolvane::sync_texts::kHelp, arg == "--help" || arg == "-h" ? stdout : stderr);
       return arg == "--help" || arg == "-h" ? 0 : 2;
     }
   }
@@ -132,7 +91,7 @@ int main(int argc, char** argv) {
   // The build's own channel is there whether or not the build trusts keys; only one asked for
   // here, that could not be checked, is a mistake worth stopping for.
   if (channel_given && trusted_keys.empty()) {
-    return Fail("--channel needs --public-key: only a signed manifest names its channel");
+    return Fail(tolvane::sync_texts::kChannelNeedsKey);
   }
 
   tolvane::SettingsTable settings;
@@ -182,6 +141,6 @@ int main(int argc, char** argv) {
   const std::string& status = view.FinalStatus();
   const bool success =
       view.Unlocked() && view.Reasons().empty() && status != tolvane::texts::kUpdateFailed;
-  if (!view.Unlocked()) std::fprintf(stderr, "the update run stopped on an error\n");
+  if (!view.Unlocked()) std::fprintf(stderr, "%s\n", tolvane::sync_texts::kRunStoppedOnError);
   return success ? 0 : 1;
 }

@@ -1,15 +1,17 @@
 #include "sync/sync_texts.h"
 
+#include "texts/url_text.h"
+
 namespace tolvane::sync_texts {
 
 std::string DownloadingFullClient(const std::string& url, const std::string& size) {
-  return "Скачиваю полный клиент " + url + (size.empty() ? "" : " (" + size + ")");
+  return "Скачиваю полный клиент " + UrlTextUtf8(url) + (size.empty() ? "" : " (" + size + ")");
 }
 
 std::string ResumingFrom(const std::string& size) { return "Продолжаю с " + size; }
 
 std::string RetryingIn(const std::string& wait, const std::string& url, const std::string& reason) {
-  return "повтор через " + wait + ": " + url + ": " + reason;
+  return "Повтор через " + wait + ": " + UrlTextUtf8(url) + ": " + reason;
 }
 
 std::string StartingScript(const std::string& script) { return "Запускаю " + script; }
@@ -26,6 +28,10 @@ std::string LinesOf(std::int64_t done, std::int64_t total) {
 
 std::string StepOf(std::int64_t done, std::int64_t total) {
   return " (" + std::to_string(done) + " из " + std::to_string(total) + ")";
+}
+
+std::string CannotEnterFolder(const std::string& folder) {
+  return "Не удалось перейти в папку " + folder + ": её нет или к ней нет доступа.";
 }
 
 }  // namespace tolvane::sync_texts

@@ -33,5 +33,62 @@ std::string StepOf(std::int64_t done, std::int64_t total);
 std::string LinesOf(std::int64_t done, std::int64_t total);
 inline constexpr const char* kFileBarLabel = "Файл   ";
 inline constexpr const char* kTotalBarLabel = "Всего  ";
+// The update run ended without giving the buttons back: it was cut short by an error of its own.
+inline constexpr const char* kRunStoppedOnError =
+    "Обновление остановилось на внутренней ошибке; её причина напечатана выше.";
+
+// The command line: what is wrong with an option's value, and the help.
+std::string CannotEnterFolder(const std::string& folder);
+// `why`: the key's fault in minisign's terms.
+inline constexpr const char* kBadPublicKey = "--public-key: ключ не читается: ";
+inline constexpr const char* kBadChannel =
+    "--channel: имя канала — от 1 до 64 латинских букв, цифр и знаков «.», «_», «-».";
+inline constexpr const char* kBadJobs = "--jobs: нужно число от 1 до 256.";
+inline constexpr const char* kBadLimitRate =
+    "--limit-rate: нужна скорость в КБ/с, целым числом (0 — без ограничения).";
+inline constexpr const char* kChannelNeedsKey =
+    "--channel нужен вместе с --public-key: канал называет только подписанный список обновлений.";
+inline constexpr const char* kHelp =
+    R"(tolvane-sync: обновляет папку игры до того, что публикует её сервер обновлений
+
+Запуск: tolvane-sync [--dir ПАПКА] [--full-check] [--hosts-only] [--hosts-dir ПАПКА]
+                     [--public-key КЛЮЧ]... [--channel ИМЯ] [--jobs N] [--limit-rate N]
+                     [--no-delta] [--full-patch]
+
+  --dir ПАПКА         папка игры с _settings.ini (по умолчанию — текущая)
+  --full-check        проверить все опубликованные файлы, а не только важные
+  --hosts-only        только сопоставить имена серверов из списка обновлений в файле hosts
+                      (запускайте от root или администратора, если обновление не смогло)
+  --hosts-dir ПАПКА   папка файла hosts (по умолчанию — системная, /etc); для контейнеров и
+                      испытаний
+  --public-key КЛЮЧ   доверять спискам, подписанным этим открытым ключом minisign (строка
+                      base64 из minisign.pub), вдобавок к ключам сборки; с любым ключом список
+                      обязан нести верную подпись (files.lst.bz2.minisig), иначе ничего не
+                      меняется
+  --channel ИМЯ       принимать подписанный список, только если подпись называет этот канал
+                      (tolvane-publish build --channel ИМЯ), а не канал сборки (live, если
+                      сборка не сделана для другого); список другого развёртывания, подписанный
+                      тем же ключом (например, тестового), отвергается; нужен ключ
+  --jobs N            распаковывать и проверять файлы в N потоков заранее и распаковывать
+                      большой .bz2 в N потоков (по умолчанию — по потоку на ядро; 1 — по
+                      одному файлу)
+  --limit-rate N      ограничить скорость загрузки до N КБ/с (по умолчанию — LimitRate из
+                      _settings.ini; 0 — без ограничения)
+  --no-delta          скачивать каждый изменённый файл целиком, даже большой, который сервер
+                      публикует частями (по умолчанию скачиваются только изменённые части,
+                      если в папке есть старая или повреждённая копия)
+  --full-patch        вместо обновления скачать архив полного клиента (PatchUrl) в
+                      full_patch.rar, проверить его подпись (PatchUrl.minisig), если ключи
+                      заданы, и запустить сценарий патча (PatchBat); оборванная загрузка или
+                      остановленная по Ctrl-C продолжается с того же места при следующем запуске
+
+Если файл hosts нельзя изменить, обновление просит права администратора для одного этого шага
+(pkexec или окно запроса прав), где может попросить, и в любом случае обновляет файлы дальше.
+Причина каждого сбоя печатается в стандартный поток ошибок, а каждый запуск дописывает журнал в
+$XDG_STATE_HOME/tolvane (~/.local/state/tolvane; %LOCALAPPDATA%\Tolvane в Windows).
+
+Код выхода: 0, если все файлы обновлены или обновлять было нечего (с --full-patch — если архив
+скачан, проверен и его сценарий запущен), иначе 1.
+)";
 
 }  // namespace tolvane::sync_texts

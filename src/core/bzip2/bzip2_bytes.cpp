@@ -12,7 +12,7 @@ namespace tolvane {
 
 std::string CompressToBzip2(std::string_view raw) {
   if (raw.size() > std::numeric_limits<unsigned>::max() / 2) {
-    throw EBZCompressionError("error " + std::to_string(BZ_PARAM_ERROR));
+    throw EBZCompressionError(BZ_PARAM_ERROR);
   }
   // bzip2's own bound for what a stream may grow to past its input.
   unsigned length = static_cast<unsigned>(raw.size() + raw.size() / 100 + 600);
@@ -21,7 +21,7 @@ std::string CompressToBzip2(std::string_view raw) {
   // though its signature does not say so.
   const int status = BZ2_bzBuffToBuffCompress(packed.data(), &length, const_cast<char*>(raw.data()),
                                               static_cast<unsigned>(raw.size()), 9, 0, 30);
-  if (status != BZ_OK) throw EBZCompressionError("error " + std::to_string(status));
+  if (status != BZ_OK) throw EBZCompressionError(status);
   packed.resize(length);
   return packed;
 }

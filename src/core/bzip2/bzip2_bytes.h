@@ -9,7 +9,8 @@
 
 namespace tolvane {
 
-// The bytes as one bzip2 stream of level 9 (libbz2's). Throws EBZCompressionError "error %d".
+// The bytes as one bzip2 stream of level 9 (libbz2's). Throws EBZCompressionError with libbz2's
+// code.
 std::string CompressToBzip2(std::string_view raw);
 
 // What decodes from exactly one whole bzip2 stream, by our own block decoder; nothing for any other

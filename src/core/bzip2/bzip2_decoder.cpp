@@ -198,7 +198,7 @@ std::int32_t Bzip2Decoder::Read(void* buffer, std::int32_t count) {
       copied += static_cast<std::int32_t>(n);
       delivered_ += static_cast<std::int64_t>(n);
       // The block decoded whole on its thread; a second decoding of the same bits cannot fail.
-      if (again_->Failed()) throw EBZip2Error("error " + std::to_string(BZ_DATA_ERROR));
+      if (again_->Failed()) throw EBZip2Error(BZ_DATA_ERROR);
       if (n == 0) again_.reset();
       continue;
     }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "texts/failure_reasons.h"
+
 namespace tolvane {
 namespace {
 
@@ -17,11 +19,15 @@ void* Allocate(void* /*opaque*/, int items, int size) {
 
 void Release(void* /*opaque*/, void* block) { std::free(block); }
 
-std::string ErrorText(int code) { return "error " + std::to_string(code); }
-
 const char* const kInvalidOperation = "Invalid stream operation";
 
 }  // namespace
+
+std::string DecodeErrorText(const std::exception& error) {
+  const auto* decoding = dynamic_cast<const EBZip2Error*>(&error);
+  return decoding && decoding->Code() != 0 ? reasons::Bzip2ErrorText(decoding->Code())
+                                           : std::string(error.what());
+}
 
 TCustomBZip2Stream::TCustomBZip2Stream(TStream& source)
     : source_(source), source_position_(source.Position()) {
@@ -38,7 +44,7 @@ void TCustomBZip2Stream::Progress() {
 
 TBZDecompressionStream::TBZDecompressionStream(TStream& source) : TCustomBZip2Stream(source) {
   if (const int result = BZ2_bzDecompressInit(&record_, 0, 0); result < 0) {
-    throw EBZDecompressionError(ErrorText(result));
+    throw EBZDecompressionError(result);
   }
 }
 
@@ -55,7 +61,7 @@ std::int32_t TBZDecompressionStream::Read(void* buffer, std::int32_t count) {
       if (got == 0) {
         // The end of the data is the end of the source; it must also be the end of the stream,
         // or the transfer was cut short.
-        if (!stream_ended_) throw EBZDecompressionError(ErrorText(kUnexpectedEnd));
+        if (!stream_ended_) throw EBZDecompressionError(kUnexpectedEnd);
         return count - static_cast<std::int32_t>(record_.avail_out);
       }
       record_.avail_in = static_cast<unsigned>(got);
@@ -64,7 +70,7 @@ std::int32_t TBZDecompressionStream::Read(void* buffer, std::int32_t count) {
     }
     if (stream_ended_) StartNextStream();
     const int result = BZ2_bzDecompress(&record_);
-    if (result < 0) throw EBZip2Error(ErrorText(result));
+    if (result < 0) throw EBZip2Error(result);
     if (result == BZ_STREAM_END) stream_ended_ = true;
     Progress();
   }
@@ -105,14 +111,14 @@ void TBZDecompressionStream::StartNextStream() {
   const char* header = record_.next_in;
   if (record_.avail_in < 4 || std::memcmp(header, "BZh", 3) != 0 || header[3] < '1' ||
       header[3] > '9') {
-    throw EBZip2Error(ErrorText(BZ_SEQUENCE_ERROR));
+    throw EBZip2Error(BZ_SEQUENCE_ERROR);
   }
   char* const next_in = record_.next_in;
   const unsigned avail_in = record_.avail_in;
   earlier_streams_out_ = TotalOut();
   int result = BZ2_bzDecompressEnd(&record_);
   if (result >= 0) result = BZ2_bzDecompressInit(&record_, 0, 0);
-  if (result < 0) throw EBZDecompressionError(ErrorText(result));
+  if (result < 0) throw EBZDecompressionError(result);
   record_.next_in = next_in;
   record_.avail_in = avail_in;
   stream_ended_ = false;
@@ -121,7 +127,7 @@ void TBZDecompressionStream::StartNextStream() {
 void TBZDecompressionStream::Restart() {
   int result = BZ2_bzDecompressEnd(&record_);
   if (result >= 0) result = BZ2_bzDecompressInit(&record_, 0, 0);
-  if (result < 0) throw EBZDecompressionError(ErrorText(result));
+  if (result < 0) throw EBZDecompressionError(result);
   record_.next_in = input_.data();
   record_.avail_in = 0;
   stream_ended_ = false;

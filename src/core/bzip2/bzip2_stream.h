@@ -6,16 +6,26 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <string>
 
 #include "util/errors.h"
 #include "util/stream.h"
 
 namespace tolvane {
 
+// A stream that libbz2 (or a decoder that answers as it does) refused: its code, below 0, and the
+// text "error %d" for the operators' tools and logs. A player reads DecodeErrorText.
 class EBZip2Error : public Exception {
  public:
-  using Exception::Exception;
+  explicit EBZip2Error(int code) : Exception("error " + std::to_string(code)), code_(code) {}
+  // A misuse of the stream rather than a fault of its data (code 0).
+  explicit EBZip2Error(const std::string& what) : Exception(what) {}
+  int Code() const noexcept { return code_; }
+
+ private:
+  int code_ = 0;
 };
 class EBZCompressionError : public EBZip2Error {
  public:
@@ -25,6 +35,10 @@ class EBZDecompressionError : public EBZip2Error {
  public:
   using EBZip2Error::EBZip2Error;
 };
+
+// What a reason says of an error that ended a decoding: libbz2's code in words with the code
+// (Windows-1251), or the error's own text when it carries no code.
+std::string DecodeErrorText(const std::exception& error);
 
 class TCustomBZip2Stream : public TStream {
  public:
@@ -47,13 +61,15 @@ class TCustomBZip2Stream : public TStream {
 
 class TBZDecompressionStream : public TCustomBZip2Stream {
  public:
-  // The source stands at the start of the compressed data. Throws EBZDecompressionError "error %d".
+  // The source stands at the start of the compressed data. Throws EBZDecompressionError with
+  // libbz2's code.
   explicit TBZDecompressionStream(TStream& source);
   ~TBZDecompressionStream() override;
 
-  // Joined streams are read one after the other. Throws EBZip2Error "error %d" for damaged or
-  // foreign data and "error -1" for data after a stream's end that is not another stream, and
-  // EBZDecompressionError "error -7" when the source ends before the bzip2 stream does.
+  // Joined streams are read one after the other. Throws EBZip2Error with libbz2's code for damaged
+  // or foreign data and BZ_SEQUENCE_ERROR for data after a stream's end that is not another
+  // stream, and EBZDecompressionError BZ_UNEXPECTED_EOF when the source ends before the bzip2
+  // stream does.
   std::int32_t Read(void* buffer, std::int32_t count) override;
   // Always EBZDecompressionError "Invalid stream operation".
   std::int32_t Write(const void* buffer, std::int32_t count) override;

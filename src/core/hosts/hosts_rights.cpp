@@ -16,7 +16,8 @@ std::string BesideProgram(const std::string& name) {
   return own.substr(0, platform::FolderPartLength(own)) + name + (kWindowsSpelling ? ".exe" : "");
 }
 
-// Quoted for the shell the command is typed into: single quotes for sh, double for cmd.
+// Quoted for the shell the command is typed into: single quotes for sh, double for cmd (a Windows
+// name holds no double quote).
 std::string Quoted(const std::string& text) {
   if (kWindowsSpelling) return '"' + text + '"';
   std::string quoted = "'";
@@ -31,12 +32,24 @@ std::string HostsHelperBesideProgram() {
   return platform::FileExists(helper) ? helper : std::string();
 }
 
-std::string HostsCommandFor(const std::string& game_folder, const std::string& hosts_folder) {
-  std::string command =
-      Quoted(BesideProgram("tolvane-sync")) + " --hosts-only --dir " + Quoted(game_folder);
+// The launcher lies in the game folder, where no tolvane-sync is shipped: the one installed for
+// the system is the one to name then.
+std::string SyncProgramForHosts() {
+  const std::string beside = BesideProgram("tolvane-sync");
+  return platform::FileExists(beside) ? beside : platform::FindProgramOnSearchPath("tolvane-sync");
+}
+
+std::string HostsCommandText(const std::string& program, const std::string& game_folder,
+                             const std::string& hosts_folder) {
+  std::string command = Quoted(program) + " --hosts-only --dir " + Quoted(game_folder);
   if (!hosts_folder.empty()) command += " --hosts-dir " + Quoted(hosts_folder);
   command = LocalNameToCp1251(command);
   return kWindowsSpelling ? reasons::InAdministratorsPrompt(command) : "sudo " + command;
+}
+
+std::string HostsCommandFor(const std::string& game_folder, const std::string& hosts_folder) {
+  const std::string program = SyncProgramForHosts();
+  return program.empty() ? std::string() : HostsCommandText(program, game_folder, hosts_folder);
 }
 
 }  // namespace tolvane

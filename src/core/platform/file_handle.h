@@ -54,6 +54,9 @@ inline constexpr const char* kNotAPlainFileMessage =
 
 // The platform's text for an error code (kNotAPlainFile included).
 std::string ErrorMessage(int error_code);
+// The platform's symbolic name for an error code ("ENOSPC", "ERROR_DISK_FULL"); empty when it has
+// none (kNotAPlainFile, a code it does not name).
+std::string ErrorName(int error_code);
 
 // The calling thread's last error code (errno, GetLastError), read right after a call failed.
 int LastErrorCode();
@@ -68,6 +71,7 @@ enum class FileErrorKind {
   kIsAFolder,   // a folder stands where a file is needed
   kInUse,       // another program holds the file open (the running game, say)
   kNotFound,
+  kNotAPlainFile,  // a link, a pipe or a device stands under the name (FileHandle::kNotAPlainFile)
   kOther,
 };
 FileErrorKind ClassifyFileError(int error_code);

@@ -50,26 +50,38 @@ void ReleaseThreadHttpState();
 void SetHttpTimeouts(const HttpTimeouts& timeouts);
 HttpTimeouts GetHttpTimeouts();
 
-// Why a request got no answer or a transfer broke: its kind, and the HTTP library's own words.
+// Why a request got no answer or a transfer broke: its kind, what the kind is measured by, and the
+// HTTP library's own name and words for it.
 struct HttpFailure {
   enum class Kind {
-    kUnreachable,  // no connection: the name did not resolve, or nothing listens there
-    kTimedOut,     // the connect or stall time-out ran out
-    kBroken,       // the connection broke off
-    kCertificate,  // the server's certificate did not check out
-    kRedirect,     // too many redirects, or one from https to http or to another scheme
-    kTooSlow,      // the bytes came slower than the floor speed
+    kHostNotFound,   // the server's name did not resolve
+    kNotConnected,   // nothing took the connection: nothing listens there, or no route to it
+    kTimedOut,       // the connect time-out ran out, or the library's own
+    kStalled,        // no byte came for the stall time-out (`window`)
+    kTooSlow,        // the bytes came slower than `floor_bytes_per_second` over `window`
+    kBroken,         // the connection broke off
+    kTls,            // the secure connection could not be set up
+    kCertificate,    // the server's certificate did not check out
+    kRedirect,       // too many redirects, or one from https to http or to another scheme
+    kBadAddress,     // the URL is malformed or of a scheme other than http and https
+    kProxyNotFound,  // the proxy's name did not resolve
+    kProxyRefused,   // the proxy answered `proxy_status` (407: it wants another name or password)
     kOther,
   };
   Kind kind = Kind::kOther;
-  std::string text;
+  std::string code = {};  // the library's name for it (CURLE_..., ERROR_INTERNET_...); empty: none
+  std::string text = {};  // the library's words
+  int proxy_status = 0;
+  std::int64_t floor_bytes_per_second = 0;
+  std::chrono::milliseconds window{0};
 };
 
 class HttpResponse {
  public:
   // Sends the GET and returns once an answer has begun, whatever its status; nullptr when none
   // comes (malformed URL, unreachable host, a time-out, too many redirects, a failed certificate),
-  // and then `failure`, when given, says why.
+  // and then `failure`, when given, says why. A 407 is the proxy's refusal, never the server's
+  // answer (only a proxy asks for its own credentials), so it is no answer either: kProxyRefused.
   static std::unique_ptr<HttpResponse> Open(const HttpRequest& request,
                                             HttpFailure* failure = nullptr);
 

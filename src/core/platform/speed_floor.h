@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <string>
 
 namespace tolvane::platform {
 
@@ -30,14 +29,6 @@ class SpeedFloor {
     waited_ = Duration::zero();
     bytes_ = 0;
     return fast_enough;
-  }
-
-  // How the floor was missed, for the failure's text.
-  std::string Text() const {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(window_).count();
-    std::string seconds = std::to_string(ms / 1000);
-    if (ms % 1000 != 0) seconds += "." + std::to_string(ms % 1000 / 100);
-    return "less than " + std::to_string(bytes_per_second_) + " bytes/s over " + seconds + " s";
   }
 
  private:

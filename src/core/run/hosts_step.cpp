@@ -12,20 +12,13 @@
 namespace tolvane {
 namespace {
 
-// What came of asking the elevated helper to map the names.
-struct RightsAnswer {
-  RightsOutcome outcome = RightsOutcome::kNotAsked;
-  std::string detail;  // the system's words when the helper did not run
-  int exit_code = 0;   // the helper's, when it ran
-};
-
-// The hosts step through the elevated helper; nothing when it mapped the names.
-std::optional<RightsAnswer> MapHostsWithRights(RunContext& run,
-                                               const std::vector<std::string>& entries) {
-  if (run.options.hosts_helper.empty() || run.options.hosts_folder) return RightsAnswer{};
+// The hosts step through the elevated helper; nothing when it mapped the names, else what came
+// of asking for the rights.
+std::optional<reasons::HostsAttempt> MapHostsWithRights(RunContext& run,
+                                                        const std::vector<HostMapping>& mappings) {
+  if (run.options.hosts_helper.empty() || run.options.hosts_folder) return reasons::HostsAttempt{};
   std::vector<std::string> arguments;
-  for (const std::string& entry : entries) {
-    const HostMapping mapping = ParseHostsEntry(entry);
+  for (const HostMapping& mapping : mappings) {
     arguments.push_back(mapping.address + "=" + mapping.host);
   }
   const platform::ElevatedRun helper = platform::RunElevated(run.options.hosts_helper, arguments);
@@ -35,24 +28,30 @@ std::optional<RightsAnswer> MapHostsWithRights(RunContext& run,
   }
   switch (helper.outcome) {
     case platform::ElevatedRun::Outcome::kRefused:
-      return RightsAnswer{RightsOutcome::kRefused, helper.detail};
+      return reasons::HostsAttempt{.rights = RightsOutcome::kRefused, .detail = helper.detail};
     case platform::ElevatedRun::Outcome::kUnavailable:
-      return RightsAnswer{RightsOutcome::kUnavailable, helper.detail};
+      return reasons::HostsAttempt{.rights = RightsOutcome::kUnavailable, .detail = helper.detail};
     case platform::ElevatedRun::Outcome::kRan:
       break;
   }
-  return RightsAnswer{RightsOutcome::kHelperFailed, {}, helper.exit_code};
+  return reasons::HostsAttempt{.rights = RightsOutcome::kHelperFailed,
+                               .exit_code = helper.exit_code};
 }
 
 // The hosts file could not be written (`error_code`, `what`): the helper is asked, and when it
-// cannot map the names either, the run fails with why.
+// cannot map the names either, the run fails with why and with what a person does instead.
 void MapOrReport(RunContext& run, const std::vector<std::string>& entries, int error_code,
                  const std::string& what) {
-  const std::optional<RightsAnswer> answer = MapHostsWithRights(run, entries);
-  if (!answer) return;
-  run.ReportFailure(reasons::HostsNotMapped(HostsFilePath(run.options), error_code, what,
-                                            answer->outcome, answer->detail, answer->exit_code,
-                                            run.options.hosts_command));
+  std::vector<HostMapping> mappings;
+  for (const std::string& entry : entries) mappings.push_back(ParseHostsEntry(entry));
+  std::optional<reasons::HostsAttempt> attempt = MapHostsWithRights(run, mappings);
+  if (!attempt) return;
+  attempt->command = run.options.hosts_command;
+  for (const HostMapping& mapping : mappings) {
+    attempt->lines.push_back(mapping.address + " " + mapping.host);
+  }
+  run.ReportFailure(
+      reasons::HostsNotMapped(HostsFilePath(run.options), error_code, what, *attempt));
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ void InstallPipeline::FirstDownloads() {
     } catch (const std::exception& error) {
       // A file that cannot even be described is not fetched: it ends the downloads as a failed
       // download does, in its turn, with the reason.
-      Undescribed(i, reasons::Unexpected(error.what()));
+      Undescribed(i, reasons::Unexpected(error));
       return;
     }
     FileWork* work = nullptr;

@@ -154,7 +154,7 @@ bool CommitLine(RunContext& run, InstallPipeline& pipeline, std::size_t index, Q
     }
   } catch (const std::exception& error) {
     // Any failure of this one file, the window's included, fails the line; the others go on.
-    run.ReportFailure(reasons::Unexpected(error.what()));
+    run.ReportFailure(reasons::Unexpected(error));
   }
   pipeline.Done();
   if (installed) {

@@ -1,5 +1,6 @@
 #include "run/manifest_step.h"
 
+#include "bzip2/bzip2_stream.h"
 #include "bzip2/extraction.h"
 #include "platform/files.h"
 #include "run/run_downloads.h"
@@ -52,8 +53,8 @@ bool FetchManifest(RunContext& run, const std::string& manifest_path) {
   } catch (const std::exception& error) {
     run.ShowStatus(texts::kUpdateFailed);
     platform::RemoveFile(manifest_path);
-    run.ReportFailure(
-        reasons::NotExtracted("files.lst.bz2", manifest_url, fetched.status, error.what()));
+    run.ReportFailure(reasons::NotExtracted("files.lst.bz2", manifest_url, fetched.status,
+                                            DecodeErrorText(error)));
   }
   return platform::FileExists(manifest_path);
 }

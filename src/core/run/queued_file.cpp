@@ -5,6 +5,7 @@
 #include <optional>
 #include <thread>
 
+#include "bzip2/bzip2_stream.h"
 #include "bzip2/extraction.h"
 #include "digest/md5.h"
 #include "log/run_log.h"
@@ -114,7 +115,7 @@ void FetchWhole(FileWork& work, const std::function<void(std::int64_t)>& wrote) 
   } catch (const ERunFailure& error) {
     work.prepared = {PreparedFile::Outcome::kFailed, error.reason};
   } catch (const std::exception& error) {
-    work.prepared = {PreparedFile::Outcome::kFailed, reasons::Unexpected(error.what())};
+    work.prepared = {PreparedFile::Outcome::kFailed, reasons::Unexpected(error)};
   }
   work.route.at = complete ? InstallRoute::At::kFetched : InstallRoute::At::kEnded;
   // A download once more comes after its turn: a failure now is the file's alone.
@@ -233,7 +234,8 @@ void ExtractionStep(FileWork& work, int jobs, const std::function<void(std::int6
     return;
   } catch (const std::exception& error) {
     ExtractionFailed(
-        work, reasons::NotExtracted(file.path, file.url, work.http_status, error.what()), true);
+        work, reasons::NotExtracted(file.path, file.url, work.http_status, DecodeErrorText(error)),
+        true);
     return;
   }
   const std::string actual = DigestToHex(digest);

@@ -1,5 +1,6 @@
 #include "run/self_step.h"
 
+#include "bzip2/bzip2_stream.h"
 #include "digest/md5.h"
 #include "manifest/entries.h"
 #include "platform/file_handle.h"
@@ -103,7 +104,7 @@ void CheckSelf(RunContext& run, const std::string& entry) {
                                             error.what())
                     : reasons::NotExtracted(name, url, fetched.status, error.what()));
   } catch (const std::exception& error) {
-    DropNewCopy(run, new_copy, reasons::SelfNotUpdated(error.what()));
+    DropNewCopy(run, new_copy, reasons::SelfNotUpdated(DecodeErrorText(error)));
   }
 }
 

@@ -145,7 +145,7 @@ void RunAndReport(RunContext& run) {
     run.ReportFailure(failure.reason);
   } catch (const std::exception& error) {
     run.state.status_text = texts::kUpdateFailed;
-    run.ReportFailure(reasons::Unexpected(error.what()));
+    run.ReportFailure(reasons::Unexpected(error));
   }
   EndRun(run);
 }

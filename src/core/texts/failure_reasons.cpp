@@ -1,5 +1,11 @@
 #include "texts/failure_reasons.h"
 
+#include <bzlib.h>
+
+#include <chrono>
+#include <optional>
+
+#include "texts/quantities.h"
 #include "util/cp1251.h"
 #include "util/local_path.h"
 
@@ -7,6 +13,113 @@ namespace tolvane {
 namespace {
 
 std::string Cp(const char* utf8) { return Utf8ToCp1251(utf8); }
+std::string Cp(const std::string& utf8) { return Utf8ToCp1251(utf8); }
+
+// What follows our words: the code's name and the library's words, in parentheses; nothing
+// when neither is known.
+std::string CodeNote(const std::string& name, const std::string& words) {
+  if (name.empty() && words.empty()) return {};
+  if (name.empty() || words.empty()) return " (" + name + words + ")";
+  return " (" + name + ": " + words + ")";
+}
+
+// libbz2's error codes, by their own names.
+enum class Bzip2Code : int {
+  kSequenceError = BZ_SEQUENCE_ERROR,
+  kParamError = BZ_PARAM_ERROR,
+  kMemError = BZ_MEM_ERROR,
+  kDataError = BZ_DATA_ERROR,
+  kDataErrorMagic = BZ_DATA_ERROR_MAGIC,
+  kIoError = BZ_IO_ERROR,
+  kUnexpectedEof = BZ_UNEXPECTED_EOF,
+  kOutbuffFull = BZ_OUTBUFF_FULL,
+  kConfigError = BZ_CONFIG_ERROR,
+};
+
+struct CodeWords {
+  const char* name;
+  const char* words;
+};
+
+// Each case returns; a value outside the enumeration, which libbz2 does not give, falls out.
+std::optional<CodeWords> Bzip2Words(int code) {
+  switch (static_cast<Bzip2Code>(code)) {
+    case Bzip2Code::kSequenceError:
+      // The decoders give it for bytes after a stream's end that begin no other stream.
+      return CodeWords{"BZ_SEQUENCE_ERROR", "после сжатых данных идут посторонние байты"};
+    case Bzip2Code::kParamError:
+      return CodeWords{"BZ_PARAM_ERROR", "распаковщик вызван с неверными параметрами"};
+    case Bzip2Code::kMemError:
+      return CodeWords{"BZ_MEM_ERROR", "не хватило памяти для распаковки"};
+    case Bzip2Code::kDataError:
+      return CodeWords{"BZ_DATA_ERROR", "данные повреждены"};
+    case Bzip2Code::kDataErrorMagic:
+      return CodeWords{"BZ_DATA_ERROR_MAGIC", "это не архив bzip2"};
+    case Bzip2Code::kIoError:
+      return CodeWords{"BZ_IO_ERROR", "ошибка чтения или записи"};
+    case Bzip2Code::kUnexpectedEof:
+      return CodeWords{"BZ_UNEXPECTED_EOF", "файл обрывается раньше конца"};
+    case Bzip2Code::kOutbuffFull:
+      return CodeWords{"BZ_OUTBUFF_FULL", "распакованные данные не поместились в буфер"};
+    case Bzip2Code::kConfigError:
+      return CodeWords{"BZ_CONFIG_ERROR", "библиотека bzip2 собрана неправильно"};
+  }
+  return std::nullopt;
+}
+
+const char* HttpFailureWords(platform::HttpFailure::Kind kind) {
+  using Kind = platform::HttpFailure::Kind;
+  switch (kind) {
+    case Kind::kHostNotFound:
+      return "сервер недоступен: его имя не найдено";
+    case Kind::kNotConnected:
+      return "сервер недоступен: не удалось с ним соединиться";
+    case Kind::kTimedOut:
+      return "сервер не отвечает";
+    case Kind::kStalled:
+      return "сервер перестал присылать данные";
+    case Kind::kTooSlow:
+      return "данные от сервера идут слишком медленно";
+    case Kind::kBroken:
+      return "связь с сервером оборвалась";
+    case Kind::kTls:
+      return "не удалось установить защищённое соединение с сервером";
+    case Kind::kCertificate:
+      return "сертификат сервера не прошёл проверку";
+    case Kind::kRedirect:
+      return "сервер перенаправил запрос недопустимым образом";
+    case Kind::kBadAddress:
+      return "адрес записан неверно (нужен адрес http:// или https://)";
+    case Kind::kProxyNotFound:
+      return "прокси-сервер недоступен: его имя не найдено";
+    case Kind::kProxyRefused:
+      return "прокси-сервер отказал в соединении";
+    case Kind::kOther:
+      return "ошибка связи с сервером";
+  }
+  return "";
+}
+
+// The numbers a kind is measured by, in words: the stall's time, the floor and its window, the
+// proxy's answer.
+std::string HttpFailureMeasure(const platform::HttpFailure& failure) {
+  using Kind = platform::HttpFailure::Kind;
+  const auto window = std::chrono::duration_cast<std::chrono::seconds>(failure.window);
+  if (failure.kind == Kind::kStalled) {
+    return Cp(": за " + DurationText(window) + " не пришло ни байта");
+  }
+  if (failure.kind == Kind::kTooSlow) {
+    return Cp(": меньше " + SpeedText(failure.floor_bytes_per_second) + " за " +
+              DurationText(window));
+  }
+  if (failure.kind == Kind::kProxyRefused && failure.proxy_status == 407) {
+    return Cp(": неверное имя или пароль (407)");
+  }
+  if (failure.kind == Kind::kProxyRefused && failure.proxy_status != 0) {
+    return " (" + std::to_string(failure.proxy_status) + ")";
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -14,35 +127,15 @@ namespace reasons {
 
 std::string HttpFailureText(const platform::HttpFailure& failure) {
   using Kind = platform::HttpFailure::Kind;
-  const char* words = "ошибка связи с сервером";
-  switch (failure.kind) {
-    case Kind::kUnreachable:
-      words = "сервер недоступен: нет связи или неверный адрес";
-      break;
-    case Kind::kTimedOut:
-      words = "сервер не отвечает";
-      break;
-    case Kind::kBroken:
-      words = "связь с сервером оборвалась";
-      break;
-    case Kind::kCertificate:
-      words = "сертификат сервера не прошёл проверку";
-      break;
-    case Kind::kRedirect:
-      words = "сервер перенаправил запрос недопустимым образом";
-      break;
-    case Kind::kTooSlow:
-      words = "данные от сервера идут слишком медленно";
-      break;
-    case Kind::kOther:
-      break;
-  }
-  return Cp(words) + (failure.text.empty() ? "" : " (" + failure.text + ")");
+  // A proxy's refusal says it all in its own words: its code is its status.
+  const bool told = failure.kind == Kind::kProxyRefused && failure.proxy_status != 0;
+  return Cp(HttpFailureWords(failure.kind)) + HttpFailureMeasure(failure) +
+         (told ? std::string() : CodeNote(failure.code, failure.text));
 }
 
 std::string FileErrorText(int error_code) {
   using Kind = platform::FileErrorKind;
-  const char* words = nullptr;
+  const char* words = "ошибка системы";
   switch (platform::ClassifyFileError(error_code)) {
     case Kind::kNoSpace:
       words = "на диске не осталось места";
@@ -68,12 +161,23 @@ std::string FileErrorText(int error_code) {
     case Kind::kNotFound:
       words = "файл или папка не найдены";
       break;
+    case Kind::kNotAPlainFile:
+      // Our own code: the system has no words for it.
+      return Cp("под этим именем лежит не обычный файл, а ссылка, канал или устройство");
     case Kind::kOther:
       break;
   }
-  const std::string system = error_code != 0 ? platform::ErrorMessage(error_code) : std::string();
-  if (words == nullptr) return system.empty() ? Cp("неизвестная ошибка") : system;
-  return Cp(words) + (system.empty() ? "" : " (" + system + ")");
+  if (error_code == 0) return Cp("причина неизвестна: система её не сообщила");
+  const std::string name = platform::ErrorName(error_code);
+  return Cp(words) + CodeNote(name.empty() ? Cp("код ") + std::to_string(error_code) : name,
+                              platform::ErrorMessage(error_code));
+}
+
+std::string Bzip2ErrorText(int code) {
+  const std::string number = Cp("код ") + std::to_string(code);
+  const std::optional<CodeWords> known = Bzip2Words(code);
+  if (!known) return Cp("ошибка распаковки bzip2") + " (" + number + ")";
+  return Cp(known->words) + " (" + known->name + ", " + number + ")";
 }
 
 Reason ManifestNotFetched(const std::string& url, const platform::HttpFailure& failure) {
@@ -264,16 +368,16 @@ Reason FullClientSignedByUnknownKey(const std::string& key_id) {
 Reason FullClientSignatureMismatch() { return {.kind = ReasonKind::kFullClientSignatureMismatch}; }
 
 Reason HostsNotMapped(const std::string& hosts_path, int error_code, const std::string& what,
-                      RightsOutcome rights, const std::string& detail, int exit_code,
-                      const std::string& command) {
+                      const HostsAttempt& attempt) {
   return {.kind = ReasonKind::kHostsNotMapped,
           .subject = LocalNameToCp1251(hosts_path),
           .system_code = error_code,
           .system_text = what,
-          .rights = rights,
-          .elevation_words = detail,
-          .helper_exit_code = exit_code,
-          .command = command};
+          .rights = attempt.rights,
+          .elevation_words = attempt.detail,
+          .helper_exit_code = attempt.exit_code,
+          .command = attempt.command,
+          .hosts_lines = attempt.lines};
 }
 
 Reason BadHostsEntry(const std::string& entry, HostsEntryFault why) {
@@ -284,8 +388,11 @@ Reason SelfNotUpdated(const std::string& what) {
   return {.kind = ReasonKind::kSelfNotUpdated, .system_text = what};
 }
 
-Reason Unexpected(const std::string& what) {
-  return {.kind = ReasonKind::kUnexpected, .system_text = what};
+Reason Unexpected(const std::exception& error) {
+  const auto* system = dynamic_cast<const EInOutError*>(&error);
+  return {.kind = ReasonKind::kUnexpected,
+          .system_code = system ? system->ErrorCode() : 0,
+          .system_text = error.what()};
 }
 
 Reason MoreFailures(std::int64_t count, const Reason& example) {

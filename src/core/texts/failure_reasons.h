@@ -3,7 +3,9 @@
 // the failure, and the texts of the retries the log keeps. Texts are Windows-1251, like the status
 // texts. Any thread.
 
+#include <exception>
 #include <string>
+#include <vector>
 
 #include "platform/file_handle.h"
 #include "platform/http.h"
@@ -12,10 +14,15 @@
 
 namespace tolvane::reasons {
 
-// "сервер недоступен (Could not connect ...)" and the like.
+// A library's or the system's code comes after our own words for it, with the library's words:
+// "сервер недоступен: не удалось с ним соединиться (CURLE_COULDNT_CONNECT: Failed to connect...)",
+// "на диске не осталось места (ENOSPC: No space left on device)", "данные повреждены
+// (BZ_DATA_ERROR, код -4)". All Windows-1251.
 std::string HttpFailureText(const platform::HttpFailure& failure);
 // The platform's error code as a person reads it: the common causes in words, then the system's.
 std::string FileErrorText(int error_code);
+// libbz2's error code (BZ_DATA_ERROR and the others, all below 0) in words, then the code.
+std::string Bzip2ErrorText(int code);
 
 Reason ManifestNotFetched(const std::string& url, const platform::HttpFailure& failure);
 Reason FileNotFetched(const std::string& path, const std::string& url,
@@ -36,10 +43,18 @@ Reason StreamFailed(FileAction action, const std::string& path, int error_code,
                     const std::string& what);
 // `hosts_path` is the platform's file name; `error_code` the platform's code of the failed write
 // (0: none known) and `what` its words; `rights` what came of asking for the rights, `detail` the
-// system's words of it and `exit_code` the helper's; `command` maps the names with the rights.
+// system's words of it and `exit_code` the helper's; `command` maps the names with the rights
+// (empty: no program that could is there), `lines` are the hosts file's lines it would add
+// ("10.0.0.1 login.example"), for a person to add by hand.
+struct HostsAttempt {
+  RightsOutcome rights = RightsOutcome::kNotAsked;
+  std::string detail = {};
+  int exit_code = 0;
+  std::string command = {};
+  std::vector<std::string> lines = {};
+};
 Reason HostsNotMapped(const std::string& hosts_path, int error_code, const std::string& what,
-                      RightsOutcome rights, const std::string& detail, int exit_code,
-                      const std::string& command);
+                      const HostsAttempt& attempt);
 Reason SelfNotUpdated(const std::string& what);
 // A file stands where a folder is needed (`folder_in_the_way` false), or the other way round.
 Reason InTheWay(FileAction action, const std::string& path, bool folder_in_the_way);
@@ -48,7 +63,8 @@ Reason InTheWay(FileAction action, const std::string& path, bool folder_in_the_w
 Reason LinkInTheWay(FileAction action, const std::string& path, const std::string& link);
 Reason BadSetting(const std::string& key, const std::string& value);
 Reason BadLine(const std::string& line, LineFault why);
-Reason Unexpected(const std::string& what);
+// An error no step foresaw: the system's code and words when it carries them, else its text.
+Reason Unexpected(const std::exception& error);
 Reason AnotherRunInProgress();
 // The server refused `in_a_row` files in a row as it refused the last (`last`: its URL and
 // status), and the `not_asked` files after them were not asked for.

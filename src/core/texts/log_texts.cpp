@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "texts/quantities.h"
+
 namespace tolvane::texts {
 namespace {
 
@@ -23,11 +25,15 @@ std::string RunLogTotals(std::int32_t manifest_revision, std::int32_t checked, s
                          double seconds) {
   char took[32];
   std::snprintf(took, sizeof took, "%.1f", seconds);
+  std::string took_text = took;
+  for (char& c : took_text) {
+    if (c == '.') c = ',';  // the decimal comma, as Russian writes it
+  }
   return "   ревизия списка: " + std::to_string(manifest_revision) +
          "; проверено файлов: " + std::to_string(checked) +
          ", в очереди: " + std::to_string(queued) + ", установлено: " + std::to_string(installed) +
-         ", не удалось: " + std::to_string(failed) + "; скачано " + std::to_string(bytes) +
-         " байт за " + took + " с\n";
+         ", не удалось: " + std::to_string(failed) + "; скачано " + SizeText(bytes) + " за " +
+         took_text + " с\n";
 }
 
 std::string LogRetryLine(const std::string& retry_utf8) {

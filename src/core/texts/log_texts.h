@@ -22,9 +22,9 @@ std::string RunLogTotals(std::int32_t manifest_revision, std::int32_t checked, s
                          double seconds);
 // A download tried again, and why.
 std::string LogRetryLine(const std::string& retry_utf8);
-// A failure's reason.
 // How many more retries the block leaves out.
 std::string LogMoreRetriesLine(std::int64_t count);
+// A failure's reason.
 std::string LogReasonLine(const std::string& reason_utf8);
 // The block's last line: how it ended.
 std::string LogOutcomeLine(const std::string& how_utf8);

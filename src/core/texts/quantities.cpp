@@ -22,8 +22,12 @@ std::string SizeText(std::int64_t bytes) {
   const double value = static_cast<double>(bytes);
   if (bytes >= (std::int64_t{1} << 30)) return Decimal(value / (1 << 30), 2) + " ГБ";
   if (bytes >= (std::int64_t{1} << 20)) return Decimal(value / (1 << 20), 1) + " МБ";
-  return Decimal(value / 1024, 0) + " КБ";
+  // A few bytes are told as bytes: "0 КБ" would say that nothing is there.
+  if (bytes >= 1024) return Decimal(value / 1024, 0) + " КБ";
+  return std::to_string(bytes) + " Б";
 }
+
+std::string SpeedText(std::int64_t bytes_per_second) { return SizeText(bytes_per_second) + "/с"; }
 
 std::string DurationText(std::chrono::seconds duration) {
   const std::int64_t total = duration.count();
@@ -40,12 +44,37 @@ std::string DurationText(std::chrono::seconds duration) {
   return text;
 }
 
+std::string DateTimeText(std::int64_t unix_seconds) {
+  using namespace std::chrono;
+  const sys_seconds moment{seconds(unix_seconds)};
+  const sys_days day = floor<days>(moment);
+  const year_month_day date{day};
+  const hh_mm_ss time{moment - day};
+  char text[48];
+  std::snprintf(text, sizeof text, "%02u.%02u.%04d %02lld:%02lld UTC",
+                static_cast<unsigned>(date.day()), static_cast<unsigned>(date.month()),
+                static_cast<int>(date.year()), static_cast<long long>(time.hours().count()),
+                static_cast<long long>(time.minutes().count()));
+  return text;
+}
+
+std::string CountText(std::int64_t count, const char* one, const char* few, const char* many) {
+  const std::int64_t tens = count % 100;
+  const std::int64_t units = count % 10;
+  const char* noun = many;
+  if (tens < 11 || tens > 14) {
+    if (units == 1) noun = one;
+    if (units >= 2 && units <= 4) noun = few;
+  }
+  return std::to_string(count) + " " + noun;
+}
+
 std::string TransferLine(std::int64_t received, std::int64_t total, double bytes_per_second,
                          std::optional<std::chrono::seconds> left) {
   std::string text = SizeText(received);
   if (total > 0) text += " из " + SizeText(total);
   if (bytes_per_second > 0) {
-    text += ", " + SizeText(static_cast<std::int64_t>(bytes_per_second)) + "/с";
+    text += ", " + SpeedText(static_cast<std::int64_t>(bytes_per_second));
   }
   if (left) text += ", осталось " + DurationText(*left);
   return text;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/http.h"
 #include "util/errors.h"
@@ -122,7 +123,8 @@ struct Reason {
   RightsOutcome rights = RightsOutcome::kNotAsked;
   std::string elevation_words = {};  // why the rights were not given, in the system's words
   int helper_exit_code = 0;          // of the hosts helper that ran with the rights
-  std::string command = {};
+  std::string command = {};          // empty: no program that maps them is there
+  std::vector<std::string> hosts_lines = {};  // what it would add, for a person to add by hand
 
   // The manifest's signature: the revisions and the Unix times of the manifest the server sent
   // and of the copy this folder accepted last, its expiry, and the channels.

@@ -6,9 +6,10 @@
 #include <string>
 
 #include "texts/failure_reasons.h"
+#include "texts/quantities.h"
 #include "texts/reason.h"
+#include "texts/url_text.h"
 #include "util/cp1251.h"
-#include "util/local_path.h"
 #include "util/printable.h"
 
 namespace tolvane {
@@ -18,6 +19,10 @@ using reasons::FileErrorText;
 using reasons::HttpFailureText;
 
 std::string Cp(const char* utf8) { return Utf8ToCp1251(utf8); }
+std::string Cp(const std::string& utf8) { return Utf8ToCp1251(utf8); }
+
+std::string Size(std::int64_t bytes) { return Cp(SizeText(bytes)); }
+std::string Date(std::int64_t unix_seconds) { return Cp(DateTimeText(unix_seconds)); }
 
 std::string Quoted(const std::string& text) { return Cp("«") + text + Cp("»"); }
 
@@ -69,6 +74,27 @@ const char* EntryFaultWords(HostsEntryFault fault) {
   return "";
 }
 
+// What a player does about a proxy that refused or could not be found; empty for any other
+// failure.
+std::string ProxyAdvice(const platform::HttpFailure& failure) {
+  using Kind = platform::HttpFailure::Kind;
+  if (failure.kind == Kind::kProxyNotFound) {
+    return Cp(" Проверьте адрес прокси-сервера в настройках подключения.");
+  }
+  if (failure.kind != Kind::kProxyRefused) return {};
+  return Cp(failure.proxy_status == 407
+                ? " Проверьте имя и пароль прокси-сервера в настройках подключения."
+                : " Проверьте настройки прокси-сервера или спросите того, кто его настроил.");
+}
+
+// After the manifest could not be had: the proxy's advice, or what a player checks first.
+std::string ManifestAdvice(const platform::HttpFailure& failure) {
+  const std::string proxy = ProxyAdvice(failure);
+  return !proxy.empty()
+             ? proxy
+             : Cp(" Проверьте подключение к интернету и адрес UpdatesUrl в _settings.ini.");
+}
+
 // Why the hosts helper did not map the names; empty when no rights were asked for.
 std::string WhyNoRights(const Reason& reason) {
   switch (reason.rights) {
@@ -94,8 +120,10 @@ std::string NotExtractedText(const Reason& r) {
     return Cp("Сервер ответил ошибкой ") + std::to_string(r.http_status) + Cp(" на запрос ") +
            r.url + Cp(": он отказался отдать файл ") + r.subject + ".";
   }
-  return Cp("Скачанный файл ") + r.subject + Cp(" повреждён и не распаковывается (") +
-         r.system_text + ").";
+  return Cp("Скачанный файл ") + r.subject + Cp(" повреждён и не распаковывается") +
+         (r.system_text.empty() ? std::string() : ": " + r.system_text) +
+         Cp(". Запустите обновление снова; если ошибка повторится, сообщите администратору "
+            "сервера.");
 }
 
 std::string FullClientNotFetchedText(const Reason& r) {
@@ -105,7 +133,8 @@ std::string FullClientNotFetchedText(const Reason& r) {
   }
   return Cp("Не удалось скачать полный клиент (") + r.url +
          "): " + HttpFailureText(r.http_failure) +
-         Cp(". Скачанное сохранено: следующая попытка продолжит с того же места.");
+         Cp(". Скачанное сохранено: следующая попытка продолжит с того же места.") +
+         ProxyAdvice(r.http_failure);
 }
 
 std::string UpdaterVersionText(const Reason& r) {
@@ -113,25 +142,27 @@ std::string UpdaterVersionText(const Reason& r) {
                                ? Cp("сервер ответил кодом ") + std::to_string(r.http_status) +
                                      Cp(": файла версии там нет или он недоступен")
                                : HttpFailureText(r.http_failure);
-  return Cp("Не удалось проверить, не вышла ли новая версия апдейтера (") + r.url + "): " + what +
-         Cp(". Апдейтер работает дальше в своей версии.");
+  return Cp("Не удалось проверить, вышла ли новая версия апдейтера (") + r.url + "): " + what +
+         Cp(". Апдейтер продолжает работать в своей версии.") + ProxyAdvice(r.http_failure);
 }
 
 std::string TooLongText(const std::string& what, const Reason& r) {
-  return Cp("Сервер прислал для ") + what + " (" + r.url + Cp(") больше ") +
-         std::to_string(r.limit) + Cp(" байт, чем может быть: загрузка прервана, файл не изменён.");
+  return Cp("Сервер прислал для ") + what + " (" + r.url + Cp(") больше ") + Size(r.limit) +
+         Cp(", чем там может быть. Загрузка прервана, файл не изменён.");
 }
 
 std::string FileFailedText(const Reason& r) {
-  const std::string what =
-      r.system_code != 0 || r.system_text.empty() ? FileErrorText(r.system_code) : r.system_text;
+  // A stream's own words (a short write without a code) come after ours, as a system's would.
+  const std::string what = r.system_code != 0 || r.system_text.empty()
+                               ? FileErrorText(r.system_code)
+                               : Cp("система не назвала причину (") + r.system_text + ")";
   return Cp("Не удалось ") + Cp(ActionWords(r.action)) + " " + r.subject + ": " + what + ".";
 }
 
 std::string LinkInTheWayText(const Reason& r) {
   return Cp("Не удалось ") + Cp(ActionWords(r.action)) + " " + r.subject + ": " + r.link +
          Cp(" — ссылка, а не обычная папка. Лаунчер не пишет по ссылкам, чтобы не задеть файлы "
-            "вне папки игры: удалите ссылку или поставьте на её место обычную папку и запустите "
+            "вне папки игры. Удалите ссылку или замените её обычной папкой и запустите "
             "обновление снова.") +
          Cp(r.action == FileAction::kBackUp ? " Файл игры не заменён." : "");
 }
@@ -154,7 +185,7 @@ std::string RolledBackText(const Reason& r) {
          Cp(". Файлы не возвращаются к прежним версиям, поэтому ничего не изменено. Чтобы "
             "обновления снова пошли, администратору сервера нужно опубликовать ревизию выше ") +
          std::to_string(r.accepted_revision) + Cp(", подписанную для канала ") +
-         Quoted(r.our_channel) + Cp(".");
+         Quoted(r.our_channel) + ".";
 }
 
 std::string OtherChannelText(const Reason& r) {
@@ -164,23 +195,54 @@ std::string OtherChannelText(const Reason& r) {
          Cp(": сервер отдаёт сборку другого развёртывания. Ничего не изменено.");
 }
 
+// What a person does to map the names: the command that does it with the rights, or, when no
+// program that could is there, the lines to add by hand.
+std::string HostsRemedy(const Reason& r) {
+  if (!r.command.empty()) {
+    return Cp(" Чтобы сопоставить имена, выполните с правами администратора: ") + r.command;
+  }
+  std::string lines;
+  for (const std::string& line : r.hosts_lines) {
+    lines += (lines.empty() ? "" : ", ") + Quoted(line);
+  }
+  return Cp(" Программа tolvane-sync, которая сопоставляет имена, не найдена ни рядом с "
+            "лаунчером, ни в PATH. Установите её и запустите обновление снова") +
+         (lines.empty() ? std::string()
+                        : Cp(" или добавьте в файл ") + r.subject +
+                              Cp(" с правами администратора строки ") + lines) +
+         ".";
+}
+
 std::string HostsNotMappedText(const Reason& r) {
   std::string text = Cp("Не удалось сопоставить имена серверов в файле hosts ") + r.subject + ": " +
                      (r.system_code != 0 ? FileErrorText(r.system_code) : r.system_text);
   if (const std::string why = WhyNoRights(r); !why.empty()) text += "; " + why;
-  text += Cp(". Файлы игры обновляются без этого шага.");
-  if (!r.command.empty()) {
-    text += Cp(" Чтобы сопоставить имена, выполните с правами администратора: ") + r.command;
-  }
-  return text;
+  return text + Cp(". Файлы игры обновляются без этого шага.") + HostsRemedy(r);
 }
 
 std::string ServerKeepsRefusingText(const Reason& r) {
   return Cp("Сервер ответил ошибкой ") + std::to_string(r.http_status) + Cp(" на ") +
-         std::to_string(r.refused_in_a_row) + Cp(" файлов подряд (последний: ") + r.url +
-         Cp("); остальные файлы очереди (") + std::to_string(r.not_asked) +
+         Cp(CountText(r.refused_in_a_row, "файл", "файла", "файлов")) + Cp(" подряд (последний: ") +
+         r.url + Cp("). Остальные файлы очереди (") + std::to_string(r.not_asked) +
          Cp(") не запрашивались. Проверьте адрес UpdatesUrl в _settings.ini или сообщите "
             "администратору сервера.");
+}
+
+std::string FileNotFetchedText(const Reason& r) {
+  return Cp("Не удалось скачать ") + r.subject + " (" + r.url +
+         "): " + HttpFailureText(r.http_failure) + "." + ProxyAdvice(r.http_failure);
+}
+
+std::string UnexpectedText(const Reason& r) {
+  return Cp("Работа прервана непредвиденной ошибкой: ") +
+         (r.system_code != 0 ? FileErrorText(r.system_code) : r.system_text) + ".";
+}
+
+// After a manifest's bound that no true manifest reaches.
+std::string NotAManifest() {
+  return Cp(
+      ": настоящий список таким не бывает. Ничего не изменено; сообщите администратору "
+      "сервера.");
 }
 
 std::string Sentence(const Reason& r) {
@@ -188,11 +250,9 @@ std::string Sentence(const Reason& r) {
     // The server.
     case ReasonKind::kManifestNotFetched:
       return Cp("Не удалось скачать список обновлений ") + r.url + ": " +
-             HttpFailureText(r.http_failure) +
-             Cp(". Проверьте подключение к интернету и адрес UpdatesUrl в _settings.ini.");
+             HttpFailureText(r.http_failure) + "." + ManifestAdvice(r.http_failure);
     case ReasonKind::kFileNotFetched:
-      return Cp("Не удалось скачать ") + r.subject + " (" + r.url +
-             "): " + HttpFailureText(r.http_failure) + ".";
+      return FileNotFetchedText(r);
     case ReasonKind::kFullClientNotFetched:
       return FullClientNotFetchedText(r);
     case ReasonKind::kUpdaterVersionNotFetched:
@@ -200,9 +260,10 @@ std::string Sentence(const Reason& r) {
     case ReasonKind::kNotExtracted:
       return NotExtractedText(r);
     case ReasonKind::kDigestMismatch:
-      return Cp("Скачанный файл ") + r.subject + Cp(" не совпадает со списком обновлений (MD5 ") +
-             r.actual_md5 + Cp(", ожидалась ") + r.expected_md5 +
-             Cp("). Возможно, сервер как раз обновляется: попробуйте позже.");
+      return Cp("Скачанный файл ") + r.subject +
+             Cp(" не совпадает со списком обновлений: его MD5 ") + r.actual_md5 +
+             Cp(", а в списке ") + r.expected_md5 +
+             Cp(". Возможно, сервер как раз обновляется: попробуйте позже.");
     case ReasonKind::kTooLong:
       return TooLongText(r.subject, r);
     case ReasonKind::kManifestTooLong:
@@ -223,13 +284,13 @@ std::string Sentence(const Reason& r) {
     case ReasonKind::kAnotherRunInProgress:
       return Cp(
           "Другое обновление этой папки игры уже идёт (второй лаунчер или tolvane-sync). "
-          "Дождитесь его конца и нажмите «Проверить».");
+          "Дождитесь, пока оно закончится, и запустите обновление снова.");
 
     // The disk.
     case ReasonKind::kDiskReserveReached:
       return Cp("Не удалось сохранить ") + r.subject + Cp(": на диске осталось бы меньше ") +
-             std::to_string(r.disk_reserve >> 20) +
-             Cp(" МиБ свободного места. Файл игры не изменён; освободите место на диске и "
+             Size(static_cast<std::int64_t>(r.disk_reserve)) +
+             Cp(" свободного места. Файл игры не изменён. Освободите место на диске и "
                 "запустите обновление снова.");
 
     // The manifest's content.
@@ -238,19 +299,16 @@ std::string Sentence(const Reason& r) {
     case ReasonKind::kBadLine:
       return Cp("Строка списка обновлений ") + Quoted(r.subject) + Cp(" испорчена: ") +
              Cp(LineFaultWords(r.line_fault)) +
-             Cp(". Файл пропущен; сообщите администратору сервера.");
+             Cp(". Файл пропущен. Сообщите администратору сервера.");
     case ReasonKind::kManifestTooLarge:
-      return Cp("Список обновлений слишком велик (") + std::to_string(r.size) +
-             Cp(" байт): это не список обновлений. Ничего не изменено.");
+      return Cp("Список обновлений слишком велик (") + Size(r.size) + Cp(")") + NotAManifest();
     case ReasonKind::kManifestExtractsTooLarge:
-      return Cp("Список обновлений после распаковки больше ") + std::to_string(r.limit) +
-             Cp(" байт: это не список обновлений. Ничего не изменено.");
+      return Cp("Список обновлений после распаковки больше ") + Size(r.limit) + NotAManifest();
     case ReasonKind::kManifestLineTooLong:
-      return Cp("В списке обновлений есть строка длиннее ") + std::to_string(r.limit) +
-             Cp(" байт: это не список обновлений. Ничего не изменено.");
+      return Cp("В списке обновлений есть строка длиннее ") + Size(r.limit) + NotAManifest();
     case ReasonKind::kManifestSectionTooLong:
       return Cp("Раздел [") + r.subject + Cp("] списка обновлений длиннее ") +
-             std::to_string(r.limit) + Cp(" строк: это не список обновлений. Ничего не изменено.");
+             std::to_string(r.limit) + Cp(" строк") + NotAManifest();
     case ReasonKind::kManifestSectionUnclosed:
       return Cp("Раздел [") + r.subject + Cp("] списка обновлений не закрыт строкой [/") +
              r.subject + Cp("]: список обрезан или испорчен. Ничего не изменено.");
@@ -262,9 +320,10 @@ std::string Sentence(const Reason& r) {
     // Trust in the manifest.
     case ReasonKind::kSignatureNotFetched:
       return Cp("Не удалось скачать подпись списка обновлений ") + r.url + ": " +
-             HttpFailureText(r.http_failure) + Cp(". Без подписи обновление не выполняется.");
+             HttpFailureText(r.http_failure) + Cp(". Без подписи обновление не выполняется.") +
+             ProxyAdvice(r.http_failure);
     case ReasonKind::kSignatureMissing:
-      return Cp("Сервер не отдал подпись списка обновлений ") + r.url + Cp(" (ответ ") +
+      return Cp("Сервер не отдал подпись списка обновлений ") + r.url + Cp(" (ответил кодом ") +
              std::to_string(r.http_status) +
              Cp("): список не подписан, и обновление не выполняется. Сообщите администратору "
                 "сервера.");
@@ -280,9 +339,9 @@ std::string Sentence(const Reason& r) {
           "Подпись не подходит к списку обновлений: список изменён после подписи или подменён "
           "по дороге. Ничего не изменено.");
     case ReasonKind::kManifestExpired:
-      return Cp("Срок действия подписанного списка обновлений истёк (в ") +
-             std::to_string(r.expires_at) +
-             Cp(" по времени Unix): сервер отдаёт устаревший список. Ничего не изменено.");
+      return Cp("Срок действия подписанного списка обновлений истёк ") + Date(r.expires_at) +
+             Cp(": сервер отдаёт устаревший список. Ничего не изменено. Проверьте дату и время "
+                "на компьютере; если они верны, сообщите администратору сервера.");
     case ReasonKind::kManifestExpiryUnreadable:
       return Cp("В подписи списка обновлений срок действия записан так, что его нельзя прочесть "
                 "(") +
@@ -292,9 +351,9 @@ std::string Sentence(const Reason& r) {
       return RolledBackText(r);
     case ReasonKind::kManifestSignedEarlier:
       return Cp("Сервер отдал более раннюю сборку ревизии ") + std::to_string(r.revision) +
-             Cp(" (подписана в ") + std::to_string(r.signed_at) +
-             Cp(", а принята уже подписанная в ") + std::to_string(r.accepted_signed_at) +
-             Cp(" по времени Unix): она не вернёт файлы к прежним версиям. Ничего не изменено.");
+             Cp(": она подписана ") + Date(r.signed_at) +
+             Cp(", а эта папка уже приняла сборку, подписанную ") + Date(r.accepted_signed_at) +
+             Cp(". Файлы не возвращаются к прежним версиям, поэтому ничего не изменено.");
     case ReasonKind::kManifestOtherChannel:
       return OtherChannelText(r);
 
@@ -322,7 +381,7 @@ std::string Sentence(const Reason& r) {
 
     // The run as a whole.
     case ReasonKind::kUnexpected:
-      return Cp("Обновление прервано: ") + r.system_text + ".";
+      return UnexpectedText(r);
     case ReasonKind::kMoreFailures:
       return Cp("Ещё сбоев того же рода: ") + std::to_string(r.count) +
              Cp(" (они не перечислены по одному), например: ") + r.example;
@@ -336,9 +395,10 @@ std::string Sentence(const Reason& r) {
 }  // namespace
 
 std::string ReasonText(const Reason& as_made) {
-  // A URL may carry a user name and password (UpdatesUrl, PatchUrl): never shown or logged.
+  // A URL may carry a user name and password (UpdatesUrl, PatchUrl): never shown or logged. Its
+  // path reads as the player's own path.
   Reason reason = as_made;
-  reason.url = WithoutCredentials(reason.url);
+  reason.url = UrlText(reason.url);
   // What a server sent (a path, a page's words) reaches no screen or log with its control bytes.
   return Printable(Sentence(reason));
 }

@@ -271,8 +271,8 @@ constexpr std::int64_t kProgressingTry = 256 * 1024;
 // A server's Retry-After is heeded up to this; a longer wait is not worth a player's time.
 constexpr std::chrono::seconds kLongestRetryAfter{60};
 
-// True when a try failed for a cause that may pass with time: no connection, a time-out, a
-// transfer that broke or came too slowly, an answer 5xx or 429.
+// True when a try failed for a cause that may pass with time: no connection (to the server or its
+// proxy), a time-out, a transfer that broke or came too slowly, an answer 5xx or 429.
 bool MayPass(const FetchResult& result) {
   using End = FetchResult::End;
   using Kind = platform::HttpFailure::Kind;
@@ -288,9 +288,25 @@ bool MayPass(const FetchResult& result) {
     case End::kBroken:
       break;
   }
-  const Kind kind = result.failure.kind;
-  return kind == Kind::kUnreachable || kind == Kind::kTimedOut || kind == Kind::kBroken ||
-         kind == Kind::kTooSlow;
+  switch (result.failure.kind) {
+    case Kind::kHostNotFound:
+    case Kind::kNotConnected:
+    case Kind::kTimedOut:
+    case Kind::kStalled:
+    case Kind::kTooSlow:
+    case Kind::kBroken:
+    case Kind::kProxyNotFound:
+      return true;
+    // A proxy that refused asks for other credentials; it refuses the next try the same.
+    case Kind::kProxyRefused:
+    case Kind::kTls:
+    case Kind::kCertificate:
+    case Kind::kRedirect:
+    case Kind::kBadAddress:
+    case Kind::kOther:
+      return false;
+  }
+  return false;
 }
 
 bool Succeeded(const FetchResult& result) {

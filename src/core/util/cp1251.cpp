@@ -87,6 +87,13 @@ std::string Cp1251ToUtf8(std::string_view text) {
   return out;
 }
 
+bool IsUtf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    if (NextCodePoint(text, at) < 0) return false;
+  }
+  return true;
+}
+
 bool TryUtf8ToCp1251(std::string_view text, std::string& out) {
   out.clear();
   out.reserve(text.size());

@@ -12,6 +12,9 @@ std::string Cp1251ToUtf8(std::string_view text);
 // Characters that Windows-1251 lacks, and bytes that are not UTF-8, become "?".
 std::string Utf8ToCp1251(std::string_view text);
 
+// True when `text` is well-formed UTF-8 (plain ASCII is).
+bool IsUtf8(std::string_view text);
+
 // As Utf8ToCp1251, but fails (false, `out` unspecified) instead of losing a character.
 bool TryUtf8ToCp1251(std::string_view text, std::string& out);
 

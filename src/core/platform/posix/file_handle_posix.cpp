@@ -119,10 +119,18 @@ std::string ErrorMessage(int error_code) {
   return std::strerror(error_code);
 }
 
+std::string ErrorName(int error_code) {
+  if (error_code == FileHandle::kNotAPlainFile) return {};
+  const char* name = ::strerrorname_np(error_code);
+  return name != nullptr ? name : std::string();
+}
+
 int LastErrorCode() { return errno; }
 
 FileErrorKind ClassifyFileError(int error_code) {
   switch (error_code) {
+    case FileHandle::kNotAPlainFile:
+      return FileErrorKind::kNotAPlainFile;
     case ENOSPC:
     case EDQUOT:
       return FileErrorKind::kNoSpace;

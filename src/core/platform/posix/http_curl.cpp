@@ -45,6 +45,59 @@ std::string_view TrimmedValue(std::string_view line, std::size_t name_length) {
                                          : value.substr(first, last - first + 1);
 }
 
+// What a transfer's result stands for, with libcurl's name for it. Only the codes an HTTP GET
+// meets are told apart; the rest keep their number.
+HttpFailure Classified(CURLcode result) {
+  using Kind = HttpFailure::Kind;
+  const auto with = [](Kind kind, const char* name) { return HttpFailure{kind, name}; };
+  switch (result) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return with(Kind::kHostNotFound, "CURLE_COULDNT_RESOLVE_HOST");
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return with(Kind::kProxyNotFound, "CURLE_COULDNT_RESOLVE_PROXY");
+    case CURLE_COULDNT_CONNECT:
+      return with(Kind::kNotConnected, "CURLE_COULDNT_CONNECT");
+    case CURLE_OPERATION_TIMEDOUT:
+      return with(Kind::kTimedOut, "CURLE_OPERATION_TIMEDOUT");
+    case CURLE_PARTIAL_FILE:
+      return with(Kind::kBroken, "CURLE_PARTIAL_FILE");
+    case CURLE_RECV_ERROR:
+      return with(Kind::kBroken, "CURLE_RECV_ERROR");
+    case CURLE_SEND_ERROR:
+      return with(Kind::kBroken, "CURLE_SEND_ERROR");
+    case CURLE_GOT_NOTHING:
+      return with(Kind::kBroken, "CURLE_GOT_NOTHING");
+    case CURLE_WEIRD_SERVER_REPLY:
+      return with(Kind::kBroken, "CURLE_WEIRD_SERVER_REPLY");
+    case CURLE_HTTP2:
+      return with(Kind::kBroken, "CURLE_HTTP2");
+    case CURLE_HTTP2_STREAM:
+      return with(Kind::kBroken, "CURLE_HTTP2_STREAM");
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return with(Kind::kCertificate, "CURLE_PEER_FAILED_VERIFICATION");
+    case CURLE_SSL_CACERT_BADFILE:
+      return with(Kind::kCertificate, "CURLE_SSL_CACERT_BADFILE");
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return with(Kind::kCertificate, "CURLE_SSL_INVALIDCERTSTATUS");
+    case CURLE_SSL_CONNECT_ERROR:
+      return with(Kind::kTls, "CURLE_SSL_CONNECT_ERROR");
+    case CURLE_SSL_CIPHER:
+      return with(Kind::kTls, "CURLE_SSL_CIPHER");
+    case CURLE_TOO_MANY_REDIRECTS:
+      return with(Kind::kRedirect, "CURLE_TOO_MANY_REDIRECTS");
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return with(Kind::kRedirect, "CURLE_UNSUPPORTED_PROTOCOL");
+    case CURLE_URL_MALFORMAT:
+      return with(Kind::kBadAddress, "CURLE_URL_MALFORMAT");
+    case CURLE_PROXY:
+      return with(Kind::kProxyRefused, "CURLE_PROXY");
+    case CURLE_OUT_OF_MEMORY:
+      return with(Kind::kOther, "CURLE_OUT_OF_MEMORY");
+    default:
+      return {Kind::kOther, "CURLcode " + std::to_string(static_cast<int>(result))};
+  }
+}
+
 class CurlResponse : public HttpResponse {
  public:
   explicit CurlResponse(const HttpRequest& request)
@@ -96,40 +149,30 @@ class CurlResponse : public HttpResponse {
   }
 
   HttpFailure Failure() const override {
-    HttpFailure failure;
-    switch (result_) {
-      case CURLE_COULDNT_RESOLVE_HOST:
-      case CURLE_COULDNT_RESOLVE_PROXY:
-      case CURLE_COULDNT_CONNECT:
-        failure.kind = HttpFailure::Kind::kUnreachable;
-        break;
-      case CURLE_OPERATION_TIMEDOUT:
-        failure.kind = HttpFailure::Kind::kTimedOut;
-        break;
-      case CURLE_PARTIAL_FILE:
-      case CURLE_RECV_ERROR:
-      case CURLE_SEND_ERROR:
-      case CURLE_GOT_NOTHING:
-        failure.kind = HttpFailure::Kind::kBroken;
-        break;
-      case CURLE_PEER_FAILED_VERIFICATION:
-      case CURLE_SSL_CACERT_BADFILE:
-      case CURLE_SSL_CONNECT_ERROR:
-        failure.kind = HttpFailure::Kind::kCertificate;
-        break;
-      case CURLE_TOO_MANY_REDIRECTS:
-      case CURLE_UNSUPPORTED_PROTOCOL:
-        failure.kind = HttpFailure::Kind::kRedirect;
-        break;
-      default:
-        break;
+    if (stalled_) {
+      return {.kind = HttpFailure::Kind::kStalled, .window = timeouts_.stall};
     }
-    if (too_slow_) failure.kind = HttpFailure::Kind::kTooSlow;
-    failure.text = stalled_ ? "no data for " + std::to_string(timeouts_.stall.count() / 1000) + " s"
-                   : too_slow_         ? floor_.Text()
-                   : error_[0] != '\0' ? std::string(error_)
-                                       : std::string(curl_easy_strerror(result_));
+    if (too_slow_) {
+      return {.kind = HttpFailure::Kind::kTooSlow,
+              .floor_bytes_per_second = timeouts_.floor_bytes_per_second,
+              .window = timeouts_.floor_window};
+    }
+    HttpFailure failure = Classified(result_);
+    failure.text =
+        error_[0] != '\0' ? std::string(error_) : std::string(curl_easy_strerror(result_));
+    // A proxy that refuses the tunnel to an https server ends the transfer as a failed receive.
+    long connect_code = 0;
+    curl_easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &connect_code);
+    if (connect_code >= 300) {
+      failure.kind = HttpFailure::Kind::kProxyRefused;
+      failure.proxy_status = static_cast<int>(connect_code);
+    }
     return failure;
+  }
+
+  // A 407 answer, which only a proxy gives (to a plain http request it forwards).
+  HttpFailure ProxyRefusal() const {
+    return {.kind = HttpFailure::Kind::kProxyRefused, .proxy_status = Status()};
   }
 
  private:
@@ -275,6 +318,10 @@ std::unique_ptr<HttpResponse> HttpResponse::Open(const HttpRequest& request, Htt
   auto response = std::make_unique<CurlResponse>(request);
   if (!response->AwaitAnswer()) {
     if (failure) *failure = response->Failure();
+    return nullptr;
+  }
+  if (response->Status() == 407) {
+    if (failure) *failure = response->ProxyRefusal();
     return nullptr;
   }
   return response;

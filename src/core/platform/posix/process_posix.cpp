@@ -55,6 +55,10 @@ std::string OwnExecutablePath() {
   return std::filesystem::read_symlink("/proc/self/exe", error).string();
 }
 
+std::string FindProgramOnSearchPath(const std::string& name) {
+  return FindInSearchPath(name).value_or(std::string());
+}
+
 void StartProgram(const std::string& path, const std::string& /*folder*/) {
   if (const auto command = CommandLineFor(path)) SpawnDetached(*command);
 }

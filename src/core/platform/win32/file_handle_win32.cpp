@@ -129,9 +129,48 @@ std::string ErrorMessage(int error_code) {
   return message;
 }
 
+// The codes a file of the update meets; Windows names none of them at run time.
+std::string ErrorName(int error_code) {
+  switch (static_cast<DWORD>(error_code)) {
+    case ERROR_DISK_FULL:
+      return "ERROR_DISK_FULL";
+    case ERROR_HANDLE_DISK_FULL:
+      return "ERROR_HANDLE_DISK_FULL";
+    case ERROR_ACCESS_DENIED:
+      return "ERROR_ACCESS_DENIED";
+    case ERROR_WRITE_PROTECT:
+      return "ERROR_WRITE_PROTECT";
+    case ERROR_FILENAME_EXCED_RANGE:
+      return "ERROR_FILENAME_EXCED_RANGE";
+    case ERROR_BUFFER_OVERFLOW:
+      return "ERROR_BUFFER_OVERFLOW";
+    case ERROR_DIRECTORY:
+      return "ERROR_DIRECTORY";
+    case ERROR_ALREADY_EXISTS:
+      return "ERROR_ALREADY_EXISTS";
+    case ERROR_FILE_EXISTS:
+      return "ERROR_FILE_EXISTS";
+    case ERROR_SHARING_VIOLATION:
+      return "ERROR_SHARING_VIOLATION";
+    case ERROR_LOCK_VIOLATION:
+      return "ERROR_LOCK_VIOLATION";
+    case ERROR_USER_MAPPED_FILE:
+      return "ERROR_USER_MAPPED_FILE";
+    case ERROR_FILE_NOT_FOUND:
+      return "ERROR_FILE_NOT_FOUND";
+    case ERROR_PATH_NOT_FOUND:
+      return "ERROR_PATH_NOT_FOUND";
+    case ERROR_INVALID_NAME:
+      return "ERROR_INVALID_NAME";
+    default:
+      return {};
+  }
+}
+
 int LastErrorCode() { return static_cast<int>(::GetLastError()); }
 
 FileErrorKind ClassifyFileError(int error_code) {
+  if (error_code == FileHandle::kNotAPlainFile) return FileErrorKind::kNotAPlainFile;
   switch (static_cast<DWORD>(error_code)) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:

@@ -75,38 +75,56 @@ std::optional<UrlParts> CrackUrl(const std::string& url) {
   return cracked;
 }
 
+// What a WinINet error code stands for, with WinINet's name for it. Only the codes a GET meets
+// are told apart; the rest keep their number.
+HttpFailure Classified(DWORD code) {
+  using Kind = HttpFailure::Kind;
+  const auto with = [](Kind kind, const char* name) { return HttpFailure{kind, name}; };
+  switch (code) {
+    case ERROR_INTERNET_NAME_NOT_RESOLVED:
+      return with(Kind::kHostNotFound, "ERROR_INTERNET_NAME_NOT_RESOLVED");
+    case ERROR_INTERNET_CANNOT_CONNECT:
+      return with(Kind::kNotConnected, "ERROR_INTERNET_CANNOT_CONNECT");
+    case ERROR_INTERNET_TIMEOUT:
+      return with(Kind::kTimedOut, "ERROR_INTERNET_TIMEOUT");
+    case ERROR_INTERNET_CONNECTION_ABORTED:
+      return with(Kind::kBroken, "ERROR_INTERNET_CONNECTION_ABORTED");
+    case ERROR_INTERNET_CONNECTION_RESET:
+      return with(Kind::kBroken, "ERROR_INTERNET_CONNECTION_RESET");
+    case ERROR_HTTP_INVALID_SERVER_RESPONSE:
+      return with(Kind::kBroken, "ERROR_HTTP_INVALID_SERVER_RESPONSE");
+    case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
+      return with(Kind::kCertificate, "ERROR_INTERNET_SEC_CERT_DATE_INVALID");
+    case ERROR_INTERNET_SEC_CERT_CN_INVALID:
+      return with(Kind::kCertificate, "ERROR_INTERNET_SEC_CERT_CN_INVALID");
+    case ERROR_INTERNET_INVALID_CA:
+      return with(Kind::kCertificate, "ERROR_INTERNET_INVALID_CA");
+    case ERROR_INTERNET_SEC_CERT_ERRORS:
+      return with(Kind::kCertificate, "ERROR_INTERNET_SEC_CERT_ERRORS");
+    case ERROR_INTERNET_SEC_CERT_REVOKED:
+      return with(Kind::kCertificate, "ERROR_INTERNET_SEC_CERT_REVOKED");
+    case ERROR_INTERNET_SEC_INVALID_CERT:
+      return with(Kind::kCertificate, "ERROR_INTERNET_SEC_INVALID_CERT");
+    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR:
+      return with(Kind::kTls, "ERROR_INTERNET_SECURITY_CHANNEL_ERROR");
+    case ERROR_INTERNET_INVALID_URL:
+      return with(Kind::kBadAddress, "ERROR_INTERNET_INVALID_URL");
+    case ERROR_INTERNET_UNRECOGNIZED_SCHEME:
+      return with(Kind::kBadAddress, "ERROR_INTERNET_UNRECOGNIZED_SCHEME");
+    default:
+      return {Kind::kOther, "WinINet " + std::to_string(code)};
+  }
+}
+
 // The failure that the thread's last WinINet error stands for, in WinINet's own words.
 HttpFailure LastFailure() {
   const DWORD code = ::GetLastError();
-  HttpFailure failure;
-  switch (code) {
-    case ERROR_INTERNET_NAME_NOT_RESOLVED:
-    case ERROR_INTERNET_CANNOT_CONNECT:
-      failure.kind = HttpFailure::Kind::kUnreachable;
-      break;
-    case ERROR_INTERNET_TIMEOUT:
-      failure.kind = HttpFailure::Kind::kTimedOut;
-      break;
-    case ERROR_INTERNET_CONNECTION_ABORTED:
-    case ERROR_INTERNET_CONNECTION_RESET:
-      failure.kind = HttpFailure::Kind::kBroken;
-      break;
-    case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
-    case ERROR_INTERNET_SEC_CERT_CN_INVALID:
-    case ERROR_INTERNET_INVALID_CA:
-    case ERROR_INTERNET_SEC_CERT_ERRORS:
-    case ERROR_INTERNET_SEC_CERT_REVOKED:
-    case ERROR_INTERNET_SEC_INVALID_CERT:
-      failure.kind = HttpFailure::Kind::kCertificate;
-      break;
-    default:
-      break;
-  }
+  HttpFailure failure = Classified(code);
   char text[512] = {};
   const DWORD length =
       ::FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS,
                        ::GetModuleHandleA("wininet.dll"), code, 0, text, sizeof text, nullptr);
-  failure.text = length > 0 ? std::string(text, length) : "WinINet error " + std::to_string(code);
+  failure.text.assign(text, length);
   while (!failure.text.empty() && (failure.text.back() == '\n' || failure.text.back() == '\r')) {
     failure.text.pop_back();
   }
@@ -121,7 +139,9 @@ class WinInetResponse : public HttpResponse {
         connection_(std::move(connection)),
         request_(std::move(request)),
         declared_(DeclaredLength()),
-        floor_(timeouts.floor_bytes_per_second, timeouts.floor_window) {}
+        floor_(timeouts.floor_bytes_per_second, timeouts.floor_window),
+        floor_bytes_per_second_(timeouts.floor_bytes_per_second),
+        floor_window_(timeouts.floor_window) {}
 
   // A read takes what has arrived (at least one byte, or the end): InternetReadFile on its own
   // waits to fill the whole buffer, so a stall would lose what came before it. WinINet reports a
@@ -139,9 +159,14 @@ class WinInetResponse : public HttpResponse {
       return Broken(LastFailure());
     }
     received_ += done;
-    if (!floor_.Note(waited, done)) return Broken({HttpFailure::Kind::kTooSlow, floor_.Text()});
+    if (!floor_.Note(waited, done)) {
+      return Broken({.kind = HttpFailure::Kind::kTooSlow,
+                     .floor_bytes_per_second = floor_bytes_per_second_,
+                     .window = floor_window_});
+    }
     if (done == 0 && declared_ >= 0 && received_ < declared_) {
-      return Broken({HttpFailure::Kind::kBroken, "the connection closed before the whole body"});
+      return Broken({.kind = HttpFailure::Kind::kBroken,
+                     .text = "the connection closed before the whole body"});
     }
     return done;
   }
@@ -202,6 +227,8 @@ class WinInetResponse : public HttpResponse {
   std::int64_t declared_;
   std::int64_t received_ = 0;
   SpeedFloor floor_;
+  std::int64_t floor_bytes_per_second_;
+  std::chrono::milliseconds floor_window_;
   HttpFailure failure_;
 };
 
@@ -258,8 +285,8 @@ std::unique_ptr<HttpResponse> HttpResponse::Open(const HttpRequest& request, Htt
   for (int hop = 0; hop <= kMostRedirects; ++hop) {
     const std::optional<UrlParts> url = CrackUrl(address);
     if (!url) {
-      return fail({hop == 0 ? HttpFailure::Kind::kOther : HttpFailure::Kind::kRedirect,
-                   "not an http or https URL: " + address});
+      return fail({.kind = hop == 0 ? HttpFailure::Kind::kBadAddress : HttpFailure::Kind::kRedirect,
+                   .text = "not an http or https URL: " + address});
     }
     InternetHandle connection(::InternetConnectA(session.get(), url->host.c_str(), url->port,
                                                  nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
@@ -286,16 +313,20 @@ std::unique_ptr<HttpResponse> HttpResponse::Open(const HttpRequest& request, Htt
     if (hop == 0 && request.delete_cache_entry) ::DeleteUrlCacheEntryA(request.url.c_str());
     auto response = std::make_unique<WinInetResponse>(std::move(session), std::move(connection),
                                                       std::move(get), timeouts);
+    if (response->Status() == 407) {
+      return fail({.kind = HttpFailure::Kind::kProxyRefused, .proxy_status = 407});
+    }
     if (!IsRedirect(response->Status())) return response;
     const std::optional<std::string> target = RedirectTarget(response->Handle(), address);
     if (!target) return response;  // a redirect without a target: its body is the answer
     if (url->secure && target->rfind("https:", 0) != 0) {
-      return fail({HttpFailure::Kind::kRedirect, "redirect from https to http: " + *target});
+      return fail({.kind = HttpFailure::Kind::kRedirect,
+                   .text = "redirect from https to http: " + *target});
     }
     address = *target;
     session = response->TakeSession();
   }
-  return fail({HttpFailure::Kind::kRedirect, "more than 5 redirects"});
+  return fail({.kind = HttpFailure::Kind::kRedirect, .text = "more than 5 redirects"});
 }
 
 }  // namespace tolvane::platform

@@ -15,6 +15,12 @@ std::string OwnExecutablePath() {
   return std::string(path, length);
 }
 
+std::string FindProgramOnSearchPath(const std::string& name) {
+  char path[MAX_PATH] = {};
+  const DWORD length = ::SearchPathA(nullptr, name.c_str(), ".exe", MAX_PATH, path, nullptr);
+  return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
+}
+
 void StartProgram(const std::string& path, const std::string& folder) {
   // A folder never names a loaded module, so this guard does not stop a start; it is kept because
   // the launcher has always asked before starting.

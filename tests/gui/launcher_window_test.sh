@@ -112,6 +112,14 @@ visible_windows() {
   fi
 }
 bare_screen=$(visible_windows)
+# The top-most shown window of the processes given (the root's children, top first).
+topmost_of() {
+  local pid id ids=()
+  for pid in "$@"; do
+    while read -r id; do ids+=(-e "$(printf '0x%x' "$id")"); done < <(xdotool search --onlyvisible --pid "$pid")
+  done
+  printf '%d\n' "$(xwininfo -root -children | awk '{print $1}' | grep -m1 -x -F "${ids[@]}")"
+}
 
 printf '[main]\r\nUpdatesUrl=%s\r\nInstalled=1\r\nNewsUrl=%sindex.html\r\n' "$url" "$news" \
   >"$work/game/_settings.ini"
@@ -130,9 +138,20 @@ cmp -s "$work/game/system/l2.exe" "$work/client/system/l2.exe" || fail "l2.exe n
 window=$(xdotool search --name '^FormMain$' | head -1)
 [[ -n $window ]] || fail "no main window"
 
-# A second launcher in the same folder asks the first to come forward and ends before any window of
-# its own shows: the screen keeps the windows it had, the first launcher its one. (Counted by the
-# process and by what is shown, whatever the windows are named.)
+# A launcher of another game folder runs beside the first, its window over the first one's. A
+# second launcher in the first folder brings the first one's window over it and ends before any
+# window of its own shows: the screen keeps the windows it had, the first launcher its one.
+# (Windows are counted by process and by what is shown, whatever they are named.)
+mkdir -p "$work/game-b"
+printf '[main]\r\nUpdatesUrl=%s\r\nInstalled=1\r\n' "$url" >"$work/game-b/_settings.ini"
+printf '1.0.0\r\n' >"$work/game-b/version.txt"
+(cd "$work/game-b" && exec "$updater") >"$work/other-folder.log" 2>&1 &
+other=$!
+pids+=($other)
+wait_for 20 bash -c "xdotool search --onlyvisible --pid $other >/dev/null" || fail "no launcher of a second folder"
+sleep 0.5
+[[ $(topmost_of "$launcher" "$other") == "$(xdotool search --onlyvisible --pid "$other" | head -1)" ]] ||
+  fail "the other folder's launcher is not over the first"
 first_windows=$(visible_windows "$launcher") all_windows=$(visible_windows)
 [[ $first_windows -ge 1 ]] || fail "no shown window of the first launcher"
 (cd "$work/game" && exec "$updater") >"$work/second.log" 2>&1 &
@@ -141,6 +160,11 @@ pids+=($second)
 wait_for 10 bash -c "! kill -0 $second 2>/dev/null" || fail "a second launcher of the folder did not end"
 [[ $(visible_windows "$launcher") == "$first_windows" && $(visible_windows) == "$all_windows" ]] ||
   fail "the second launcher changed the windows: $(visible_windows) shown, $all_windows before"
+first_on_top() { [[ $(topmost_of "$launcher" "$other") == "$window" ]]; }
+wait_for 10 first_on_top || fail "the second launcher did not bring the first one's window forward"
+kill -0 "$other" || fail "the other folder's launcher ended"
+kill "$other"
+wait "$other" 2>/dev/null || true
 kill -0 "$launcher" || fail "the first launcher ended when a second was started"
 read -r x y < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/^X=|^Y=/ {printf "%s ", $2} END {print ""}')
 pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -1; }

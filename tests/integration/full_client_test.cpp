@@ -117,7 +117,7 @@ TEST_F(FullClientDownload, APatchScriptThatCannotStartIsSaidAndTheWindowStays) {
   ASSERT_EQ(messages_.size(), 2u);
   EXPECT_EQ(messages_[1],
             "Не удалось запустить скрипт распаковки патча «" +
-                Cp1251ToUtf8(LocalNameToCp1251(Path("game/" + script_.name).string())) +
+                Cp1251ToUtf8(LocalNameToCp1251((Path("game") / script_.name).string())) +
                 "»: файл не найден.");
   EXPECT_TRUE(ReadFile("game/full_patch.rar") == archive_);
   ExpectIdleLayout();

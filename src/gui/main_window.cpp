@@ -198,7 +198,7 @@ void MainWindow::StartUp() {
   }
   SettingsTable& settings = state_.Settings();
   try {
-    LoadSettings(settings);
+    LoadSettings(settings);  // there, as just seen; one gone since fails at its first value
     DownloadPace::Shared().SetBytesPerSecond(LimitRateSetting(settings[siBaseDir]) * 1024);
     state_.SetVersionText(VersionLabel(ReadVersionLines()));
   } catch (const std::exception& error) {

@@ -18,7 +18,6 @@ namespace tolvane {
 namespace {
 
 constexpr const char* kVersionFile = "version.txt";
-constexpr const char* kSettingsFile = "_settings.ini";
 
 std::string UpdateScriptPath(const SettingsTable& settings) {
   return settings[siBaseDir] + LocalName(settings[siUpdateBat]);
@@ -28,8 +27,8 @@ std::string UpdateScriptPath(const SettingsTable& settings) {
 
 std::optional<std::string> MissingGameFiles() {
   std::vector<std::string> missing;
-  for (const char* name : {kSettingsFile, kVersionFile}) {
-    if (!platform::FileExists(name)) missing.emplace_back(name);
+  for (const std::string& name : {std::string(kSettingsFileName), std::string(kVersionFile)}) {
+    if (!platform::FileExists(name)) missing.push_back(name);
   }
   if (missing.empty()) return std::nullopt;
   const std::string folder = Cp1251ToUtf8(LocalNameToCp1251(platform::CurrentDirectory()));

@@ -85,10 +85,10 @@ std::optional<ShortcutFailure> WriteIcon(const Shortcut& shortcut, std::string& 
   const std::string folder = FolderSetting("XDG_DATA_HOME", HomeFolder() + "/.local/share") +
                              "/icons/hicolor/scalable/apps";
   icon_path = folder + "/" + shortcut.icon_name;
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
+  std::error_code made;
+  std::filesystem::create_directories(folder, made);
   if (!DirectoryExists(folder)) {
-    return ShortcutFailure{ShortcutFailure::Cause::kNotWritten, folder, error.value()};
+    return ShortcutFailure{ShortcutFailure::Cause::kNotWritten, folder, made.value()};
   }
   if (const int error = WriteNewFile(icon_path, shortcut.icon); error != 0) {
     return ShortcutFailure{ShortcutFailure::Cause::kNotWritten, icon_path, error};

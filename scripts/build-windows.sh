@@ -9,7 +9,8 @@
 #              servers, waits for its update run and saves build/windows-check.png, sees that it
 #              asked for the IE11 mode of the news panel's engine, lets a second launcher replace
 #              itself with a published copy through Update.bat, and starts a third on a screen
-#              at 200 % (build/windows-check-200.png)
+#              at 200 % (build/windows-check-200.png); a launcher started again in the first one's
+#              folder ends at once
 #     --sign-windows CERT  signs the packed programs with this code-signing certificate (see
 #              sign-windows.sh: PKCS#12, or PEM with --sign-key) before they are zipped
 #   TOLVANE_UPDATER_VERSION_URL  the operator's http://HOST/test/version.txt (set at build time)
@@ -162,7 +163,22 @@ check() {
   [[ $(cat "$work/game/карта.dat") == "карта" ]] || fail "карта.dat not installed"
   echo "check: the Windows launcher finished its update run under wine; screenshot: build/windows-check.png"
   check_news_engine
+  check_second_instance
   check_self_replacement
+}
+# A second launcher in the folder of the running one asks it to come forward and ends, opening no
+# window of its own.
+check_second_instance() {
+  local shown second
+  shown=$(xdotool search --onlyvisible --name '^FormMain$' | wc -l)
+  (cd "$work/game" && exec "$root/$run" tolvane-updater.exe) >"$work/second.log" 2>&1 &
+  second=$!
+  pids+=($second)
+  for _ in $(seq 1 600); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
+  ! kill -0 "$second" 2>/dev/null || fail "a second launcher in the same folder did not end"
+  [[ $(xdotool search --onlyvisible --name '^FormMain$' | wc -l) == "$shown" ]] ||
+    fail "a second launcher in the same folder opened a window"
+  echo "check: a second launcher in the same folder handed over to the first and ended"
 }
 
 # The news panel asks the system's browser engine for its IE11 mode (11000) under the player's

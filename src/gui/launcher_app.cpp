@@ -1,7 +1,12 @@
-// The program entry of tolvane-updater: the application title, then the three windows in their
+// The program entry of tolvane-updater: the application title, then (unless a launcher of the same
+// game folder runs already, which is asked to show itself instead) the three windows in their
 // order, then the event loop until the main window closes.
 
 #include <wx/app.h>
+#include <wx/toplevel.h>
+
+#include <memory>
+#include <string>
 
 #include "gui/failure_dialog.h"
 #include "gui/main_window.h"
@@ -9,7 +14,10 @@
 #include "gui/news_engine.h"
 #include "gui/options_dialog.h"
 #include "gui/server_chooser.h"
+#include "launcher/instance_name.h"
 #include "log/run_log.h"
+#include "platform/files.h"
+#include "platform/single_instance.h"
 
 namespace tolvane {
 
@@ -18,6 +26,14 @@ class LauncherApp : public wxApp {
   bool OnInit() override {
     SetAppDisplayName(kApplicationTitle);
     SetAppName("tolvane-updater");
+    const std::string name = InstanceName(platform::CurrentDirectory());
+    instance_ =
+        platform::FirstInstance::Claim(name, [this] { CallAfter([this] { ShowWindows(); }); });
+    if (!instance_) {
+      // The first launcher answers for the folder; a launcher too old to answer is left alone.
+      platform::AskFirstInstanceToShow(name);
+      return false;
+    }
     PrepareNewsEngine();
     // Windows belong to wx, which destroys them; hence the plain new.
     main_window_ = new MainWindow();
@@ -39,7 +55,25 @@ class LauncherApp : public wxApp {
     return true;
   }
 
+  // The name is given up before the windows' toolkit goes, so no request reaches it any more.
+  int OnExit() override {
+    instance_.reset();
+    return wxApp::OnExit();
+  }
+
  private:
+  // Another launcher of this folder was started: whatever of this one is shown comes forward, the
+  // main window first and a dialog over it.
+  void ShowWindows() {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* shown = dynamic_cast<wxTopLevelWindow*>(window);
+      if (shown == nullptr || !shown->IsShown()) continue;
+      if (shown->IsIconized()) shown->Iconize(false);
+      shown->Raise();
+    }
+  }
+
+  std::unique_ptr<platform::FirstInstance> instance_;
   MainWindow* main_window_ = nullptr;
 };
 

@@ -12,12 +12,12 @@
 
 #include "gui/message_box.h"
 #include "gui/window_units.h"
+#include "launcher/desktop_shortcut.h"
 #include "launcher/launcher_texts.h"
 #include "launcher/startup.h"
 #include "platform/desktop.h"
 #include "settings/download_settings.h"
 #include "transfer/download_pace.h"
-#include "util/local_path.h"
 
 namespace tolvane {
 namespace {
@@ -188,27 +188,25 @@ void MainWindow::CreateControls() {
   news_view_->Bind(wxEVT_WEBVIEW_LOADED, &MainWindow::OnNewsLoaded, this);
 }
 
+// Outside a game folder (started from a menu, say) one message says what is missing and the
+// launcher ends before any window shows; so does any other start-up step that fails.
 void MainWindow::StartUp() {
+  started_up_ = false;
+  if (const auto missing = MissingGameFiles()) {
+    ShowErrorBox(this, *missing);
+    return;
+  }
   SettingsTable& settings = state_.Settings();
-  bool loaded = false;
   try {
-    loaded = LoadSettings(settings);
+    LoadSettings(settings);  // there, as just seen; one gone since fails at its first value
     DownloadPace::Shared().SetBytesPerSecond(LimitRateSetting(settings[siBaseDir]) * 1024);
     state_.SetVersionText(VersionLabel(ReadVersionLines()));
-    if (loaded && settings[siInstalled] == "0") {
-      WriteSetting(settings, "Installed", "1");
-      platform::CreateDesktopShortcut(LocalName(settings[siLinkName]), settings[siBaseDir],
-                                      "Tolvane Interlude");
-    }
   } catch (const std::exception& error) {
     ShowErrorBox(this, error.what());
     return;
   }
-  if (!loaded) {
-    ShowPlainMessage(this, launcher_texts::kSettingsNotFound);
-    started_up_ = false;
-    return;
-  }
+  if (const auto failure = MakeDesktopShortcutOnce(settings)) LogWindowFailure(*failure);
+  started_up_ = true;
   ApplySkinRegion(*this, skin_);
   Guarded([this] { CheckUpdaterVersion(); });
 }
@@ -217,7 +215,11 @@ void MainWindow::CheckUpdaterVersion() {
   const std::string remote = FetchUpdaterVersion(kUpdaterVersionUrl);
   if (UpdaterIsCurrent(remote, LocalVersionText(ReadVersionLines()))) return;
   ShowPlainMessage(this, wxString::FromUTF8(launcher_texts::kUpdaterUpdateFound));
-  StartUpdaterUpdate(state_.Settings(), remote);
+  // A script that does not start leaves this launcher as it is, and it goes on.
+  if (const auto why = StartUpdaterUpdate(state_.Settings(), remote)) {
+    ShowErrorBox(this, *why);
+    return;
+  }
   started_up_ = false;
 }
 
@@ -399,7 +401,16 @@ void MainWindow::OnUpdateUpdaterClicked() {
   const int answer =
       wxMessageBox(question, launcher_texts::kConfirmCaption, wxYES_NO | wxICON_QUESTION, this);
   if (answer != wxYES) return;
-  StartUpdaterUpdate(state_.Settings(), remote);
+  if (const auto why = WhyUpdaterUpdateCannotStart(state_.Settings())) {
+    ShowErrorBox(this, *why);
+    return;
+  }
+  // The window goes for a few seconds while the script replaces the launcher.
+  ShowPlainMessage(this, wxString::FromUTF8(launcher_texts::kUpdaterRestarts));
+  if (const auto why = StartUpdaterUpdate(state_.Settings(), remote)) {
+    ShowErrorBox(this, *why);
+    return;
+  }
   Close();
 }
 

@@ -103,10 +103,13 @@ GameOptions OptionsDialog::Options() const {
 }
 
 void OptionsDialog::OnApplyClicked() {
+  // The dialog stays open and the main window disabled until apply works or cancel.
   try {
-    ApplyGameOptions(Options(), settings_);
+    if (const auto why = ApplyGameOptions(Options(), settings_)) {
+      ShowErrorBox(this, *why);
+      return;
+    }
   } catch (const std::exception& error) {
-    // The dialog stays open and the main window disabled until apply works or cancel.
     ShowErrorBox(this, error.what());
     return;
   }

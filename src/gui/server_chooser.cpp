@@ -43,12 +43,12 @@ ServerChooser::ServerChooser(wxWindow* main_window, const SettingsTable& setting
   });
 }
 
+// Only a client that started ends the launcher; otherwise the main window comes back with the
+// reason, and the player may fix the folder and play again.
 void ServerChooser::Launch(int setting) {
-  try {
-    LaunchClient(settings_, setting);
-  } catch (const std::exception& error) {
-    // The chooser stays open, so that the other server or cancel can be picked.
-    ShowErrorBox(this, error.what());
+  if (const auto why = LaunchClient(settings_, setting)) {
+    OnCancelClicked();
+    ShowErrorBox(main_window_, *why);
     return;
   }
   close_main_window_();

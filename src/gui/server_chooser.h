@@ -1,7 +1,8 @@
 #pragma once
 // The server chooser, a small skinned window with one button per game server. Picking one
-// starts that server's client in its own folder and closes the main window; the cancel button
-// brings the main window back. Main thread only.
+// starts that server's client in its own folder and closes the main window (a client that cannot
+// start brings the main window back with the reason); the cancel button brings the main window
+// back. Main thread only.
 
 #include <functional>
 

@@ -1,12 +1,14 @@
 #include "launcher/client_launch.h"
 
+#include "launcher/launcher_texts.h"
+#include "launcher/program_start.h"
 #include "util/local_path.h"
-#include "util/run_program.h"
 
 namespace tolvane {
 
-void LaunchClient(const SettingsTable& settings, int setting) {
-  RunProgram(settings[siBaseDir] + LocalName(settings[setting]));
+std::optional<std::string> LaunchClient(const SettingsTable& settings, int setting) {
+  return StartGameProgram(settings[siBaseDir] + LocalName(settings[setting]),
+                          launcher_texts::kClientProgram);
 }
 
 }  // namespace tolvane

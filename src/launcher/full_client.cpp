@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "launcher/launcher_texts.h"
+#include "launcher/program_start.h"
 #include "log/run_log.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -13,7 +14,6 @@
 #include "trust/full_client_signature.h"
 #include "util/cp1251.h"
 #include "util/local_path.h"
-#include "util/run_program.h"
 #include "util/stream.h"
 
 namespace tolvane {
@@ -230,8 +230,11 @@ bool FullClient::Conclude(const FullClientDownloadEnd& end) {
   if (end.fetched && !cancel_download_) {
     window_.message(Utf8ToCp1251(launcher_texts::kFullClientDownloaded));
     const SettingsTable& settings = state_.Settings();
-    RunProgram(settings[siBaseDir] + LocalName(settings[siPatchBat]));
-    close = true;
+    const auto why = StartGameProgram(settings[siBaseDir] + LocalName(settings[siPatchBat]),
+                                      launcher_texts::kPatchScript);
+    // The launcher stays open when the script did not start: the patch lies downloaded.
+    if (why) window_.message(*why);
+    close = !why;
   } else {
     window_.message(Utf8ToCp1251(launcher_texts::kFullClientNotDownloaded));
   }

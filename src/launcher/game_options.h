@@ -3,6 +3,7 @@
 // dialog shows them: read once when the dialog is made, written back when it applies them.
 // Main thread only.
 
+#include <optional>
 #include <string>
 
 #include "settings/settings_table.h"
@@ -23,14 +24,17 @@ struct GameOptions {
 // The game's option file below the current directory.
 std::string GameOptionsPath();
 
-// Sets the controls from the file and the backup setting. Throws EConvertError "'%s' is not a
-// valid boolean value" for a switch that is no Boolean; the controls set before it keep their
-// new values, the later ones stay as they were.
+// Sets the controls from the file and the backup setting; without the file (the game has not run
+// yet) the lists show the game's defaults. Throws EConvertError "'%s' is not a
+// valid boolean value" for a switch that is no Boolean; the controls set before it keep their new
+// values, the later ones stay as they were.
 void LoadGameOptions(GameOptions& options, const SettingsTable& settings);
 
-// The dialog's apply: when the option file exists, writes the controls into it in order and the
-// backup switch into the table and `_settings.ini`; nothing at all when it does not. Throws
-// EIniFileException "Unable to write to %s" at the first refused write.
-void ApplyGameOptions(const GameOptions& options, SettingsTable& settings);
+// The dialog's apply: writes the controls into the option file in one step (made, its folder too,
+// when the game has not made it yet; every other line of the game's file kept), then the backup
+// switch into the table and `_settings.ini`. When the option file cannot be written, nothing is
+// changed and the sentence (Windows-1251) that names the file and the cause is returned. Throws
+// EIniFileException "Unable to write to %s" when `_settings.ini` refuses the backup switch.
+std::optional<std::string> ApplyGameOptions(const GameOptions& options, SettingsTable& settings);
 
 }  // namespace tolvane

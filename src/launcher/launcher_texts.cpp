@@ -19,4 +19,47 @@ std::string FullClientRetryWait(std::int64_t seconds) {
   return "Нет связи с сервером, повтор через " + std::to_string(seconds) + " с";
 }
 
+std::string GameFilesMissing(const std::string& folder, const std::vector<std::string>& files) {
+  std::string names;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    names += (i == 0 ? "" : i + 1 == files.size() ? " и " : ", ") + files[i];
+  }
+  return "В папке «" + folder + "» " + (files.size() > 1 ? "нет файлов " : "нет файла ") + names +
+         ".";
+}
+
+std::string ProgramNotStarted(const char* what, const std::string& file, const std::string& why) {
+  return std::string("Не удалось запустить ") + what + " «" + file + "»: " + why + ".";
+}
+
+std::string GameOptionsNotWritten(const std::string& file, const std::string& why) {
+  return "Не удалось сохранить настройки игры в «" + file + "»: " + why + ".";
+}
+
+std::string FolderNotMade(const std::string& folder, const std::string& why) {
+  return "не удалось создать папку «" + folder + "» (" + why + ")";
+}
+
+std::string ShortcutNotMade(const std::string& why) {
+  return "Ярлык на рабочем столе не создан, попробую при следующем запуске: " + why;
+}
+
+std::string DesktopOff(const std::string& file) {
+  return "рабочий стол отключён: в «" + file + "» XDG_DESKTOP_DIR указывает на домашнюю папку";
+}
+
+std::string DesktopFolderMissing(const std::string& folder) {
+  if (folder.empty()) return "система не называет папку рабочего стола";
+  return "нет папки рабочего стола «" + folder + "»";
+}
+
+std::string ShortcutNotWritten(const std::string& file, const std::string& why) {
+  return "не удалось записать «" + file + "» (" + why + ")";
+}
+
+std::string InstalledNotStored(const std::string& file) {
+  return "Ярлык на рабочем столе создан, но отметка Installed=1 не записана в «" + file +
+         "»: при следующем запуске он будет создан снова";
+}
+
 }  // namespace tolvane::launcher_texts

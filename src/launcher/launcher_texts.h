@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tolvane::launcher_texts {
 
@@ -33,7 +34,28 @@ std::string NewsAddress(const std::string& url, const std::string& why = {});
 // `url` as the player can copy it, when no browser could be started for a link.
 std::string BrowserNotStarted(const std::string& url);
 
-inline constexpr const char* kSettingsNotFound = "ERROR: _settings.ini Not Found !";
+// Start-up outside a game folder: the files missing from `folder` (at least one), and what to do
+// about it.
+std::string GameFilesMissing(const std::string& folder, const std::vector<std::string>& files);
+inline constexpr const char* kStartFromGameFolder =
+    "Запустите лаунчер из папки игры или скопируйте его туда.";
+
+// A program of the game folder that did not start: what it is to the player, the file, and why.
+std::string ProgramNotStarted(const char* what, const std::string& file, const std::string& why);
+inline constexpr const char* kClientProgram = "игру";
+inline constexpr const char* kUpdaterScript = "скрипт обновления апдейтера";
+inline constexpr const char* kPatchScript = "скрипт распаковки патча";
+inline constexpr const char* kProgramMissing = "файл не найден";
+inline constexpr const char* kProgramNeedsWine =
+    "это программа Windows, а wine для её запуска не установлен";
+inline constexpr const char* kProgramNotExecutable = "у файла нет права на запуск";
+inline constexpr const char* kProgramIsAFolder = "под этим именем лежит папка";
+// Followed by the system's words.
+inline constexpr const char* kProgramRefused = "система отказала в запуске: ";
+
+// Before the updater's update script starts: the launcher is about to close.
+inline constexpr const char* kUpdaterRestarts =
+    "Лаунчер закроется, обновится и через несколько секунд запустится снова.";
 
 // The updater's own update: announced at start-up, or asked for when it is already current.
 inline constexpr const char* kUpdaterUpdateFound =
@@ -76,6 +98,12 @@ inline constexpr const char* kCancelButton = "Отмена";
 inline constexpr const char* kServerChooserHeading = "Список серверов";
 inline constexpr const char* kChooseServer = "Выберите сервер:";
 
+// The game's option file could not be written: the file, and why.
+std::string GameOptionsNotWritten(const std::string& file, const std::string& why);
+inline constexpr const char* kGameOptionsReadOnly = "файл только для чтения";
+// The folder could not be made: the folder, and the system's words.
+std::string FolderNotMade(const std::string& folder, const std::string& why);
+
 // The options dialog: its heading, the two parts' headings, the controls and the list captions.
 // The lists' items are in the order of the game's values (the loot list's, of PartyLooting).
 inline constexpr const char* kOptionsHeading = "Опции";
@@ -94,6 +122,16 @@ inline constexpr const char* kColorDepthCaption = "Цветность:";
 inline constexpr const char* kRefreshRateCaption = "Частота:";
 inline constexpr const char* kLootCaption = "Лут:";
 inline constexpr const char* kApplyButton = "Применить";
+
+// The desktop shortcut of the first start, in the log when it could not be made, and why.
+std::string ShortcutNotMade(const std::string& why);
+// `file` is the user-dirs.dirs that names the home folder as the desktop.
+std::string DesktopOff(const std::string& file);
+// `folder` is empty when the system names no desktop folder.
+std::string DesktopFolderMissing(const std::string& folder);
+std::string ShortcutNotWritten(const std::string& file, const std::string& why);
+// The shortcut was made, but `file` (_settings.ini) did not take Installed=1.
+std::string InstalledNotStored(const std::string& file);
 
 // The failed run's reasons.
 inline constexpr const char* kFailureDialogHeading = "Почему обновление не удалось";

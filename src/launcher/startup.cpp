@@ -3,13 +3,15 @@
 #include <array>
 
 #include "launcher/launcher_texts.h"
+#include "launcher/program_start.h"
+#include "platform/files.h"
 #include "platform/http.h"
 #include "texts/failure_reasons.h"
 #include "util/cp1251.h"
 #include "util/errors.h"
+#include "util/file_io.h"
 #include "util/local_path.h"
 #include "util/misc.h"
-#include "util/run_program.h"
 #include "util/stream.h"
 
 namespace tolvane {
@@ -17,7 +19,22 @@ namespace {
 
 constexpr const char* kVersionFile = "version.txt";
 
+std::string UpdateScriptPath(const SettingsTable& settings) {
+  return settings[siBaseDir] + LocalName(settings[siUpdateBat]);
+}
+
 }  // namespace
+
+std::optional<std::string> MissingGameFiles() {
+  std::vector<std::string> missing;
+  for (const std::string& name : {std::string(kSettingsFileName), std::string(kVersionFile)}) {
+    if (!platform::FileExists(name)) missing.push_back(name);
+  }
+  if (missing.empty()) return std::nullopt;
+  const std::string folder = Cp1251ToUtf8(LocalNameToCp1251(platform::CurrentDirectory()));
+  return Utf8ToCp1251(launcher_texts::GameFilesMissing(folder, missing) + "\n" +
+                      launcher_texts::kStartFromGameFolder);
+}
 
 std::vector<std::string> ReadVersionLines() {
   TFileStream file(kVersionFile, TFileStream::Access::kRead);
@@ -79,13 +96,30 @@ std::string FetchUpdaterVersion(const std::string& url) {
   return body;
 }
 
-void StartUpdaterUpdate(const SettingsTable& settings, const std::string& remote) {
+std::optional<std::string> WhyUpdaterUpdateCannotStart(const SettingsTable& settings) {
+  return WhyNotStartable(UpdateScriptPath(settings), launcher_texts::kUpdaterScript);
+}
+
+std::optional<std::string> StartUpdaterUpdate(const SettingsTable& settings,
+                                              const std::string& remote) {
+  if (auto why = WhyUpdaterUpdateCannotStart(settings)) return why;
+  std::string before;
+  const bool had_file = ReadWholeFile(kVersionFile, before);
   {
     const std::string text = remote + "\r\n";
     TFileStream file(kVersionFile, TFileStream::Access::kCreate);
     file.WriteBuffer(text.data(), static_cast<std::int32_t>(text.size()));
   }
-  RunProgram(settings[siBaseDir] + LocalName(settings[siUpdateBat]));
+  auto why = StartGameProgram(UpdateScriptPath(settings), launcher_texts::kUpdaterScript);
+  if (!why) return why;
+  // The version file says what this launcher is until the script replaces it; a file that was just
+  // written is written again.
+  if (had_file) {
+    WriteWholeFile(kVersionFile, before);
+  } else {
+    platform::RemoveFile(kVersionFile);
+  }
+  return why;
 }
 
 }  // namespace tolvane

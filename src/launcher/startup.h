@@ -1,8 +1,9 @@
 #pragma once
-// The start-up steps of the launcher that need no window: the version file, the updater's version
-// check against the operator's server, and the hand-over to the updater's update script.
-// Main thread.
+// The start-up steps of the launcher that need no window: the game folder's own files, the version
+// file, the updater's version check against the operator's server, and the hand-over to the
+// updater's update script. Main thread.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,11 @@
 #include "settings/settings_table.h"
 
 namespace tolvane {
+
+// What the current folder lacks of a game folder (_settings.ini, version.txt), in a sentence
+// (Windows-1251) that names the files and the folder and says what to do; nothing when both are
+// there.
+std::optional<std::string> MissingGameFiles();
 
 // The lines of version.txt in the current directory (lines end in CR, LF or CR LF). Throws
 // EFOpenError "Cannot open file "%s". %s" when it cannot be read.
@@ -37,8 +43,14 @@ inline constexpr std::size_t kMaxVersionFile = 64 * 1024;
 // included, throws an Exception with the reason; the request has the short time-outs above.
 std::string FetchUpdaterVersion(const std::string& url);
 
+// Why the updater's update script (`UpdateBat`) cannot start (Windows-1251), checked without
+// starting it.
+std::optional<std::string> WhyUpdaterUpdateCannotStart(const SettingsTable& settings);
+
 // Stores the announced version as the only line of version.txt and starts the updater's update
-// script (`UpdateBat`) in its folder. The caller then closes the main window.
-void StartUpdaterUpdate(const SettingsTable& settings, const std::string& remote);
+// script in its folder; the caller then closes the main window. When the script does not start,
+// version.txt is put back as it was and the reason (Windows-1251) is returned.
+std::optional<std::string> StartUpdaterUpdate(const SettingsTable& settings,
+                                              const std::string& remote);
 
 }  // namespace tolvane

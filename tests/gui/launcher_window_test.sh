@@ -2,12 +2,14 @@
 # The real launcher window under Xvfb against loopback servers: it updates the game folder, shows
 # its skinned shape and the news page (no engine menu; links to other sites go to the browser),
 # takes the keyboard, moves when dragged, and closes with its close cross; at GTK scale 2 it is
-# twice as large, sharp, and its buttons answer at their scaled places. Then, without settings,
-# it says so in its message box and ends.
+# twice as large, sharp, and its buttons answer at their scaled places. A second launcher in the
+# same folder ends at once and leaves the first one window. Then, without settings, it says so in
+# its message box and ends; a client that is not there is said so, and the launcher stays.
 #   launcher_window_test.sh TOLVANE_UPDATER TOLVANE_PUBLISH VERSION_PORT
 set -euo pipefail
 updater=$(realpath "$1") publish=$(realpath "$2") version_port=$3
 work=$(mktemp -d)
+log="$work/state/tolvane/updates.log"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -104,6 +106,23 @@ Xvfb -displayfd 3 -screen 0 1700x1300x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 read -r -t 10 display <&3 || fail "Xvfb did not start"
 export DISPLAY=":$display"
+# The shown windows of a process, or of the whole screen (its root among them).
+visible_windows() {
+  if [[ -n ${1:-} ]]; then
+    xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l
+  else
+    xdotool search --onlyvisible --name '' 2>/dev/null | wc -l
+  fi
+}
+bare_screen=$(visible_windows)
+# The top-most shown window of the processes given (the root's children, top first).
+topmost_of() {
+  local pid id ids=()
+  for pid in "$@"; do
+    while read -r id; do ids+=(-e "$(printf '0x%x' "$id")"); done < <(xdotool search --onlyvisible --pid "$pid")
+  done
+  printf '%d\n' "$(xwininfo -root -children | awk '{print $1}' | grep -m1 -x -F "${ids[@]}")"
+}
 
 printf '[main]\r\nUpdatesUrl=%s\r\nInstalled=1\r\nNewsUrl=%sindex.html\r\nLimitRate=4000\r\n' "$url" "$news" \
   >"$work/game/_settings.ini"
@@ -142,6 +161,36 @@ wait_for 40 grep -q 'AtRevision=3' "$work/game/_settings.ini" || fail "the updat
 cmp -s "$work/game/system/l2.exe" "$work/client/system/l2.exe" || fail "l2.exe not installed"
 cmp -s "$work/game/textures/big.pak" "$work/client/textures/big.pak" || fail "big.pak not installed"
 [[ $(cat "$work/game/карта.dat") == "карта" ]] || fail "карта.dat not installed"
+
+# A launcher of another game folder runs beside the first, its window over the first one's. A
+# second launcher in the first folder brings the first one's window over it and ends before any
+# window of its own shows: the screen keeps the windows it had, the first launcher its one.
+# (Windows are counted by process and by what is shown, whatever they are named.)
+mkdir -p "$work/game-b"
+printf '[main]\r\nUpdatesUrl=%s\r\nInstalled=1\r\n' "$url" >"$work/game-b/_settings.ini"
+printf '1.0.0\r\n' >"$work/game-b/version.txt"
+(cd "$work/game-b" && exec "$updater") >"$work/other-folder.log" 2>&1 &
+other=$!
+pids+=($other)
+wait_for 20 bash -c "xdotool search --onlyvisible --pid $other >/dev/null" || fail "no launcher of a second folder"
+sleep 0.5
+[[ $(topmost_of "$launcher" "$other") == "$(xdotool search --onlyvisible --pid "$other" | head -1)" ]] ||
+  fail "the other folder's launcher is not over the first"
+first_windows=$(visible_windows "$launcher") all_windows=$(visible_windows)
+[[ $first_windows -ge 1 ]] || fail "no shown window of the first launcher"
+(cd "$work/game" && exec "$updater") >"$work/second.log" 2>&1 &
+second=$!
+pids+=($second)
+wait_for 10 bash -c "! kill -0 $second 2>/dev/null" || fail "a second launcher of the folder did not end"
+[[ $(visible_windows "$launcher") == "$first_windows" && $(visible_windows) == "$all_windows" ]] ||
+  fail "the second launcher changed the windows: $(visible_windows) shown, $all_windows before"
+first_on_top() { [[ $(topmost_of "$launcher" "$other") == "$window" ]]; }
+wait_for 10 first_on_top || fail "the second launcher did not bring the first one's window forward"
+kill -0 "$other" || fail "the other folder's launcher ended"
+kill "$other"
+wait "$other" 2>/dev/null || true
+kill -0 "$launcher" || fail "the first launcher ended when a second was started"
+
 # The white surround of the skin is cut away: the root window's black shows at the corner.
 [[ $(pixel "$x" "$y") == "#000000" ]] || fail "the skin's corner is not cut out: $(pixel "$x" "$y")"
 # The body of the skin is there, and so is the play button.
@@ -281,22 +330,36 @@ wait_for 10 bash -c "xdotool search --name '^Tolvane Updater$' >/dev/null" || fa
 answer_box
 wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "the launcher did not end after the message"
 xdotool search --name '^FormMain$' >/dev/null 2>&1 && fail "a main window appeared without settings"
-# Picking the first server starts its client in its own folder and ends the launcher.
+# Picking the first server starts its client in its own folder and ends the launcher; while the
+# client is not there, the player is told which file is missing and the launcher stays.
 mkdir -p "$work/game/client"
-printf 'pwd >started.txt\n' >"$work/game/client/run.sh"
 printf '[main]\r\nUpdatesUrl=%s\r\nInstalled=1\r\nRunCustom=client\\run.sh\r\n' "$url" \
   >"$work/game/_settings.ini"
-(cd "$work/game" && exec "$updater") >"$work/updater3.log" 2>&1 &
+(cd "$work/game" && XDG_STATE_HOME="$work/state" exec "$updater") >"$work/updater3.log" 2>&1 &
 launcher=$!
 pids+=($launcher)
 wait_for 10 bash -c "xdotool search --onlyvisible --name '^FormMain$' >/dev/null" || fail "no window"
 window=$(xdotool search --onlyvisible --name '^FormMain$' | head -1)
 read -r x y < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/^X=|^Y=/ {printf "%s ", $2} END {print ""}')
-xdotool mousemove $((x + 734)) $((y + 534)) click 1
-wait_for 10 bash -c "xdotool search --onlyvisible --name '^Form2$' >/dev/null" || fail "no chooser"
-chooser=$(xdotool search --onlyvisible --name '^Form2$' | head -1)
-read -r cx cy < <(xdotool getwindowgeometry --shell "$chooser" | awk -F= '/^X=|^Y=/ {printf "%s ", $2} END {print ""}')
-xdotool mousemove $((cx + 110)) $((cy + 120)) click 1
+pick_first_server() {
+  xdotool mousemove $((x + 734)) $((y + 534)) click 1
+  wait_for 10 bash -c "xdotool search --onlyvisible --name '^Form2$' >/dev/null" || fail "no chooser"
+  chooser=$(xdotool search --onlyvisible --name '^Form2$' | head -1)
+  read -r cx cy < <(xdotool getwindowgeometry --shell "$chooser" | awk -F= '/^X=|^Y=/ {printf "%s ", $2} END {print ""}')
+  xdotool mousemove $((cx + 110)) $((cy + 120)) click 1
+}
+sleep 0.5  # the run that the start began has shown "ИГРАТЬ"
+pick_first_server
+wait_for 10 bash -c "xdotool search --name '^Tolvane Updater$' >/dev/null" || fail "no box for a missing client"
+grep -q "Не удалось запустить игру «$work/game/client/run.sh»: файл не найден" "$log" ||
+  fail "the missing client is not in the log"
+import -window root "${SCREENSHOT_DIR:-/tmp}/client-not-started.png"
+answer_box
+wait_for 10 bash -c "xdotool search --onlyvisible --name '^FormMain$' >/dev/null" ||
+  fail "the main window did not come back after a client that did not start"
+kill -0 "$launcher" || fail "the launcher ended though the client did not start"
+printf 'pwd >started.txt\n' >"$work/game/client/run.sh"
+pick_first_server
 wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "the launcher did not end after the start"
 wait_for 10 test -f "$work/game/client/started.txt" || fail "the client did not start"
 [[ $(cat "$work/game/client/started.txt") == "$work/game/client" ]] || fail "the client ran elsewhere"
@@ -313,7 +376,6 @@ printf '[main]\r\nUpdatesUrl=%s\r\nInstalled=1\r\n' "$broken_url" >"$work/game/_
 (cd "$work/game" && XDG_STATE_HOME="$work/state" exec "$updater") >"$work/updater4.log" 2>&1 &
 launcher=$!
 pids+=($launcher)
-log="$work/state/tolvane/updates.log"
 wait_for 20 grep -q 'итог: Обновление не удалось!' "$log" 2>/dev/null || fail "the run did not end"
 grep -q 'причина: В списке обновлений нет значения Rev' "$log" || fail "no reason in the log"
 window=$(xdotool search --onlyvisible --name '^FormMain$' | head -1)
@@ -337,16 +399,17 @@ wait_for 10 bash -c "! xdotool search --onlyvisible --name '^FailureReasons$' >/
 xdotool mousemove $((x + 778)) $((y + 25)) click 1
 wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "the close cross did not end the program"
 
-# What an error box tells the player reaches the log too: here a missing version.txt.
+# What an error box tells the player reaches the log too: here a missing version.txt, after which
+# the launcher ends without a window.
 mv "$work/game/version.txt" "$work/version.txt.kept"
 (cd "$work/game" && XDG_STATE_HOME="$work/state" exec "$updater") >"$work/updater6.log" 2>&1 &
 launcher=$!
 pids+=($launcher)
 wait_for 10 bash -c "xdotool search --name '^Tolvane Updater$' >/dev/null" || fail "no error box"
-grep -q 'Cannot open file "version.txt"' "$log" || fail "the error box's text is not in the log"
+grep -q "В папке «$work/game» нет файла version.txt" "$log" || fail "the error box's text is not in the log"
 answer_box
-kill "$launcher"
-wait "$launcher" 2>/dev/null || true
+wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "the launcher did not end without version.txt"
+[[ $(visible_windows) == "$bare_screen" ]] || fail "a window stayed without version.txt"
 mv "$work/version.txt.kept" "$work/game/version.txt"
 
 # On a screen of GTK scale 2 everything is twice as large and drawn at that resolution: the

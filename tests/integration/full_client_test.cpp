@@ -18,6 +18,7 @@
 #include "trust/minisign.h"
 #include "util/cp1251.h"
 #include "util/errors.h"
+#include "util/local_path.h"
 #include "worker/plain_main_loop.h"
 
 namespace tolvane {
@@ -107,6 +108,19 @@ TEST_F(FullClientDownload, ACompleteDownloadStartsThePatchScriptAndClosesTheWind
   // The agent is the executable's file name, as the system spells it (".exe" on Windows).
   EXPECT_EQ(server_->Requests().back().agent,
             fs::path(platform::OwnExecutablePath()).filename().string());
+}
+
+// The patch lies downloaded; a script that is not there says so and the launcher stays.
+TEST_F(FullClientDownload, APatchScriptThatCannotStartIsSaidAndTheWindowStays) {
+  fs::remove(Path("game/" + script_.name));
+  EXPECT_FALSE(Download("/full.rar"));
+  ASSERT_EQ(messages_.size(), 2u);
+  EXPECT_EQ(messages_[1],
+            "Не удалось запустить скрипт распаковки патча «" +
+                Cp1251ToUtf8(LocalNameToCp1251((Path("game") / script_.name).string())) +
+                "»: файл не найден.");
+  EXPECT_TRUE(ReadFile("game/full_patch.rar") == archive_);
+  ExpectIdleLayout();
 }
 
 TEST_F(FullClientDownload, WithoutAContentLengthTheBarStaysEmptyAndTheDownloadCompletes) {

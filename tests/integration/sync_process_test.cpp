@@ -178,7 +178,9 @@ TEST_F(SyncProcess, ExitStatusSaysWhetherTheGameFolderIsUpToDate) {
 
   fs::remove(Path("game/_settings.ini"));
   EXPECT_EQ(Wait(Start()), 1);
-  EXPECT_EQ(ReadFile("sync.log"), "ERROR: _settings.ini Not Found !\n");
+  EXPECT_EQ(ReadFile("sync.log"), "В папке «" + Path("game").string() +
+                                      "» нет файла _settings.ini: запустите tolvane-sync в папке "
+                                      "игры или укажите её в --dir.\n");
 }
 
 TEST_F(SyncProcess, ANewLauncherIsInstalledLikeAnyFileAndNothingIsStartedOrEnded) {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "support/sandbox.h"
+#include "util/cp1251.h"
 #include "util/errors.h"
 #include "util/integer.h"
+#include "util/local_path.h"
 
 namespace tolvane {
 namespace {
@@ -52,7 +55,8 @@ TEST_F(GameOptionsFile, LoadsTheControlsAsTheFileHasThem) {
     GameOptions expected;
   };
   const Case cases[] = {
-      {"", {-1, -1, -1, 0, true, false, true}},  // no file: loot 0, low details on
+      // No file: the game's own defaults, 1024x768, 32 Bit, 60 Hz, loot 0, low details on.
+      {"", {2, 0, 0, 0, true, false, true}},
       {"[Video]\r\nGamePlayViewportX=700\r\nGamePlayViewportY=700\r\nColorBits=16\r\n"
        "RefreshRate=85\r\nIsKeepMinFrameRate=FALSE\r\nStartupFullScreen=1\r\n[Game]\r\n"
        "PartyLooting=3\r\n",
@@ -105,21 +109,62 @@ TEST_F(GameOptionsFile, ApplyWritesInPlaceAndKeepsWhatItDoesNotOwn) {
   EXPECT_EQ(ReadFile("_settings.ini"), "[main]\r\nCreateBackup=0\r\n");
 }
 
-TEST_F(GameOptionsFile, ApplyWithoutTheGamesFileWritesNothing) {
+// Before the game first ran there is no option file, nor perhaps its folder: apply makes both with
+// the player's choice.
+TEST_F(GameOptionsFile, ApplyWithoutTheGamesFileMakesItWithTheChoice) {
   GameOptions options = Load();
+  options.resolution = 4;
+  options.full_screen = true;
   options.backup = false;
-  ApplyGameOptions(options, settings_);
-  EXPECT_FALSE(std::filesystem::exists(Path("system/option.ini")));
-  EXPECT_EQ(settings_[siCreateBackup], "1");
-  EXPECT_EQ(ReadFile("_settings.ini"), "[main]\r\nCreateBackup=1\r\n");
+  EXPECT_FALSE(ApplyGameOptions(options, settings_));
+  EXPECT_EQ(ReadFile("system/option.ini"),
+            "[Video]\r\nGamePlayViewportX=1280\r\nGamePlayViewportY=1024\r\nColorBits=32\r\n"
+            "RefreshRate=60\r\nIsKeepMinFrameRate=true\r\nStartupFullScreen=true\r\n"
+            "[Game]\r\nPartyLooting=0\r\n");
+  EXPECT_EQ(settings_[siCreateBackup], "0");
+  const GameOptions again = Load();
+  EXPECT_EQ(again.resolution, 4);
+  EXPECT_TRUE(again.full_screen);
 }
 
-TEST_F(GameOptionsFile, ARefusedWriteStopsAtThatKey) {
-  WriteFile("system/option.ini", "[Video]\r\n");
-  std::filesystem::permissions(Path("system/option.ini"), std::filesystem::perms::owner_read);
-  GameOptions options = Load();
-  EXPECT_THROW(ApplyGameOptions(options, settings_), EIniFileException);
-  EXPECT_EQ(ReadFile("system/option.ini"), "[Video]\r\n");
+// A file that may not be written, or a file where its folder should be: the player reads which
+// file and why, and nothing changes, the backup switch included.
+TEST_F(GameOptionsFile, AFileThatCannotBeWrittenSaysWhichAndWhyAndChangesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"read-only",
+       [this] {
+         WriteFile("system/option.ini", "[Video]\r\n");
+         std::filesystem::permissions(Path("system/option.ini"),
+                                      std::filesystem::perms::owner_read);
+       },
+       "файл только для чтения"},
+      {"a file named system", [this] { WriteFile("system", "not a folder"); },
+       "не удалось создать папку «"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(Path("system"));
+    c.prepare();
+    GameOptions options = Load();
+    options.backup = false;
+    const auto why = ApplyGameOptions(options, settings_);
+    ASSERT_TRUE(why) << c.name;
+    const std::string file = Cp1251ToUtf8(LocalNameToCp1251(GameOptionsPath()));
+    EXPECT_EQ(
+        Cp1251ToUtf8(*why).find("Не удалось сохранить настройки игры в «" + file + "»: " + c.why),
+        0u)
+        << Cp1251ToUtf8(*why);
+    EXPECT_EQ(settings_[siCreateBackup], "1") << c.name;
+    EXPECT_EQ(ReadFile("_settings.ini"), "[main]\r\nCreateBackup=1\r\n") << c.name;
+    if (std::filesystem::is_directory(Path("system"))) {
+      std::filesystem::permissions(Path("system/option.ini"), std::filesystem::perms::owner_all);
+      EXPECT_EQ(ReadFile("system/option.ini"), "[Video]\r\n") << c.name;
+    }
+  }
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "support/sandbox.h"
+#include "support/stand_in_script.h"
 #include "util/cp1251.h"
 #include "util/errors.h"
+#include "util/local_path.h"
 #include "util/stream.h"
 
 namespace tolvane {
@@ -69,6 +71,60 @@ TEST_F(VersionFile, AMissingOrEmptyFileIsTheErrorOfTheLabel) {
   }
   WriteFile("version.txt", "");
   EXPECT_THROW(VersionLabel(ReadVersionLines()), EListError);
+}
+
+// Outside a game folder the player reads which files are missing, in which folder, and what to do.
+TEST_F(VersionFile, WhatAFolderLacksOfAGameFolderIsSaidInOneSentence) {
+  struct Case {
+    bool settings;
+    bool version;
+    std::string missing;  // empty: nothing
+  };
+  const Case cases[] = {
+      {true, true, ""},
+      {false, true, "нет файла _settings.ini."},
+      {true, false, "нет файла version.txt."},
+      {false, false, "нет файлов _settings.ini и version.txt."},
+  };
+  const std::string folder = Cp1251ToUtf8(LocalNameToCp1251(Root()));
+  for (const Case& c : cases) {
+    std::filesystem::remove(Path("_settings.ini"));
+    std::filesystem::remove(Path("version.txt"));
+    if (c.settings) WriteFile("_settings.ini", "[main]\r\n");
+    if (c.version) WriteFile("version.txt", "1.0\r\n");
+    const auto missing = MissingGameFiles();
+    if (c.missing.empty()) {
+      EXPECT_FALSE(missing);
+      continue;
+    }
+    ASSERT_TRUE(missing) << c.missing;
+    EXPECT_EQ(Cp1251ToUtf8(*missing),
+              "В папке «" + folder + "» " + c.missing +
+                  "\nЗапустите лаунчер из папки игры или скопируйте его туда.");
+  }
+}
+
+// The update script is looked for before version.txt is touched; one that starts finds the
+// announced version there.
+TEST_F(VersionFile, TheUpdaterUpdateStartsOnlyWithItsScriptAndElseLeavesTheVersion) {
+  const testing::StandInScript script = testing::FolderMarkScript("update", "started.txt");
+  WriteFile("_settings.ini", "[main]\r\nUpdateBat=" + script.name + "\r\n");
+  WriteFile("version.txt", "1.0\r\n");
+  SettingsTable settings;
+  ASSERT_TRUE(LoadSettings(settings));
+  const auto why = StartUpdaterUpdate(settings, "2.0");
+  ASSERT_TRUE(why);
+  EXPECT_EQ(Cp1251ToUtf8(*why), "Не удалось запустить скрипт обновления апдейтера «" +
+                                    Cp1251ToUtf8(LocalNameToCp1251(Path(script.name).string())) +
+                                    "»: файл не найден.");
+  EXPECT_EQ(WhyUpdaterUpdateCannotStart(settings), why);
+  EXPECT_EQ(ReadFile("version.txt"), "1.0\r\n");
+
+  WriteFile(script.name, script.content);
+  EXPECT_FALSE(WhyUpdaterUpdateCannotStart(settings));
+  EXPECT_FALSE(StartUpdaterUpdate(settings, "2.0"));
+  EXPECT_EQ(ReadFile("version.txt"), "2.0\r\n");
+  ASSERT_TRUE(testing::WaitForFile(Path("started.txt")));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "trust/trusted_comment.h"
 #include "util/cp1251.h"
 #include "util/integer.h"
+#include "util/local_path.h"
 #include "worker/plain_main_loop.h"
 
 namespace {
@@ -95,7 +96,11 @@ int main(int argc, char** argv) {
   }
 
   tolvane::SettingsTable settings;
-  if (!tolvane::LoadSettings(settings)) return Fail(tolvane::sync_texts::kSettingsNotFound);
+  if (!tolvane::LoadSettings(settings)) {
+    const std::string folder = tolvane::platform::CurrentDirectory();
+    return Fail(tolvane::sync_texts::SettingsNotFound(
+        tolvane::Cp1251ToUtf8(tolvane::LocalNameToCp1251(folder))));
+  }
   tolvane::DownloadPace::Shared().SetBytesPerSecond(
       limit_rate.value_or(tolvane::LimitRateSetting(settings[tolvane::siBaseDir])) * 1024);
 

@@ -16,6 +16,11 @@ std::string RetryingIn(const std::string& wait, const std::string& url, const st
 
 std::string StartingScript(const std::string& script) { return "Запускаю " + script; }
 
+std::string SettingsNotFound(const std::string& folder) {
+  return "В папке «" + folder +
+         "» нет файла _settings.ini: запустите tolvane-sync в папке игры или укажите её в --dir.";
+}
+
 std::string QueueReady(int files, const std::string& size) {
   return "В очереди файлов: " + std::to_string(files) + ", к скачиванию: " + size;
 }

@@ -13,7 +13,8 @@ std::string ResumingFrom(const std::string& size);
 std::string RetryingIn(const std::string& wait, const std::string& url, const std::string& reason);
 inline constexpr const char* kFullClientDownloaded = "Патч успешно скачался!";
 std::string StartingScript(const std::string& script);
-inline constexpr const char* kSettingsNotFound = "ERROR: _settings.ini Not Found !";
+// `folder` (UTF-8) is the game folder that was asked for and lacks its settings.
+std::string SettingsNotFound(const std::string& folder);
 inline constexpr const char* kPatchUrlMissing = "В _settings.ini не задан PatchUrl.";
 // Followed by why the signature did not verify (Windows-1251).
 inline constexpr const char* kFullClientSignatureRejected =

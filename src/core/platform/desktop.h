@@ -3,16 +3,40 @@
 // links in (main thread), and the folder for the program's state such as its logs (any thread).
 
 #include <cctype>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace tolvane::platform {
 
-// Puts a shortcut named `link_name` on the user's desktop that starts this program with
-// `working_folder` as its current directory and carries `description`. Failures of the system's
-// calls pass unnoticed: no shortcut appears then.
-void CreateDesktopShortcut(const std::string& link_name, const std::string& working_folder,
-                           const std::string& description);
+// The launcher's shortcut: its name on the desktop, the folder it starts the program in, its
+// comment, and its icon where a desktop takes an icon file (an SVG, written into the user's icon
+// folder under `icon_name`); a Windows shortcut shows the program's own icon.
+struct Shortcut {
+  std::string name;
+  std::string working_folder;
+  std::string description;
+  std::string icon_name;
+  std::string_view icon;
+};
+
+// Why no shortcut was made.
+struct ShortcutFailure {
+  enum class Cause {
+    kDesktopOff,  // the user's folders name the home folder as the desktop (`path`: their file)
+    kNoFolder,    // the desktop folder `path` is not there (empty: the system names none)
+    kNotWritten,  // `path` (the shortcut or its icon) could not be written, `system_code` why
+  };
+  Cause cause = Cause::kNotWritten;
+  std::string path = {};  // the platform's file name
+  int system_code = 0;    // errno, GetLastError or an HRESULT; 0: none known
+};
+
+// Puts `shortcut` on the user's desktop, starting this program; made anew when it is there. On
+// Linux the desktop is XDG_DESKTOP_DIR of the environment, else of the user's user-dirs.dirs
+// ($XDG_CONFIG_HOME, by default ~/.config), else ~/Desktop; the entry is executable and marked
+// trusted (where gio is there) as desktops require before they start it.
+std::optional<ShortcutFailure> CreateDesktopShortcut(const Shortcut& shortcut);
 
 // Opens an http or https `url` in the user's default browser (xdg-open, the shell's "open"),
 // without waiting: the URL is one argument, never read by a shell. False when nothing could be

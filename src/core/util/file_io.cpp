@@ -27,10 +27,12 @@ bool WriteWholeFile(const std::string& path, std::string_view content) {
   return file.Write(content.data(), content.size()) == static_cast<std::int64_t>(content.size());
 }
 
-bool ReplaceFileContent(const std::string& path, std::string_view content) {
+bool ReplaceFileContent(const std::string& path, std::string_view content, int* error_code) {
   const std::string temporary = path + ".tmp";
   if (WriteWholeFile(temporary, content) && platform::RenameOnto(temporary, path)) return true;
+  const int error = platform::LastErrorCode();
   platform::RemoveFile(temporary);
+  if (error_code != nullptr) *error_code = error;
   return false;
 }
 

@@ -16,7 +16,9 @@ bool ReadWholeFile(const std::string& path, std::string& out);
 bool WriteWholeFile(const std::string& path, std::string_view content);
 
 // Writes `content` to a file beside `path` and then moves it over `path`, so that a crash leaves
-// either the old file or the new one. False (and no file left behind) when any step fails.
-bool ReplaceFileContent(const std::string& path, std::string_view content);
+// either the old file or the new one. False (and no file left behind) when any step fails; then
+// `error_code`, when given, holds the platform's code of the step that failed.
+bool ReplaceFileContent(const std::string& path, std::string_view content,
+                        int* error_code = nullptr);
 
 }  // namespace tolvane

@@ -12,17 +12,25 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <future>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "bzip2/bzip2_decoder.h"
 #include "hosts/hosts_file.h"
+#include "launcher/desktop_shortcut.h"
 #include "platform/desktop.h"
 #include "platform/file_handle.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
+#include "platform/posix/user_dirs_posix.h"
 #include "platform/process.h"
+#include "platform/single_instance.h"
 #include "run/run_downloads.h"
 #include "run/update_script.h"
 #include "support/bzip2_data.h"
@@ -34,6 +42,7 @@
 #include "trust/minisign.h"
 #include "trust/trusted_comment.h"
 #include "util/file_io.h"
+#include "util/local_path.h"
 #include "util/run_program.h"
 #include "util/stream.h"
 
@@ -43,6 +52,29 @@ namespace {
 namespace fs = std::filesystem;
 
 class PosixPlatform : public testing::Sandbox {};
+
+// An environment variable set (or unset) for one scope, as it was afterwards.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* before = std::getenv(name)) before_ = before;
+    Set(value);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+  ~ScopedVariable() { Set(before_); }
+
+ private:
+  void Set(const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name_.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+  }
+  std::string name_;
+  std::optional<std::string> before_;
+};
 
 TEST_F(PosixPlatform, TheScriptEndsThisProcessSwapsTheFilesAndStartsTheNewCopy) {
   EnterSandbox();
@@ -232,17 +264,183 @@ TEST_F(PosixPlatform, UsableCoresAreThoseTheProcessMayRunOn) {
   EXPECT_GE(platform::UsableCores(), 1u);
 }
 
-TEST_F(PosixPlatform, TheDesktopShortcutStartsTheLauncherInTheGameFolder) {
-  ::setenv("XDG_DESKTOP_DIR", Root().c_str(), 1);
-  platform::CreateDesktopShortcut("Tolvane", "/games/l2 \"x\"/", "Tolvane Interlude");
-  platform::CreateDesktopShortcut("", "/games", "nothing is made for an empty name");
-  ::unsetenv("XDG_DESKTOP_DIR");
-  const std::string entry = ReadFile("Tolvane.desktop");
-  EXPECT_NE(entry.find("Name=Tolvane\n"), std::string::npos) << entry;
-  EXPECT_NE(entry.find("Comment=Tolvane Interlude\n"), std::string::npos) << entry;
-  EXPECT_NE(entry.find("Path=/games/l2 \"x\"/\n"), std::string::npos) << entry;
-  EXPECT_NE(entry.find("Exec=\""), std::string::npos) << entry;
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Root()), {}), 1);
+// The desktop's environment of a test: HOME, the user's folders and the icon's place in the
+// sandbox, as they were afterwards.
+class DesktopSandbox : public PosixPlatform {
+ protected:
+  void SetUp() override {
+    PosixPlatform::SetUp();
+    home_.emplace("HOME", Root());
+  }
+  void TearDown() override {
+    home_.reset();
+    PosixPlatform::TearDown();
+  }
+  std::optional<ScopedVariable> home_;
+  ScopedVariable config_{"XDG_CONFIG_HOME", std::nullopt};
+  ScopedVariable data_{"XDG_DATA_HOME", std::nullopt};
+  ScopedVariable desktop_{"XDG_DESKTOP_DIR", std::nullopt};
+  // No gio: the user's own store of file marks is not the tests' to write.
+  ScopedVariable path_{"PATH", std::string("/nonexistent")};
+
+  static platform::Shortcut Tolvane(const std::string& folder) {
+    return {.name = "Tolvane",
+            .working_folder = folder,
+            .description = "Tolvane Interlude",
+            .icon_name = "tolvane-updater.svg",
+            .icon = "<svg/>"};
+  }
+  std::string Line(const std::string& entry, const std::string& key) {
+    const std::size_t at = entry.find("\n" + key + "=");
+    if (at == std::string::npos) return "(no " + key + ")";
+    const std::size_t begin = at + key.size() + 2;
+    return entry.substr(begin, entry.find('\n', begin) - begin);
+  }
+};
+
+TEST_F(DesktopSandbox, TheShortcutStartsTheLauncherInTheGameFolderWithItsIcon) {
+  fs::create_directories(Path("Рабочий стол"));
+  WriteFile(".config/user-dirs.dirs",
+            "# This file is written by xdg-user-dirs-update\n"
+            "XDG_DOWNLOAD_DIR=\"$HOME/Загрузки\"\nXDG_DESKTOP_DIR=\"$HOME/Рабочий стол\"\n");
+  ASSERT_FALSE(platform::CreateDesktopShortcut(Tolvane("/games/l2 \"x\"/")));
+  const std::string entry = ReadFile("Рабочий стол/Tolvane.desktop");
+  EXPECT_EQ(Line(entry, "Name"), "Tolvane");
+  EXPECT_EQ(Line(entry, "Comment"), "Tolvane Interlude");
+  EXPECT_EQ(Line(entry, "Path"), "/games/l2 \"x\"/");
+  EXPECT_EQ(Line(entry, "Exec").substr(0, 1), "\"") << entry;
+  const std::string icon = Line(entry, "Icon");
+  EXPECT_EQ(icon, Path(".local/share/icons/hicolor/scalable/apps/tolvane-updater.svg").string());
+  EXPECT_EQ(ReadFile(".local/share/icons/hicolor/scalable/apps/tolvane-updater.svg"), "<svg/>");
+  struct stat info {};
+  ASSERT_EQ(::stat(Path("Рабочий стол/Tolvane.desktop").c_str(), &info), 0);
+  EXPECT_NE(info.st_mode & S_IXUSR, 0u) << "desktops start only an executable entry";
+  EXPECT_FALSE(fs::exists(Path("Desktop")));
+}
+
+TEST_F(DesktopSandbox, EachWayOfNamingTheDesktopIsFollowedOrItsFailureToldWithThePath) {
+  using Cause = platform::ShortcutFailure::Cause;
+  struct Case {
+    const char* name;
+    std::string user_dirs;  // empty: no file
+    const char* config_home;
+    const char* desktop_env;
+    const char* made_folder;  // made before, empty: none
+    std::optional<Cause> failure;
+    std::string where;  // the shortcut's folder, or the failure's path
+  };
+  const std::string root = Root();
+  const Case cases[] = {
+      {"no file: ~/Desktop", "", nullptr, nullptr, "Desktop", std::nullopt, root + "/Desktop"},
+      {"no file and no ~/Desktop", "", nullptr, nullptr, "", Cause::kNoFolder, root + "/Desktop"},
+      {"a folder of its own", "XDG_DESKTOP_DIR=\"" + root + "/Стол\"\n", nullptr, nullptr, "Стол",
+       std::nullopt, root + "/Стол"},
+      {"the home folder itself", "XDG_DESKTOP_DIR=\"$HOME/\"\n", nullptr, nullptr, "Desktop",
+       Cause::kDesktopOff, root + "/.config/user-dirs.dirs"},
+      {"XDG_CONFIG_HOME", "XDG_DESKTOP_DIR=\"$HOME/Стол\"\n", "/conf", nullptr, "Стол",
+       std::nullopt, root + "/Стол"},
+      {"the environment first", "XDG_DESKTOP_DIR=\"$HOME/Стол\"\n", nullptr, "/env", "env",
+       std::nullopt, root + "/env"},
+      {"the named folder is missing", "XDG_DESKTOP_DIR=\"$HOME/Стол\"\n", nullptr, nullptr,
+       "Desktop", Cause::kNoFolder, root + "/Стол"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(Path(".config"));
+    fs::remove_all(Path("conf"));
+    for (const char* folder : {"Desktop", "Стол", "env"}) fs::remove_all(Path(folder));
+    const std::string config = c.config_home ? root + c.config_home : root + "/.config";
+    if (!c.user_dirs.empty()) {
+      fs::create_directories(config);
+      std::ofstream(config + "/user-dirs.dirs") << c.user_dirs;
+    }
+    if (c.config_home) ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    if (c.desktop_env) ::setenv("XDG_DESKTOP_DIR", (root + c.desktop_env).c_str(), 1);
+    if (*c.made_folder) fs::create_directories(Path(c.made_folder));
+    const auto failure = platform::CreateDesktopShortcut(Tolvane("/games"));
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_DESKTOP_DIR");
+    ASSERT_EQ(failure.has_value(), c.failure.has_value()) << c.name;
+    if (failure) {
+      EXPECT_EQ(failure->cause, *c.failure) << c.name;
+      EXPECT_EQ(failure->path, c.where) << c.name;
+    } else {
+      EXPECT_TRUE(fs::exists(c.where + "/Tolvane.desktop")) << c.name;
+    }
+  }
+}
+
+TEST_F(DesktopSandbox, AShortcutThatCannotBeWrittenSaysWhichFileAndWhy) {
+  fs::create_directories(Path("Desktop/Tolvane.desktop/in the way"));
+  const auto failure = platform::CreateDesktopShortcut(Tolvane("/games"));
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->cause, platform::ShortcutFailure::Cause::kNotWritten);
+  EXPECT_EQ(failure->path, Path("Desktop/Tolvane.desktop").string());
+  EXPECT_NE(failure->system_code, 0);
+}
+
+// Installed=1 is stored once a shortcut was made, so a desktop that was not there yet gets one on a
+// later start; a shortcut made is not made again.
+TEST_F(DesktopSandbox, TheFirstStartMarksItselfInstalledOnlyOnceTheShortcutIsThere) {
+  EnterSandbox();
+  WriteFile("_settings.ini", "[main]\r\nLinkName=Tolvane\r\nInstalled=0\r\n");
+  SettingsTable settings;
+  ASSERT_TRUE(LoadSettings(settings));
+  const auto failure = MakeDesktopShortcutOnce(settings);
+  ASSERT_TRUE(failure);
+  EXPECT_NE(failure->find("нет папки рабочего стола «" + Root() + "/Desktop»"), std::string::npos)
+      << *failure;
+  EXPECT_EQ(ReadFile("_settings.ini"), "[main]\r\nLinkName=Tolvane\r\nInstalled=0\r\n");
+
+  fs::create_directories(Path("Desktop"));
+  EXPECT_FALSE(MakeDesktopShortcutOnce(settings));
+  EXPECT_EQ(ReadFile("_settings.ini"), "[main]\r\nLinkName=Tolvane\r\nInstalled=1\r\n");
+  const std::string entry = ReadFile("Desktop/Tolvane.desktop");
+  EXPECT_NE(entry.find("\nPath=" + Root() + "/\n"), std::string::npos) << entry;
+  EXPECT_EQ(ReadFile(".local/share/icons/hicolor/scalable/apps/tolvane-updater.svg"),
+            std::string(kLauncherIconSvg));
+  EXPECT_NE(kLauncherIconSvg.find("<svg"), std::string_view::npos);
+
+  fs::remove(Path("Desktop/Tolvane.desktop"));
+  EXPECT_FALSE(MakeDesktopShortcutOnce(settings));  // the player removed it: it stays removed
+  EXPECT_FALSE(fs::exists(Path("Desktop/Tolvane.desktop")));
+  settings.Set(siInstalled, "0");
+  settings.Set(siLinkName, "");
+  EXPECT_FALSE(MakeDesktopShortcutOnce(settings));  // no name: no shortcut wanted
+  EXPECT_TRUE(fs::is_empty(Path("Desktop")));
+}
+
+TEST(UserDirs, TheDesktopLineIsReadAsTheDesktopsReadIt) {
+  using Kind = platform::UserDirsDesktop::Kind;
+  struct Case {
+    std::string text;
+    Kind kind;
+    std::string folder;
+  };
+  const std::string home = "/home/игрок";
+  const Case cases[] = {
+      {"", Kind::kUnset, ""},  // no file, or an empty one
+      {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", Kind::kFolder, home + "/Desktop"},
+      {"XDG_DESKTOP_DIR=\"$HOME/Рабочий стол\"", Kind::kFolder, home + "/Рабочий стол"},
+      {"  XDG_DESKTOP_DIR = \"$HOME/Рабочий стол/\"\r\n", Kind::kFolder, home + "/Рабочий стол"},
+      {"XDG_DESKTOP_DIR=\"/srv/desk\"\n", Kind::kFolder, "/srv/desk"},
+      {"XDG_DESKTOP_DIR=\"$HOME/a\\\"b\"\n", Kind::kFolder, home + "/a\"b"},
+      {"XDG_DESKTOP_DIR=\"$HOME\"\n", Kind::kOff, ""},
+      {"XDG_DESKTOP_DIR=\"$HOME/\"\n", Kind::kOff, ""},
+      {"# XDG_DESKTOP_DIR=\"$HOME/Old\"\n", Kind::kUnset, ""},
+      {"XDG_DESKTOP_DIR=\"Desktop\"\n", Kind::kUnset, ""},  // relative: no desktop reads it
+      {"XDG_DESKTOP_DIR=\"$HOMEDIR/x\"\n", Kind::kUnset, ""},
+      {"XDG_DESKTOP_DIR=$HOME/Desktop\n", Kind::kUnset, ""},  // unquoted
+      {"XDG_DESKTOP_DIR=\"$HOME/Desk\n", Kind::kUnset, ""},   // never closed
+      {"XDG_DESKTOP_DIRS=\"$HOME/x\"\n", Kind::kUnset, ""},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/Документы\"\n", Kind::kUnset, ""},
+      {"XDG_DESKTOP_DIR=\"$HOME/A\"\nXDG_DESKTOP_DIR=\"$HOME/B\"\n", Kind::kFolder, home + "/B"},
+      {"XDG_DESKTOP_DIR=\"$HOME/A\"\nXDG_DESKTOP_DIR=\"B\"\n", Kind::kFolder, home + "/A"},
+  };
+  for (const Case& c : cases) {
+    const platform::UserDirsDesktop desktop = platform::ReadUserDirsDesktop(c.text, home);
+    EXPECT_EQ(desktop.kind, c.kind) << c.text;
+    EXPECT_EQ(desktop.folder, c.folder) << c.text;
+  }
 }
 
 TEST_F(PosixPlatform, RunProgramStartsAnExecutableByItsInterpreterLine) {
@@ -253,6 +451,60 @@ TEST_F(PosixPlatform, RunProgramStartsAnExecutableByItsInterpreterLine) {
   RunProgram(Root() + "/client\\game");
   ASSERT_TRUE(testing::WaitForFile(Path("client/started.txt")));
   EXPECT_EQ(ReadFile("client/started.txt"), Path("client").string() + "\n");
+}
+
+// What keeps a program from starting is told before anything starts, and the system's refusal
+// of one that looked startable (a damaged program) is told too; the folder stays the current one.
+TEST_F(PosixPlatform, AProgramThatCannotStartSaysWhyAndLeavesTheFolderAsItWas) {
+  using Cause = platform::StartFailure::Cause;
+  EnterSandbox();
+  WriteFile("bin/.keep", "");  // a PATH without wine
+  WriteFile("client/l2.exe", "MZ");
+  WriteFile("client/plain", "#!/bin/sh\n");
+  WriteFile("client/damaged", std::string("\x7f"
+                                          "ELF\x02\x01\x01\0\0\0",
+                                          10));
+  fs::permissions(Path("client/damaged"), fs::perms::owner_exec, fs::perm_options::add);
+  fs::create_directories(Path("client/folder"));
+  struct Case {
+    const char* program;
+    Cause cause;
+    int system_code;
+  };
+  const Case cases[] = {
+      {"client/missing", Cause::kMissing, ENOENT}, {"missing/l2", Cause::kMissing, ENOENT},
+      {"client/l2.exe", Cause::kNoWine, 0},        {"client/plain", Cause::kNotExecutable, EACCES},
+      {"client/folder", Cause::kFolder, EISDIR},   {"client/damaged", Cause::kRefused, ENOEXEC},
+  };
+  const ScopedVariable path("PATH", Path("bin").string());
+  for (const Case& c : cases) {
+    if (c.cause == Cause::kNotExecutable && ::geteuid() == 0) continue;  // root may run anything
+    const std::string program = Root() + "/" + c.program;
+    const auto failure = platform::StartProgram(program, FolderOf(program));
+    ASSERT_TRUE(failure) << c.program;
+    EXPECT_EQ(failure->cause, c.cause) << c.program;
+    EXPECT_EQ(failure->system_code, c.system_code) << c.program;
+  }
+  const auto damaged = RunProgram(Root() + "/client\\damaged");
+  ASSERT_TRUE(damaged);
+  EXPECT_EQ(damaged->system_code, ENOEXEC);
+  EXPECT_EQ(fs::current_path().string(), Root());
+}
+
+// One holder per name: a second claim is refused and its request reaches the holder; once the
+// holder goes the name is free, and other names never stand in each other's way.
+TEST_F(PosixPlatform, TheFirstInstanceHoldsItsNameAndHearsTheLaterOnes) {
+  const ScopedVariable runtime("XDG_RUNTIME_DIR", Root());
+  std::promise<void> asked;
+  auto first = platform::FirstInstance::Claim("0123abcd", [&asked] { asked.set_value(); });
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(platform::FirstInstance::Claim("0123abcd", [] {}));
+  EXPECT_TRUE(platform::FirstInstance::Claim("4567ef01", [] {})) << "another game folder";
+  EXPECT_TRUE(platform::AskFirstInstanceToShow("0123abcd"));
+  EXPECT_EQ(asked.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  first.reset();
+  EXPECT_FALSE(fs::exists(Path("tolvane-0123abcd.sock")));
+  EXPECT_TRUE(platform::FirstInstance::Claim("0123abcd", [] {}));
 }
 
 TEST_F(PosixPlatform, ARewrittenHostsFileKeepsItsPermissionsAndOwner) {

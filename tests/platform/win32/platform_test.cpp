@@ -13,6 +13,7 @@
 
 #include "platform/desktop.h"
 #include "platform/hosts.h"
+#include "platform/process.h"
 #include "run/hosts_step.h"
 #include "run/update_script.h"
 #include "support/sandbox.h"
@@ -133,11 +134,33 @@ TEST_F(SystemHostsFile, TheHostsFileIsPatchedUnlessHostsMsnIsThere) {
   EXPECT_EQ(Read("hosts"), "127.0.0.1 localhost\n");
 }
 
+// What keeps a program from starting is told before anything is started.
+TEST_F(Win32Platform, AProgramThatCannotStartSaysWhy) {
+  using Cause = platform::StartFailure::Cause;
+  fs::create_directories(Path("client/folder"));
+  struct Case {
+    const char* program;
+    Cause cause;
+  };
+  for (const Case& c :
+       {Case{"client\\missing.exe", Cause::kMissing}, Case{"missing\\l2.exe", Cause::kMissing},
+        Case{"client\\folder", Cause::kFolder}}) {
+    const std::string program = Root() + "\\" + c.program;
+    const auto failure = platform::StartProgram(program, program.substr(0, program.rfind('\\')));
+    ASSERT_TRUE(failure) << c.program;
+    EXPECT_EQ(failure->cause, c.cause) << c.program;
+  }
+}
+
 TEST_F(Win32Platform, TheDesktopShortcutIsAShellLinkToThisProgram) {
   if (!MayChangeSystemFiles()) GTEST_SKIP() << "not in a throw-away wine prefix";
   const fs::path desktop = fs::path(std::getenv("USERPROFILE")) / "Desktop";
   const fs::path link = desktop / "Tolvane Test.lnk";
-  platform::CreateDesktopShortcut("Tolvane Test", Root(), "Tolvane Interlude");
+  ASSERT_FALSE(platform::CreateDesktopShortcut({.name = "Tolvane Test",
+                                                .working_folder = Root(),
+                                                .description = "Tolvane Interlude",
+                                                .icon_name = "tolvane-updater.svg",
+                                                .icon = "<svg/>"}));
   ASSERT_TRUE(fs::exists(link));
   std::ifstream in(link, std::ios::binary);
   const std::string bytes(std::istreambuf_iterator<char>(in), {});
@@ -147,6 +170,11 @@ TEST_F(Win32Platform, TheDesktopShortcutIsAShellLinkToThisProgram) {
   EXPECT_EQ(bytes.substr(0, 4), std::string("L\0\0\0", 4));  // a shell link's header size
   EXPECT_TRUE(HoldsText(bytes, Root())) << "working folder";
   EXPECT_TRUE(HoldsText(bytes, "Tolvane Interlude")) << "description";
+  // LinkFlags (at 20) with HasIconLocation (0x40): the icon is the program's own.
+  ASSERT_GE(bytes.size(), 24u);
+  EXPECT_NE(static_cast<unsigned char>(bytes[20]) & 0x40, 0) << "no icon location";
+  EXPECT_TRUE(HoldsText(bytes, fs::path(platform::OwnExecutablePath()).filename().string()))
+      << "the icon's program";
 }
 
 }  // namespace

@@ -28,27 +28,41 @@ std::string LowerExtension(const std::string& path) {
   return extension;
 }
 
-bool IsExecutable(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0;
+bool IsWindowsProgram(const std::string& path) {
+  const std::string extension = LowerExtension(path);
+  return extension == ".exe" || extension == ".bat" || extension == ".cmd" || extension == ".com";
 }
 
-// Windows programs and batch files need wine; without it they cannot start, which is not reported,
-// and neither is a program that is not there (nothing is started for it, not even wine).
-std::optional<std::vector<std::string>> CommandLineFor(const std::string& path) {
-  if (::access(path.c_str(), F_OK) != 0) return std::nullopt;
-  const std::string extension = LowerExtension(path);
-  if (extension == ".exe" || extension == ".bat" || extension == ".cmd" || extension == ".com") {
-    const std::optional<std::string> wine = FindInSearchPath("wine");
-    if (!wine) return std::nullopt;
-    return std::vector<std::string>{*wine, path};
-  }
-  if (extension != ".sh" && IsExecutable(path)) return std::vector<std::string>{path};
-  return std::vector<std::string>{"/bin/sh", path};
+// Windows programs and batch files go through wine, shell scripts through /bin/sh (their execute
+// bit is often lost when a game folder is copied), everything else must be a program of its own.
+std::vector<std::string> CommandLineFor(const std::string& path) {
+  if (IsWindowsProgram(path)) return {FindInSearchPath("wine").value_or("wine"), path};
+  if (LowerExtension(path) == ".sh") return {"/bin/sh", path};
+  return {path};
 }
 
 }  // namespace
+
+std::optional<StartFailure> CheckStartable(const std::string& path) {
+  using Cause = StartFailure::Cause;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    const int error = errno;
+    return StartFailure{error == ENOENT || error == ENOTDIR ? Cause::kMissing : Cause::kRefused,
+                        error};
+  }
+  if (S_ISDIR(info.st_mode)) return StartFailure{Cause::kFolder, EISDIR};
+  if (IsWindowsProgram(path)) {
+    if (!FindInSearchPath("wine")) return StartFailure{Cause::kNoWine, 0};
+    return std::nullopt;
+  }
+  const bool script = LowerExtension(path) == ".sh";
+  if (::access(path.c_str(), script ? R_OK : X_OK) != 0) {
+    const int error = errno;
+    return StartFailure{script ? Cause::kRefused : Cause::kNotExecutable, error};
+  }
+  return std::nullopt;
+}
 
 std::string OwnExecutablePath() {
   std::error_code error;
@@ -59,8 +73,12 @@ std::string FindProgramOnSearchPath(const std::string& name) {
   return FindInSearchPath(name).value_or(std::string());
 }
 
-void StartProgram(const std::string& path, const std::string& /*folder*/) {
-  if (const auto command = CommandLineFor(path)) SpawnDetached(*command);
+std::optional<StartFailure> StartProgram(const std::string& path, const std::string& /*folder*/) {
+  if (auto failure = CheckStartable(path)) return failure;
+  if (const int error = SpawnDetached(CommandLineFor(path)); error != 0) {
+    return StartFailure{StartFailure::Cause::kRefused, error};
+  }
+  return std::nullopt;
 }
 
 unsigned UsableCores() {

@@ -12,7 +12,9 @@ namespace tolvane::platform {
 std::optional<std::string> FindInSearchPath(const std::string& name);
 
 // Starts `command` (a program's path and its arguments, never read by a shell) in a grandchild
-// that init adopts: it outlives us and never lingers as our zombie. False when the fork failed.
-bool SpawnDetached(const std::vector<std::string>& command);
+// that init adopts: it outlives us and never lingers as our zombie. Returns 0 once the program
+// runs, or the errno of the fork or of the exec that failed (ENOEXEC for a file that is no
+// program, say).
+int SpawnDetached(const std::vector<std::string>& command);
 
 }  // namespace tolvane::platform

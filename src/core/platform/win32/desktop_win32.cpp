@@ -31,32 +31,44 @@ struct ComScope {
 
 }  // namespace
 
-void CreateDesktopShortcut(const std::string& link_name, const std::string& working_folder,
-                           const std::string& description) {
-  if (link_name.empty()) return;
-  char desktop[261] = {};
-  ::SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE);
-  const std::string file = std::string(desktop).substr(0, 255) + "\\" + link_name + ".lnk";
+std::optional<ShortcutFailure> CreateDesktopShortcut(const Shortcut& shortcut) {
+  using Cause = ShortcutFailure::Cause;
+  char desktop[MAX_PATH + 1] = {};
+  if (!::SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE)) {
+    return ShortcutFailure{Cause::kNoFolder, ""};
+  }
+  const std::string file = std::string(desktop).substr(0, 255) + "\\" + shortcut.name + ".lnk";
   const std::string program = OwnExecutablePath();
+  const auto failed = [&file](HRESULT result) {
+    return ShortcutFailure{Cause::kNotWritten, file, static_cast<int>(result)};
+  };
 
   const ComScope com;
   Released<IShellLinkA> link;
-  if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                reinterpret_cast<void**>(&link.pointer)))) {
-    return;
+  if (const HRESULT made =
+          ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                             reinterpret_cast<void**>(&link.pointer));
+      FAILED(made)) {
+    return failed(made);
   }
-  link.pointer->SetDescription(description.c_str());
+  link.pointer->SetDescription(shortcut.description.c_str());
   link.pointer->SetPath(program.c_str());
-  link.pointer->SetWorkingDirectory(working_folder.c_str());
+  link.pointer->SetWorkingDirectory(shortcut.working_folder.c_str());
+  // The program's own first icon, named in the link so that it shows whatever the shell guesses.
+  link.pointer->SetIconLocation(program.c_str(), 0);
   Released<IPersistFile> persist;
-  if (FAILED(link.pointer->QueryInterface(IID_IPersistFile,
-                                          reinterpret_cast<void**>(&persist.pointer)))) {
-    return;
+  if (const HRESULT asked = link.pointer->QueryInterface(
+          IID_IPersistFile, reinterpret_cast<void**>(&persist.pointer));
+      FAILED(asked)) {
+    return failed(asked);
   }
   const int length = ::MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
   ::MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide.data(), length);
-  persist.pointer->Save(wide.c_str(), FALSE);
+  if (const HRESULT saved = persist.pointer->Save(wide.c_str(), FALSE); FAILED(saved)) {
+    return failed(saved);
+  }
+  return std::nullopt;
 }
 
 std::string UserStateFolder() {

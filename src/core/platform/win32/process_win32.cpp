@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -21,11 +22,30 @@ std::string FindProgramOnSearchPath(const std::string& name) {
   return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
 }
 
-void StartProgram(const std::string& path, const std::string& folder) {
+std::optional<StartFailure> CheckStartable(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return StartFailure{missing ? StartFailure::Cause::kMissing : StartFailure::Cause::kRefused,
+                        static_cast<int>(error)};
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return StartFailure{StartFailure::Cause::kFolder, ERROR_DIRECTORY};
+  }
+  return std::nullopt;
+}
+
+std::optional<StartFailure> StartProgram(const std::string& path, const std::string& folder) {
+  if (auto failure = CheckStartable(path)) return failure;
   // A folder never names a loaded module, so this guard does not stop a start; it is kept because
   // the launcher has always asked before starting.
-  if (::GetModuleHandleA(folder.c_str()) != nullptr) return;
-  ::WinExec(path.c_str(), SW_RESTORE);
+  if (::GetModuleHandleA(folder.c_str()) != nullptr) return std::nullopt;
+  // WinExec answers above 31 once the program runs, else an error code (0: out of resources).
+  const UINT answer = ::WinExec(path.c_str(), SW_RESTORE);
+  if (answer > 31) return std::nullopt;
+  return StartFailure{StartFailure::Cause::kRefused,
+                      answer == 0 ? ERROR_NOT_ENOUGH_MEMORY : static_cast<int>(answer)};
 }
 
 unsigned UsableCores() {

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "texts/failure_reasons.h"
+#include "texts/start_texts.h"
 #include "transfer/resume_record.h"
 #include "transfer/transfer_meter.h"
 #include "transfer/transfers.h"
@@ -231,7 +232,7 @@ bool FullClient::Conclude(const FullClientDownloadEnd& end) {
     window_.message(Utf8ToCp1251(launcher_texts::kFullClientDownloaded));
     const SettingsTable& settings = state_.Settings();
     const auto why = StartGameProgram(settings[siBaseDir] + LocalName(settings[siPatchBat]),
-                                      launcher_texts::kPatchScript);
+                                      texts::kPatchScript);
     // The launcher stays open when the script did not start: the patch lies downloaded.
     if (why) window_.message(*why);
     close = !why;

@@ -28,10 +28,6 @@ std::string GameFilesMissing(const std::string& folder, const std::vector<std::s
          ".";
 }
 
-std::string ProgramNotStarted(const char* what, const std::string& file, const std::string& why) {
-  return std::string("Не удалось запустить ") + what + " «" + file + "»: " + why + ".";
-}
-
 std::string GameOptionsNotWritten(const std::string& file, const std::string& why) {
   return "Не удалось сохранить настройки игры в «" + file + "»: " + why + ".";
 }

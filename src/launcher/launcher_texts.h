@@ -40,19 +40,6 @@ std::string GameFilesMissing(const std::string& folder, const std::vector<std::s
 inline constexpr const char* kStartFromGameFolder =
     "Запустите лаунчер из папки игры или скопируйте его туда.";
 
-// A program of the game folder that did not start: what it is to the player, the file, and why.
-std::string ProgramNotStarted(const char* what, const std::string& file, const std::string& why);
-inline constexpr const char* kClientProgram = "игру";
-inline constexpr const char* kUpdaterScript = "скрипт обновления апдейтера";
-inline constexpr const char* kPatchScript = "скрипт распаковки патча";
-inline constexpr const char* kProgramMissing = "файл не найден";
-inline constexpr const char* kProgramNeedsWine =
-    "это программа Windows, а wine для её запуска не установлен";
-inline constexpr const char* kProgramNotExecutable = "у файла нет права на запуск";
-inline constexpr const char* kProgramIsAFolder = "под этим именем лежит папка";
-// Followed by the system's words.
-inline constexpr const char* kProgramRefused = "система отказала в запуске: ";
-
 // Before the updater's update script starts: the launcher is about to close.
 inline constexpr const char* kUpdaterRestarts =
     "Лаунчер закроется, обновится и через несколько секунд запустится снова.";

@@ -1,9 +1,9 @@
 #include "launcher/program_start.h"
 
-#include "launcher/launcher_texts.h"
 #include "platform/file_handle.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "texts/start_texts.h"
 #include "util/cp1251.h"
 #include "util/errors.h"
 #include "util/local_path.h"
@@ -19,27 +19,8 @@ std::string Utf8Of(const std::string& platform_text) {
 
 std::string Sentence(const std::string& path, const char* what,
                      const platform::StartFailure& failure) {
-  using Cause = platform::StartFailure::Cause;
-  std::string why;
-  switch (failure.cause) {
-    case Cause::kMissing:
-      why = launcher_texts::kProgramMissing;
-      break;
-    case Cause::kNoWine:
-      why = launcher_texts::kProgramNeedsWine;
-      break;
-    case Cause::kNotExecutable:
-      why = launcher_texts::kProgramNotExecutable;
-      break;
-    case Cause::kFolder:
-      why = launcher_texts::kProgramIsAFolder;
-      break;
-    case Cause::kRefused:
-      why = launcher_texts::kProgramRefused + Utf8Of(platform::ErrorMessage(failure.system_code));
-      break;
-  }
   const std::string file = Utf8Of(platform::WithNativeSeparators(path));
-  return Utf8ToCp1251(launcher_texts::ProgramNotStarted(what, file, why));
+  return Utf8ToCp1251(texts::ProgramNotStarted(what, file, texts::StartFailureWords(failure)));
 }
 
 }  // namespace

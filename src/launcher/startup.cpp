@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/http.h"
 #include "texts/failure_reasons.h"
+#include "texts/start_texts.h"
 #include "util/cp1251.h"
 #include "util/errors.h"
 #include "util/file_io.h"
@@ -97,7 +98,7 @@ std::string FetchUpdaterVersion(const std::string& url) {
 }
 
 std::optional<std::string> WhyUpdaterUpdateCannotStart(const SettingsTable& settings) {
-  return WhyNotStartable(UpdateScriptPath(settings), launcher_texts::kUpdaterScript);
+  return WhyNotStartable(UpdateScriptPath(settings), texts::kUpdaterScript);
 }
 
 std::optional<std::string> StartUpdaterUpdate(const SettingsTable& settings,
@@ -110,7 +111,7 @@ std::optional<std::string> StartUpdaterUpdate(const SettingsTable& settings,
     TFileStream file(kVersionFile, TFileStream::Access::kCreate);
     file.WriteBuffer(text.data(), static_cast<std::int32_t>(text.size()));
   }
-  auto why = StartGameProgram(UpdateScriptPath(settings), launcher_texts::kUpdaterScript);
+  auto why = StartGameProgram(UpdateScriptPath(settings), texts::kUpdaterScript);
   if (!why) return why;
   // The version file says what this launcher is until the script replaces it; a file that was just
   // written is written again.

@@ -459,5 +459,19 @@ TEST_F(SyncProcess, AFullClientArchiveOf3GiBSurvivesALineThatDropsTwice) {
   fs::remove(Path("game/full_patch.rar"));
 }
 
+// A patch script that cannot start fails the command with its file and why, after the archive.
+TEST_F(SyncProcess, APatchScriptThatCannotStartIsNamedWithItsCause) {
+  WriteFile("tree/full.rar", "archive");
+  WriteFile("game/_settings.ini", "[main]\r\nUpdatesUrl=" + server_->Url("/") + "\r\nPatchUrl=" +
+                                      server_->Url("/full.rar") + "\r\nPatchBat=unpack.sh\r\n");
+  EXPECT_EQ(Wait(Start({"--full-patch"})), 1);
+  EXPECT_EQ(ReadFile("game/full_patch.rar"), "archive");
+  const std::string output = ReadFile("sync.log");
+  EXPECT_NE(output.find("Не удалось запустить скрипт распаковки патча «" +
+                        Path("game/unpack.sh").string() + "»: файл не найден."),
+            std::string::npos)
+      << output;
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -8,6 +8,7 @@
 #include "log/run_log.h"
 #include "platform/files.h"
 #include "sync/sync_texts.h"
+#include "texts/start_texts.h"
 #include "transfer/transfer_meter.h"
 #include "transfer/transfers.h"
 #include "trust/full_client_signature.h"
@@ -122,11 +123,18 @@ int RunFullClientDownload(const SettingsTable& settings,
     }
   }
   std::fprintf(out, "%s\n", sync_texts::kFullClientDownloaded);
+  if (!settings[siPatchBat].empty()) {
+    std::fprintf(out, "%s\n",
+                 sync_texts::StartingScript(Cp1251ToUtf8(settings[siPatchBat])).c_str());
+    std::fflush(out);
+    const std::string script = settings[siBaseDir] + LocalName(settings[siPatchBat]);
+    if (const auto failure = RunProgram(script)) {
+      return Fail(log, Utf8ToCp1251(texts::ProgramNotStarted(
+                           texts::kPatchScript, Cp1251ToUtf8(LocalNameToCp1251(script)),
+                           texts::StartFailureWords(*failure))));
+    }
+  }
   log.End(RunLog(), sync_texts::kLogDownloaded);
-  if (settings[siPatchBat].empty()) return 0;
-  std::fprintf(out, "%s\n", sync_texts::StartingScript(Cp1251ToUtf8(settings[siPatchBat])).c_str());
-  std::fflush(out);
-  RunProgram(settings[siBaseDir] + LocalName(settings[siPatchBat]));
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "run/run_downloads.h"
 #include "run/update_script.h"
 #include "texts/failure_reasons.h"
+#include "texts/start_texts.h"
 #include "texts/status_texts.h"
 #include "util/integer.h"
 #include "util/local_path.h"
@@ -93,7 +94,12 @@ void CheckSelf(RunContext& run, const std::string& entry) {
       return;
     }
     WriteUpdateScript(LocalName(name));
-    RunProgram(run.state.base_dir + platform::kUpdateScriptName);
+    if (const auto failure = RunProgram(run.state.base_dir + platform::kUpdateScriptName)) {
+      // Nothing will take the new copy's place: it goes, and the next run tries again.
+      DropNewCopy(run, new_copy,
+                  reasons::SelfNotUpdated(Utf8ToCp1251(texts::ScriptDidNotStart(
+                      platform::kUpdateScriptName, texts::StartFailureWords(*failure)))));
+    }
   } catch (const EExtractionLimit& limit) {
     DropNewCopy(run, new_copy, reasons::DiskReserveReached(name, limit.limit));
   } catch (const EStreamError& error) {

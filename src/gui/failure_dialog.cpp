@@ -179,8 +179,7 @@ bool FailureDialog::HandleTextMouse(const wxMouseEvent& event, const wxPoint& at
     wxClientDC dc(this);
     DrawInUnits(dc, PixelsPerUnit(*this));
     dc.SetFont(GetFont());
-    const int row = (at.y - kTextBox.y) / kLineHeight - (at.y < kTextBox.y ? 1 : 0);
-    return text_.At(row, at.x - kTextBox.x, WidthOn(dc));
+    return text_.At((at.y - kTextBox.y) / kLineHeight, at.x - kTextBox.x, WidthOn(dc));
   };
   if (event.LeftDown() && !drag_.Dragging()) {
     if (kTextBox.Contains(at)) {

@@ -362,29 +362,28 @@ xdotool key Return
 wait_for 10 shown reasons || fail "Tab and Enter did not open the reasons"
 read -r rx ry < <(place_of reasons)
 sleep 0.3
-# The view and the scroll bar's thumb, at the top and the bottom of its track.
+# The view and the scroll bar's thumb, at the top and the bottom of its track; each key is given
+# time to be drawn.
 view() { import -window root -crop "400x195+$((rx + 22))+$((ry + 48))" -format '%#' info:; }
 thumb="#7084A0"
 thumb_at() { [[ $(pixel $((rx + 433)) $((ry + 48 + $1))) == "$thumb" ]]; }
+thumb_not_at() { ! thumb_at "$1"; }
+shows() { [[ $(view) == "$1" ]]; }
+shows_not() { [[ $(view) != "$1" ]]; }
+wait_for 10 thumb_at 2 || fail "the thumb is not at the top: $(pixel $((rx + 433)) $((ry + 50)))"
 first_view=$(view)
-thumb_at 2 || fail "the thumb is not at the top: $(pixel $((rx + 433)) $((ry + 50)))"
 xdotool key Next
-sleep 0.3
-thumb_at 2 && fail "Page Down did not scroll"
+wait_for 10 thumb_not_at 2 || fail "Page Down did not scroll"
 xdotool key Prior
-sleep 0.3
-[[ $(view) == "$first_view" ]] || fail "Page Up did not come back to the first lines"
+wait_for 10 shows "$first_view" || fail "Page Up did not come back to the first lines"
 xdotool key End
-sleep 0.3
-[[ $(view) != "$first_view" ]] || fail "End did not scroll"
-thumb_at 192 || fail "at the end the thumb is not at the bottom: $(pixel $((rx + 433)) $((ry + 240)))"
+wait_for 10 thumb_at 192 || fail "at the end the thumb is not at the bottom: $(pixel $((rx + 433)) $((ry + 240)))"
+shows_not "$first_view" || fail "End did not scroll"
 import -window root "${SCREENSHOT_DIR:-/tmp}/failure-reasons-end.png"
 xdotool mousemove $((rx + 200)) $((ry + 150)) click 4 click 4 click 4 click 4
-sleep 0.3
-thumb_at 192 && fail "the wheel did not scroll"
+wait_for 10 thumb_not_at 192 || fail "the wheel did not scroll"
 xdotool key Home
-sleep 0.3
-[[ $(view) == "$first_view" ]] || fail "Home did not come back to the first lines"
+wait_for 10 shows "$first_view" || fail "Home did not come back to the first lines"
 # "Копировать": every reason on a line of its own; Ctrl+A and Ctrl+C: the same text.
 clipboard() { xclip -o -selection clipboard 2>/dev/null; }
 xdotool mousemove $((rx + 115)) $((ry + 268)) click 1
@@ -477,8 +476,8 @@ wait_for 10 shown reasons || fail "the scaled reasons did not open"
 read -r rx ry rw rh < <(place_of reasons size)
 [[ $rw == 920 && $rh == 600 ]] || fail "the scaled reasons are ${rw}x$rh"
 xdotool key End
-sleep 0.3
-[[ $(pixel $((rx + 2 * 433)) $((ry + 2 * 240))) == "$thumb" ]] || fail "the scaled thumb is not at the end"
+scaled_thumb_at_end() { [[ $(pixel $((rx + 2 * 433)) $((ry + 2 * 240))) == "$thumb" ]]; }
+wait_for 10 scaled_thumb_at_end || fail "the scaled thumb is not at the end"
 import -window root "${SCREENSHOT_DIR:-/tmp}/failure-reasons-end-scale-2.png"
 xdotool key Escape
 wait_for 10 hidden reasons || fail "Escape left the scaled reasons open"

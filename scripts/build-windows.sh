@@ -6,10 +6,12 @@
 #                    [--sign-key KEY] [--sign-timestamp URL]]
 #     --no-deps  skips the package and Windows-dependency steps (a machine that has them)
 #     --check  then starts the packed launcher under wine on a virtual display against loopback
-#              servers, waits for its update run and saves build/windows-check.png, sees that it
-#              asked for the IE11 mode of the news panel's engine, lets a second launcher replace
-#              itself with a published copy through Update.bat, and starts a third on a screen
-#              at 200 % (build/windows-check-200.png); a launcher started again in the first one's
+#              servers, waits for its update run and saves build/windows-check.png, sees its
+#              title, icon and whole button frames and its full patch bar
+#              (build/windows-check-full-patch.png), sees that it asked for the IE11 mode of the
+#              news panel's engine, lets a second launcher replace itself with a published copy
+#              through Update.bat, and starts a third on a screen at 200 %
+#              (build/windows-check-200.png); a launcher started again in the first one's
 #              folder ends at once
 #     --sign-windows CERT  signs the packed programs with this code-signing certificate (see
 #              sign-windows.sh: PKCS#12, or PEM with --sign-key) before they are zipped
@@ -54,7 +56,9 @@ build() {
     url+=(-DTOLVANE_UPDATER_CHANNEL="$TOLVANE_UPDATER_CHANNEL")
   fi
   cmake --preset windows "${url[@]}" >/dev/null
-  cmake --build --preset windows --target tolvane-updater tolvane-sync tolvane-publish tolvane-hosts
+  local targets=(tolvane-updater tolvane-sync tolvane-publish tolvane-hosts)
+  if $run_check; then targets+=(tolvane_window_roles); fi
+  cmake --build --preset windows --target "${targets[@]}"
 }
 
 pack() {
@@ -90,6 +94,7 @@ pack() {
 # The packed launcher in a client folder under wine, updated from a tree that the packed
 # tolvane-publish.exe built and serves; the screenshot shows the window at the end of its run.
 work="" pids=() run="" shot=build/windows-check.png
+roles=build/windows/tests/tolvane_window_roles.exe gold="#C9AA6A"
 stop_check() {
   # wine's programs first, while their display is still there.
   if [[ -n $work ]]; then
@@ -151,8 +156,11 @@ check() {
   local url
   url=$(grep -o 'http://[^ ]*' "$work/tree.log") || { echo "check: no tree server" >&2; exit 1; }
 
+  # The full patch, fetched slowly enough for its bar to be seen.
+  head -c 8000000 /dev/urandom >"$work/tree/full_patch.rar"
   cp "$package/tolvane-updater.exe" "$package/version.txt" "$work/game/"
-  printf '[main]\r\nUpdatesUrl=%s\r\nInstalled=1\r\n' "$url" >"$work/game/_settings.ini"
+  printf '[main]\r\nUpdatesUrl=%s\r\nInstalled=1\r\nPatchUrl=%sfull_patch.rar\r\nLimitRate=300\r\n' \
+    "$url" "$url" >"$work/game/_settings.ini"
   (cd "$work/game" && exec "$root/$run" tolvane-updater.exe) >"$work/updater.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 1 600); do grep -q 'AtRevision=3' "$work/game/_settings.ini" && break; sleep 0.1; done
@@ -162,6 +170,7 @@ check() {
   cmp -s "$work/game/system/l2.exe" "$work/client/system/l2.exe" || fail "l2.exe not installed"
   [[ $(cat "$work/game/карта.dat") == "карта" ]] || fail "карта.dat not installed"
   echo "check: the Windows launcher finished its update run under wine; screenshot: build/windows-check.png"
+  check_window_look
   check_news_engine
   check_second_instance
   check_self_replacement
@@ -170,15 +179,56 @@ check() {
 # window of its own.
 check_second_instance() {
   local shown second
-  shown=$(xdotool search --onlyvisible --name '^FormMain$' | wc -l)
+  shown=$(xdotool search --onlyvisible --name '^Tolvane Updater$' | wc -l)
   (cd "$work/game" && exec "$root/$run" tolvane-updater.exe) >"$work/second.log" 2>&1 &
   second=$!
   pids+=($second)
   for _ in $(seq 1 600); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
   ! kill -0 "$second" 2>/dev/null || fail "a second launcher in the same folder did not end"
-  [[ $(xdotool search --onlyvisible --name '^FormMain$' | wc -l) == "$shown" ]] ||
+  [[ $(xdotool search --onlyvisible --name '^Tolvane Updater$' | wc -l) == "$shown" ]] ||
     fail "a second launcher in the same folder opened a window"
   echo "check: a second launcher in the same folder handed over to the first and ended"
+}
+
+# The main window at 100 %: the application's title and the launcher's icon, whole frames round the
+# skinned buttons, and the full patch's bar over the gauges' captions (a letter of "Общий
+# прогресс:" once showed left of it).
+check_window_look() {
+  local id x y strip
+  id=$(role_window main)
+  [[ -n $id ]] || fail "no main window of the role main"
+  [[ $(xprop -id "$id" _NET_WM_NAME) == '_NET_WM_NAME(UTF8_STRING) = "Tolvane Updater"' ]] ||
+    fail "the main window is titled $(xprop -id "$id" _NET_WM_NAME)"
+  [[ $(xprop -id "$id" _NET_WM_ICON) == *"Icon (32 x 32)"* ]] || fail "the main window has no icon"
+  [[ $(geometry_of "$id") =~ ^800x599\+([0-9]+)\+([0-9]+)$ ]] || fail "the main window is $(geometry_of "$id")"
+  x=${BASH_REMATCH[1]} y=${BASH_REMATCH[2]}
+  frames_whole "$x" "$y" 1 || fail "a skinned button's frame is not whole"
+  # "Скачать полный патч".
+  xdotool mousemove $((x + 85)) $((y + 25)) click 1
+  for _ in $(seq 1 100); do [[ $(pixel $((x + 300)) $((y + 520))) == "#000000" ]] && break; sleep 0.1; done
+  shot=build/windows-check-full-patch.png
+  import -window root "$root/$shot"
+  [[ $(pixel $((x + 300)) $((y + 520))) == "#000000" ]] || fail "the full patch's bar did not show"
+  # Left of where the bar began, only its black and its blue fill.
+  strip=$(import -window root -crop "3x50+$((x + 21))+$((y + 506))" png:- |
+    convert - -fill black -opaque "#3E5B96" -format '%[fx:maxima]' info:)
+  [[ $strip == 0 ]] || fail "something shows beside the full patch's bar ($strip)"
+  xdotool mousemove $((x + 625)) $((y + 548)) click 1  # "Отмена"
+  echo "check: the window is titled \"Tolvane Updater\" with its icon, its buttons' frames are" \
+    "whole and the full patch's bar covers the captions; screenshot: $shot"
+  shot=build/windows-check.png
+}
+
+# The gold frames of "ИГРАТЬ", "Проверить" and "Отмена" of the main window at ($1, $2) are whole
+# at $3 pixels to a unit: their last columns and rows are gold (GDI+ once left them undrawn).
+frames_whole() {
+  local x=$1 y=$2 scale=$3 place left top width height
+  for place in "686 485 96 99" "575 506 101 27" "575 535 101 27"; do
+    read -r left top width height <<<"$place"
+    [[ $(pixel $((x + scale * (left + width) - 1)) $((y + scale * (top + height / 2)))) == "$gold" ]] &&
+      [[ $(pixel $((x + scale * (left + width / 2))) $((y + scale * (top + height) - 1))) == "$gold" ]] ||
+      return 1
+  done
 }
 
 # The news panel asks the system's browser engine for its IE11 mode (11000) under the player's
@@ -237,45 +287,48 @@ check_high_dpi() {
     >"$work/game3/_settings.ini"
   (cd "$work/game3" && exec "$root/$run" tolvane-updater.exe) >"$work/updater3.log" 2>&1 &
   pids+=($!)
-  local geometry="" x y
-  for _ in $(seq 1 300); do
-    # The launchers before it are still open: this one is the one of twice the size.
-    geometry=$(window_geometry FormMain 1600x1198)
-    [[ -n $geometry ]] && grep -q 'AtRevision=3' "$work/game3/_settings.ini" && break
-    sleep 0.1
+  local id="" options="" x y
+  for _ in $(seq 1 100); do
+    # The launchers before it run in the other prefix: the roles found here are this one's.
+    id=$(role_window main)
+    [[ -n $id ]] && grep -q 'AtRevision=3' "$work/game3/_settings.ini" && break
+    sleep 0.2
   done
   sleep 2
   import -window root "$root/$shot"
-  [[ $geometry =~ 1600x1198\+([0-9]+)\+([0-9]+) ]] ||
-    fail "at 200 % no main window of 1600x1198: $(window_geometry FormMain 'x')"
+  [[ -n $id && $(geometry_of "$id") =~ ^1600x1198\+([0-9]+)\+([0-9]+)$ ]] ||
+    fail "at 200 % no main window of 1600x1198: ${id:+$(geometry_of "$id")}"
   x=${BASH_REMATCH[1]} y=${BASH_REMATCH[2]}
+  frames_whole "$x" "$y" 2 || fail "at 200 % a skinned button's frame is not whole"
   # The white surround of the skin is cut away: the corner shows what lies behind the window.
   [[ $(pixel "$x" "$y") != "$(pixel $((x + 800)) $((y + 600)))" ]] || fail "no skin at 200 %"
   [[ $(pixel "$x" "$y") != "#FFFFFF" ]] || fail "at 200 % the window's corner is not cut away"
   # "Опции" lies at 715,18 (52 x 15) of the skin: twice that on the screen.
   xdotool mousemove $((x + 2 * 741)) $((y + 2 * 25)) click 1
   for _ in $(seq 1 50); do
-    [[ $(shown_size Form1) == 440x600 ]] && break
+    options=$(role_window options)
+    [[ -n $options && $(geometry_of "$options") == 440x600+* ]] && break
     sleep 0.1
   done
   import -window root "$root/$shot"
-  [[ $(shown_size Form1) == 440x600 ]] ||
+  [[ -n $options && $(geometry_of "$options") == 440x600+* ]] ||
     fail "at 200 % a click on the scaled \"Опции\" did not show the 440x600 options"
   echo "check: at 200 % the launcher is 1600x1198, shaped, and its buttons answer at their" \
     "scaled places; screenshot: build/windows-check-200.png"
 }
 
-# The geometry of a window named `$1` that matches `$2` (a hidden one lies at +0+0), if any.
-window_geometry() {
-  xwininfo -root -tree | grep "\"$1\"" | grep -o "[0-9]*x[0-9]*+[0-9]*+[0-9]*" |
-    grep -- "$2" | tail -1 || true
+# The X11 window of the launcher's shown window of role `$1` ("main", "options", "servers",
+# "reasons": see src/gui/window_identity.h) in the current prefix, if one is shown: every window
+# bears the same title.
+role_window() {
+  { "$run" "$roles" 2>/dev/null || true; } | tr -d '\r' |
+    awk -v role="$1" '$1 == role && $3 == 1 {print $2; exit}'
 }
 
-# The size of the shown window named `$1`, if one is shown.
-shown_size() {
-  local id
-  id=$(xdotool search --onlyvisible --name "^$1\$" | head -1) || true
-  [[ -n $id ]] && xdotool getwindowgeometry "$id" | grep -o '[0-9]*x[0-9]*$' || true
+# WIDTHxHEIGHT+X+Y of the X11 window `$1`.
+geometry_of() {
+  xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X:/ {x = $NF} /Absolute upper-left Y:/ {y = $NF}
+    /^ *Width:/ {w = $NF} /^ *Height:/ {h = $NF} END {print w "x" h "+" x "+" y}'
 }
 
 pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -1; }

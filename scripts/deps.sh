@@ -9,6 +9,9 @@ packages=(
   libbz2-dev bzip2 lbzip2 pbzip2 libsodium-dev minisign
   libcurl4-openssl-dev ca-certificates libcpp-httplib-dev curl
   libwxgtk3.2-dev libwxgtk-webview3.2-dev xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
+  # GTK's own calls for what wx leaves out (the windows' roles), the clipboard read by the window
+  # test, and what scripts/make-icon.sh draws the Windows icon with.
+  libgtk-3-dev xclip librsvg2-bin icoutils
   g++-mingw-w64-x86-64 dpkg-dev wine wine64 locales zip autoconf automake libtool
   libssl-dev time nginx osslsigncode openssl
   # Peers of the benchmark of updates by changed parts: rsync-style and binary-diff downloads.

@@ -2,7 +2,6 @@
 
 #include <wx/app.h>
 #include <wx/dcbuffer.h>
-#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/region.h>
 #include <wx/webview.h>
@@ -82,7 +81,7 @@ void DrawGauge(wxDC& dc, const wxRect& box, int percent, const wxColour& fill) {
 }  // namespace
 
 MainWindow::MainWindow()
-    : wxFrame(nullptr, wxID_ANY, "FormMain", wxDefaultPosition, kSkinSize,
+    : wxFrame(nullptr, wxID_ANY, kApplicationTitle, wxDefaultPosition, kSkinSize,
               wxFRAME_SHAPED | wxBORDER_NONE),
       state_(main_thread_),
       full_client_(
@@ -163,12 +162,15 @@ void MainWindow::CreateControls() {
   state_.ReasonsLink().OnClick = [this] {
     if (ShowFailureReasons) ShowFailureReasons(state_.FailureReasons());
   };
-  // Enter plays while the play button is there; Tab goes round the buttons in reading order.
-  for (const MainButton button :
-       {MainButton::kFullClient, MainButton::kUpdateUpdater, MainButton::kOptions,
-        MainButton::kClose, MainButton::kPlay, MainButton::kCheck, MainButton::kQuit,
-        MainButton::kCancelFullClient}) {
-    keys_.Add(state_.Button(button));
+  // Enter plays while the play button is there; Tab goes round the buttons in reading order, the
+  // reasons' link among them while it is shown.
+  for (ImageButton* button :
+       {&state_.Button(MainButton::kFullClient), &state_.Button(MainButton::kUpdateUpdater),
+        &state_.Button(MainButton::kOptions), &state_.Button(MainButton::kClose),
+        &state_.ReasonsLink(), &state_.Button(MainButton::kPlay),
+        &state_.Button(MainButton::kCheck), &state_.Button(MainButton::kQuit),
+        &state_.Button(MainButton::kCancelFullClient)}) {
+    keys_.Add(*button);
   }
   keys_.Default = &state_.Button(MainButton::kPlay);
   Bind(wxEVT_CHAR_HOOK, &MainWindow::OnKey, this);
@@ -272,7 +274,7 @@ void MainWindow::OnPaint(wxPaintEvent&) {
   const MainWindowState::ProgressBar& bar = state_.FullClientBar();
   if (bar.visible) {
     // The full client bar covers the status line, the gauges and their captions while it is shown.
-    const wxRect box(24, 504, 545, 57);
+    const wxRect box(20, 504, 549, 57);  // from where the captions may begin
     dc.SetPen(wxPen(wxColour(201, 170, 106)));
     dc.SetBrush(*wxBLACK_BRUSH);
     dc.DrawRectangle(box);
@@ -397,10 +399,7 @@ void MainWindow::OnCheckClicked() { state_.StartUpdateWorker(true); }
 void MainWindow::OnUpdateUpdaterClicked() {
   const std::string remote = FetchUpdaterVersion(kUpdaterVersionUrl);
   if (!UpdaterIsCurrent(remote, LocalVersionText(ReadVersionLines()))) return;
-  const wxString question = wxString::FromUTF8(launcher_texts::kForceUpdaterUpdateQuestion);
-  const int answer =
-      wxMessageBox(question, launcher_texts::kConfirmCaption, wxYES_NO | wxICON_QUESTION, this);
-  if (answer != wxYES) return;
+  if (!AskYesNo(this, wxString::FromUTF8(launcher_texts::kForceUpdaterUpdateQuestion))) return;
   if (const auto why = WhyUpdaterUpdateCannotStart(state_.Settings())) {
     ShowErrorBox(this, *why);
     return;

@@ -15,6 +15,7 @@
 #include "gui/button_layer.h"
 #include "gui/skin.h"
 #include "gui/window_drag.h"
+#include "gui/window_identity.h"
 #include "gui/wx_main_thread.h"
 #include "launcher/full_client.h"
 #include "launcher/keyboard_buttons.h"
@@ -78,6 +79,7 @@ class MainWindow : public wxFrame {
   // Runs a handler; an error that escapes it is shown in the error box and the program goes on.
   void Guarded(const std::function<void()>& handler);
 
+  WindowIdentity identity_{*this, "main"};
   WxMainThread main_thread_;
   MainWindowState state_;
   FullClient full_client_;

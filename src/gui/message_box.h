@@ -1,5 +1,7 @@
 #pragma once
-// The program's message boxes, all with the application title as caption. Main thread only.
+// The program's message boxes, all with the application title as caption and their buttons in
+// Russian whatever the system's language: every box of the program goes through here. Main thread
+// only.
 
 #include <wx/string.h>
 #include <wx/window.h>
@@ -18,6 +20,9 @@ void ShowPlainMessage(wxWindow* parent, const wxString& text);
 
 // The error box: an error icon and the text with a final full stop; the text goes to the log too.
 void ShowErrorBox(wxWindow* parent, const std::string& text_cp1251);
+
+// A question with "Да" and "Нет"; true when the player answered "Да".
+bool AskYesNo(wxWindow* parent, const wxString& question);
 
 // Adds a line to the log support asks for (RunLog), with the moment it was written: what failed
 // in a window, where the player is told of it too. UTF-8.

@@ -35,7 +35,7 @@ std::vector<std::string> Items(const std::array<const char*, kCount>& texts) {
 }  // namespace
 
 OptionsDialog::OptionsDialog(wxWindow* main_window, SettingsTable& settings)
-    : SkinnedDialog(main_window, "Form1", Utf8(launcher_texts::kOptionsHeading)),
+    : SkinnedDialog(main_window, "options", Utf8(launcher_texts::kOptionsHeading)),
       settings_(settings),
       resolution_list_(form_.Add(OptionControl::List(
           {"640x480", "800x600", "1024x768", "1280x960", "1280x1024"}, {100, 108, 93, 21}))),
@@ -55,8 +55,10 @@ OptionsDialog::OptionsDialog(wxWindow* main_window, SettingsTable& settings)
   const wxRect cancel(114, 256, 59, 25);
   apply_button_.Supported = false;
   cancel_button_.Supported = false;
-  buttons_.Add(apply_button_, apply, FlatButton(Utf8(launcher_texts::kApplyButton)));
-  buttons_.Add(cancel_button_, cancel, FlatButton(Utf8(launcher_texts::kCancelButton)));
+  const std::vector<FlatCaption> row = {{Utf8(launcher_texts::kApplyButton), apply.width},
+                                        {Utf8(launcher_texts::kCancelButton), cancel.width}};
+  buttons_.Add(apply_button_, apply, FlatButton(row[0].text, row));
+  buttons_.Add(cancel_button_, cancel, FlatButton(row[1].text, row));
   apply_button_.OnClick = [this] { OnApplyClicked(); };
   cancel_button_.OnClick = [this] { OnCancelClicked(); };
 

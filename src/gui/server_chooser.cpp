@@ -11,7 +11,7 @@ namespace tolvane {
 
 ServerChooser::ServerChooser(wxWindow* main_window, const SettingsTable& settings,
                              std::function<void()> close_main_window)
-    : SkinnedDialog(main_window, "Form2",
+    : SkinnedDialog(main_window, "servers",
                     wxString::FromUTF8(launcher_texts::kServerChooserHeading)),
       settings_(settings),
       close_main_window_(std::move(close_main_window)) {

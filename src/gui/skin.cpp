@@ -66,9 +66,15 @@ ButtonPictures DrawButton(const wxBitmap& skin, const wxRect& place, const wxStr
     DrawPicture(canvas.Dc(), skin, -place.GetTopLeft());
     wxGraphicsContext& gc = canvas.Graphics();
     if (look != ButtonLook::kLink) {
-      gc.SetPen(wxPen(kGold, 1));
-      gc.SetBrush(gc.CreateLinearGradientBrush(0, 0, 0, size.y, face, kFrameDark));
-      gc.DrawRoundedRectangle(0, 0, size.x - 1, size.y - 1, look == ButtonLook::kPlay ? 14 : 4);
+      // The frame is a gold plate one unit larger than the face on every side, both filled: a
+      // stroke along the last column and row lands on them with Cairo but past them with GDI+,
+      // which left the right and bottom edges undrawn on Windows.
+      const double radius = look == ButtonLook::kPlay ? 14 : 4;
+      gc.SetPen(*wxTRANSPARENT_PEN);
+      gc.SetBrush(wxBrush(kGold));
+      gc.DrawRoundedRectangle(0, 0, size.x, size.y, radius);
+      gc.SetBrush(gc.CreateLinearGradientBrush(0, 1, 0, size.y - 1, face, kFrameDark));
+      gc.DrawRoundedRectangle(1, 1, size.x - 2, size.y - 2, radius - 1);
     }
     const int pixels = look == ButtonLook::kPlay ? 17 : 11;
     gc.SetFont(look == ButtonLook::kLink ? SkinFont(pixels) : SkinFont(pixels).Bold(), ink);
@@ -138,13 +144,20 @@ ButtonDrawing SkinnedButton(const wxString& text, ButtonLook look) {
   };
 }
 
-ButtonDrawing FlatButton(const wxString& text) {
-  return [text](const wxBitmap& skin, const wxRect& place) -> ButtonPictures {
+ButtonDrawing FlatButton(const wxString& text, std::vector<FlatCaption> row) {
+  return [text, row](const wxBitmap& skin, const wxRect& place) -> ButtonPictures {
+    constexpr int kMargin = 2;  // on either side of the caption
     Canvas canvas(place.GetSize(), skin.GetScaleFactor());
     wxDC& dc = canvas.Dc();
     DrawPicture(dc, skin, -place.GetTopLeft());
+    int pixels = kSkinTextPixels;
+    for (const FlatCaption& caption :
+         row.empty() ? std::vector<FlatCaption>{{text, place.width}} : row) {
+      pixels = FittedPixels(dc, caption.text, caption.width - 2 * kMargin, pixels);
+    }
+    dc.SetFont(SkinFont(pixels));
     dc.SetTextForeground(wxColour(232, 232, 232));
-    DrawFitted(dc, text, wxRect(place.GetSize()).Deflate(2, 0), wxALIGN_CENTRE);
+    dc.DrawLabel(text, wxRect(place.GetSize()).Deflate(kMargin, 0), wxALIGN_CENTRE);
     const wxBitmap picture = canvas.Picture();
     return {picture, picture, picture};
   };

@@ -9,6 +9,7 @@
 #include <wx/toplevel.h>
 
 #include <functional>
+#include <vector>
 
 namespace tolvane {
 
@@ -34,7 +35,15 @@ void ApplySkinRegion(wxTopLevelWindow& window, const wxBitmap& skin);
 using ButtonDrawing = std::function<ButtonPictures(const wxBitmap& skin, const wxRect& place)>;
 // A button of its own look, whose picture a link-like button keeps under its text.
 ButtonDrawing SkinnedButton(const wxString& text, ButtonLook look);
-// A flat push button: only its text on the skin, the same in every state.
-ButtonDrawing FlatButton(const wxString& text);
+// A caption of a row of flat buttons, and the width of its button in units.
+struct FlatCaption {
+  wxString text;
+  int width;
+};
+// A flat push button: only its text on the skin, the same in every state. Buttons side by side
+// show their captions in one size: `row` holds the captions of the row, this one's among them, and
+// each is drawn in the largest size at which every one fits its button (a caption made smaller on
+// its own looked out of place beside the others). An empty `row`: the button stands alone.
+ButtonDrawing FlatButton(const wxString& text, std::vector<FlatCaption> row = {});
 
 }  // namespace tolvane

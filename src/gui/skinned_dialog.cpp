@@ -1,19 +1,21 @@
 #include "gui/skinned_dialog.h"
 
+#include "gui/message_box.h"
 #include "gui/skin.h"
 #include "gui/window_units.h"
 
 namespace tolvane {
 
-SkinnedDialog::SkinnedDialog(wxWindow* main_window, const wxString& title, const wxString& heading,
+SkinnedDialog::SkinnedDialog(wxWindow* main_window, const char* role, const wxString& heading,
                              const wxSize& size)
-    : wxFrame(main_window, wxID_ANY, title, wxDefaultPosition, ToPixels(*main_window, size),
-              wxFRAME_SHAPED | wxBORDER_NONE | wxFRAME_NO_TASKBAR),
+    : wxFrame(main_window, wxID_ANY, kApplicationTitle, wxDefaultPosition,
+              ToPixels(*main_window, size), wxFRAME_SHAPED | wxBORDER_NONE | wxFRAME_NO_TASKBAR),
       main_window_(main_window),
       size_(size),
       skin_(DrawDialogSkin(heading, size, PictureScale(*main_window))),
       buttons_(*this, skin_),
-      heading_(heading) {
+      heading_(heading),
+      identity_(*this, role) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   ApplySkinRegion(*this, skin_);  // the white surround is cut away, as in the main window
   // Drawn controls only: the window itself takes the keyboard.

@@ -7,6 +7,7 @@
 #include <wx/string.h>
 
 #include "gui/button_layer.h"
+#include "gui/window_identity.h"
 
 namespace tolvane {
 
@@ -19,8 +20,8 @@ class SkinnedDialog : public wxFrame {
   // Enables the main window again and gives it the keyboard.
   void GiveBackMainWindow();
 
-  // `size` in units.
-  SkinnedDialog(wxWindow* main_window, const wxString& title, const wxString& heading,
+  // `role`: see WindowIdentity; `size` in units.
+  SkinnedDialog(wxWindow* main_window, const char* role, const wxString& heading,
                 const wxSize& size = {220, 300});
 
   wxWindow* main_window_;
@@ -33,6 +34,7 @@ class SkinnedDialog : public wxFrame {
   void DrawForScreen();
 
   wxString heading_;
+  WindowIdentity identity_;
 };
 
 }  // namespace tolvane

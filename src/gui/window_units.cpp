@@ -73,12 +73,16 @@ void DrawFitted(wxDC& dc, const wxString& text, const wxRect& box, int alignment
 }
 
 wxFont SkinFontToFit(const wxDC& dc, const wxString& text, int width, int pixels) {
+  return SkinFont(FittedPixels(dc, text, width, pixels));
+}
+
+int FittedPixels(const wxDC& dc, const wxString& text, int width, int pixels) {
   constexpr int kSmallest = 8;
   for (;; --pixels) {
     const wxFont font = SkinFont(pixels);
     wxCoord text_width = 0;
     dc.GetTextExtent(text, &text_width, nullptr, nullptr, nullptr, &font);
-    if (text_width <= width || pixels <= kSmallest) return font;
+    if (text_width <= width || pixels <= kSmallest) return pixels;
   }
 }
 

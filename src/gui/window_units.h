@@ -39,6 +39,8 @@ wxFont SkinFont(int pixels);
 // The skin's font of `pixels`, made smaller down to 8 until `text` is at most `width` units wide
 // on `dc`: the desktop's fonts differ in width, and a skin's places do not grow.
 wxFont SkinFontToFit(const wxDC& dc, const wxString& text, int width, int pixels);
+// The size in pixels of that font.
+int FittedPixels(const wxDC& dc, const wxString& text, int width, int pixels);
 // `text` in `box` in the skin's ordinary font, or as much smaller as it takes to fit its width.
 void DrawFitted(wxDC& dc, const wxString& text, const wxRect& box, int alignment);
 

@@ -49,7 +49,10 @@ inline constexpr const char* kUpdaterUpdateFound =
     "Обнаружено обновление. Нажмите \"ОК\", чтобы начать загрузку новой версии апдейтера.";
 inline constexpr const char* kForceUpdaterUpdateQuestion =
     "Нажмите \"Да\", чтобы принудительно скачать последнюю версию апдейтера.";
-inline constexpr const char* kConfirmCaption = "Confirm";
+// The message boxes' own buttons.
+inline constexpr const char* kOkButton = "ОК";
+inline constexpr const char* kYesButton = "Да";
+inline constexpr const char* kNoButton = "Нет";
 
 // What the main window shows before start-up has read the settings and the version file.
 inline constexpr const char* kStartingStatus = "... Загрузка ...";
@@ -122,9 +125,12 @@ std::string InstalledNotStored(const std::string& file);
 
 // The failed run's reasons.
 inline constexpr const char* kFailureDialogHeading = "Почему обновление не удалось";
+inline constexpr const char* kCopyReasonsButton = "Копировать";
 inline constexpr const char* kOpenLogFolderButton = "Папка журнала";
 inline constexpr const char* kCloseDialogButton = "Закрыть";
 // Followed by the folder that could not be opened.
 inline constexpr const char* kLogFolderNotOpened = "Не удалось открыть папку журнала: ";
+inline constexpr const char* kReasonsNotCopied =
+    "Не удалось скопировать причины: буфер обмена занят другой программой. Попробуйте ещё раз.";
 
 }  // namespace tolvane::launcher_texts

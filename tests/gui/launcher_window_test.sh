@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The real launcher window under Xvfb against loopback servers: it updates the game folder, shows
-# its skinned shape and the news page (no engine menu; links to other sites go to the browser),
-# takes the keyboard, moves when dragged, and closes with its close cross; at GTK scale 2 it is
-# twice as large, sharp, and its buttons answer at their scaled places. A second launcher in the
-# same folder ends at once and leaves the first one window. Then, without settings, it says so in
-# its message box and ends; a client that is not there is said so, and the launcher stays.
+# its skinned shape, title and icon and the news page (no engine menu; links to other sites go to
+# the browser), takes the keyboard, moves when dragged, and closes with its close cross; at GTK
+# scale 2 it is twice as large, sharp, and its buttons answer at their scaled places. While a large
+# file comes, the line under the gauges tells its bytes. A second launcher in the same folder ends
+# at once and leaves the first one window. Without settings, it says so in its message box and
+# ends; a client that is not there is said so, and the launcher stays. A failed run's hundred
+# reasons scroll, are selected and copied; the updater's update is asked about in Russian first.
 #   launcher_window_test.sh TOLVANE_UPDATER TOLVANE_PUBLISH VERSION_PORT
 set -euo pipefail
 updater=$(realpath "$1") publish=$(realpath "$2") version_port=$3
@@ -30,27 +32,47 @@ wait_for() {
   return 1
 }
 
-# Presses Return in the program's message box (the window named by the application title).
-answer_box() {
-  local box
-  box=$(xdotool search --name '^Tolvane Updater$' | head -1)
-  xdotool windowfocus --sync "$box" 2>/dev/null || true
-  sleep 0.3
-  xdotool key Return
+# Every window of the program bears the application's title; the launcher's own tell themselves
+# apart by their roles (WM_WINDOW_ROLE): "main", "options", "servers", "reasons". A message box has
+# none: "box" here. Prints the shown window of role $1 (of any state with $2 = any).
+role_window() {
+  local found=(--onlyvisible) id role
+  [[ ${2:-} == any ]] && found=()
+  for id in $(xdotool search "${found[@]}" --name '^Tolvane Updater$' 2>/dev/null); do
+    role=$(xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | sed -n 's/^WM_WINDOW_ROLE(STRING) = "\(.*\)"$/\1/p')
+    [[ ${role:-box} == "$1" ]] && echo "$id" && return 0
+  done
+  return 1
+}
+# Whether a window of that role is shown, or is not.
+shown() { role_window "$1" >/dev/null; }
+hidden() { ! shown "$1"; }
+# The place (and size) of the shown window of role $1: "X Y" ("X Y W H" with $2 = size).
+place_of() {
+  local id
+  id=$(role_window "$1") || fail "no $1 window shown"
+  xdotool getwindowgeometry --shell "$id" | awk -F= -v size="${2:-}" '
+    /^X=|^Y=/ || (size != "" && /^WIDTH=|^HEIGHT=/) {printf "%s ", $2} END {print ""}'
 }
 
-# Whether a window of that name is shown.
-shown() { xdotool search --onlyvisible --name "^$1\$" >/dev/null; }
+# Presses a key in the program's message box ($1; Return, which is "ОК" or "Да", by default).
+answer_box() {
+  local box
+  box=$(role_window box)
+  xdotool windowfocus --sync "$box" 2>/dev/null || true
+  sleep 0.3
+  xdotool key "${1:-Return}"
+}
+
 # Clicks the options button at ($1, $2) of the screen and waits for the dialog, sets ox, oy.
 open_options() {
   xdotool mousemove "$1" "$2" click 1
-  wait_for 10 shown Form1 || fail "no options"
-  read -r ox oy < <(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --name '^Form1$' | head -1)" |
-    awk -F= '/^X=|^Y=/ {printf "%s ", $2} END {print ""}')
+  wait_for 10 shown options || fail "no options"
+  read -r ox oy < <(place_of options)
   sleep 0.3
 }
 # Waits for the options dialog to go; $1 says what was expected to close it.
-options_closed() { wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Form1\$' >/dev/null" || fail "$1 left the options open"; }
+options_closed() { wait_for 10 hidden options || fail "$1 left the options open"; }
 
 # The servers: the operator's version file, and a published client.
 mkdir -p "$work/version/test" "$work/client/system" "$work/game"
@@ -134,9 +156,13 @@ printf '; game options\r\n[Video]\r\nGamePlayViewportX=800\r\nGamePlayViewportY=
 launcher=$!
 pids+=($launcher)
 
-window_shown() { window=$(xdotool search --onlyvisible --name '^FormMain$' | head -1) && [[ -n $window ]]; }
+window_shown() { window=$(role_window main); }
 wait_for 20 window_shown || fail "no main window"
-read -r x y < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/^X=|^Y=/ {printf "%s ", $2} END {print ""}')
+# The taskbar and Alt-Tab show the application's title and the launcher's icon.
+[[ $(xprop -id "$window" _NET_WM_NAME) == '_NET_WM_NAME(UTF8_STRING) = "Tolvane Updater"' ]] ||
+  fail "the main window is titled $(xprop -id "$window" _NET_WM_NAME)"
+[[ $(xprop -id "$window" _NET_WM_ICON) == *"Icon (32 x 32)"* ]] || fail "the main window has no icon"
+read -r x y < <(place_of main)
 pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -1; }
 
 # While the large file comes, the line under the gauges tells the file of the queue's, its bytes,
@@ -210,13 +236,11 @@ mkdir -p "${SCREENSHOT_DIR:-/tmp}" && cp "$work/shot.png" "${SCREENSHOT_DIR:-/tm
 for keys in Escape "Tab Tab Tab Return"; do
   sleep 0.3
   xdotool key Return
-  wait_for 10 bash -c "xdotool search --onlyvisible --name '^Form2$' >/dev/null" ||
-    fail "Enter did not play"
+  wait_for 10 shown servers || fail "Enter did not play"
   sleep 0.3
   # shellcheck disable=SC2086 # the keys are words
   xdotool key $keys
-  wait_for 10 bash -c "xdotool search --onlyvisible --name '^FormMain$' >/dev/null" ||
-    fail "$keys did not bring the main window back"
+  wait_for 10 shown main || fail "$keys did not bring the main window back"
 done
 
 # A right click on the news opens no menu of the engine's (it would cover the page beside it).
@@ -248,9 +272,9 @@ read -r x2 y2 < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/^X=|^Y
 
 # The full patch button without a patch address: the download fails and says so in its box.
 xdotool mousemove $((x2 + 85)) $((y2 + 25)) click 1
-wait_for 10 bash -c "xdotool search --name '^Tolvane Updater$' >/dev/null" || fail "no patch message"
+wait_for 10 shown box || fail "no patch message"
 answer_box
-wait_for 10 bash -c "! xdotool search --name '^Tolvane Updater$' >/dev/null" || fail "box stays"
+wait_for 10 hidden box || fail "box stays"
 kill -0 "$launcher" || fail "the launcher ended after a failed patch download"
 
 # The options button shows the options dialog over the disabled window; a new resolution is
@@ -308,13 +332,12 @@ options_closed Escape
 
 # The play button hides the window behind the chooser; "Отмена" brings it back.
 xdotool mousemove $((x2 + 734)) $((y2 + 534)) click 1
-wait_for 10 bash -c "xdotool search --onlyvisible --name '^Form2$' >/dev/null" || fail "no chooser"
-xdotool search --onlyvisible --name '^FormMain$' >/dev/null && fail "the main window stayed visible"
-chooser=$(xdotool search --onlyvisible --name '^Form2$' | head -1)
-read -r cx cy < <(xdotool getwindowgeometry --shell "$chooser" | awk -F= '/^X=|^Y=/ {printf "%s ", $2} END {print ""}')
+wait_for 10 shown servers || fail "no chooser"
+shown main && fail "the main window stayed visible"
+read -r cx cy < <(place_of servers)
 import -window root "${SCREENSHOT_DIR:-/tmp}/client-chooser.png"
 xdotool mousemove $((cx + 105)) $((cy + 268)) click 1
-wait_for 10 bash -c "xdotool search --onlyvisible --name '^FormMain$' >/dev/null" || fail "main window not back"
+wait_for 10 shown main || fail "main window not back"
 
 # The close cross ends the program.
 xdotool mousemove $((x2 + 778)) $((y2 + 25)) click 1
@@ -326,10 +349,10 @@ rm "$work/game/_settings.ini"
 (cd "$work/game" && exec "$updater") >"$work/updater2.log" 2>&1 &
 launcher=$!
 pids+=($launcher)
-wait_for 10 bash -c "xdotool search --name '^Tolvane Updater$' >/dev/null" || fail "no message box"
+wait_for 10 shown box || fail "no message box"
 answer_box
 wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "the launcher did not end after the message"
-xdotool search --name '^FormMain$' >/dev/null 2>&1 && fail "a main window appeared without settings"
+role_window main any >/dev/null && fail "a main window appeared without settings"
 # Picking the first server starts its client in its own folder and ends the launcher; while the
 # client is not there, the player is told which file is missing and the launcher stays.
 mkdir -p "$work/game/client"
@@ -338,25 +361,22 @@ printf '[main]\r\nUpdatesUrl=%s\r\nInstalled=1\r\nRunCustom=client\\run.sh\r\n' 
 (cd "$work/game" && XDG_STATE_HOME="$work/state" exec "$updater") >"$work/updater3.log" 2>&1 &
 launcher=$!
 pids+=($launcher)
-wait_for 10 bash -c "xdotool search --onlyvisible --name '^FormMain$' >/dev/null" || fail "no window"
-window=$(xdotool search --onlyvisible --name '^FormMain$' | head -1)
-read -r x y < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/^X=|^Y=/ {printf "%s ", $2} END {print ""}')
+wait_for 10 shown main || fail "no window"
+read -r x y < <(place_of main)
 pick_first_server() {
   xdotool mousemove $((x + 734)) $((y + 534)) click 1
-  wait_for 10 bash -c "xdotool search --onlyvisible --name '^Form2$' >/dev/null" || fail "no chooser"
-  chooser=$(xdotool search --onlyvisible --name '^Form2$' | head -1)
-  read -r cx cy < <(xdotool getwindowgeometry --shell "$chooser" | awk -F= '/^X=|^Y=/ {printf "%s ", $2} END {print ""}')
+  wait_for 10 shown servers || fail "no chooser"
+  read -r cx cy < <(place_of servers)
   xdotool mousemove $((cx + 110)) $((cy + 120)) click 1
 }
 sleep 0.5  # the run that the start began has shown "ИГРАТЬ"
 pick_first_server
-wait_for 10 bash -c "xdotool search --name '^Tolvane Updater$' >/dev/null" || fail "no box for a missing client"
+wait_for 10 shown box || fail "no box for a missing client"
 grep -q "Не удалось запустить игру «$work/game/client/run.sh»: файл не найден" "$log" ||
   fail "the missing client is not in the log"
 import -window root "${SCREENSHOT_DIR:-/tmp}/client-not-started.png"
 answer_box
-wait_for 10 bash -c "xdotool search --onlyvisible --name '^FormMain$' >/dev/null" ||
-  fail "the main window did not come back after a client that did not start"
+wait_for 10 shown main || fail "the main window did not come back after a client that did not start"
 kill -0 "$launcher" || fail "the launcher ended though the client did not start"
 printf 'pwd >started.txt\n' >"$work/game/client/run.sh"
 pick_first_server
@@ -378,24 +398,116 @@ launcher=$!
 pids+=($launcher)
 wait_for 20 grep -q 'итог: Обновление не удалось!' "$log" 2>/dev/null || fail "the run did not end"
 grep -q 'причина: В списке обновлений нет значения Rev' "$log" || fail "no reason in the log"
-window=$(xdotool search --onlyvisible --name '^FormMain$' | head -1)
-read -r x y < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/^X=|^Y=/ {printf "%s ", $2} END {print ""}')
+read -r x y < <(place_of main)
 sleep 0.5
 [[ $(pixel $((x + 734)) $((y + 534))) != "#000000" ]] || fail "no play button after the failed run"
 import -window root "${SCREENSHOT_DIR:-/tmp}/failed-run.png"
 xdotool mousemove $((x + 455)) $((y + 518)) click 1
-wait_for 10 bash -c "xdotool search --onlyvisible --name '^FailureReasons$' >/dev/null" ||
-  fail "the reasons did not open"
-reasons=$(xdotool search --onlyvisible --name '^FailureReasons$' | head -1)
-read -r rx ry < <(xdotool getwindowgeometry --shell "$reasons" | awk -F= '/^X=|^Y=/ {printf "%s ", $2} END {print ""}')
+wait_for 10 shown reasons || fail "the reasons did not open"
+read -r rx ry < <(place_of reasons)
 sleep 0.3
 import -window root "${SCREENSHOT_DIR:-/tmp}/failure-reasons.png"
 # The reason's text is drawn in light letters on the dark plate.
-light=$(import -window root -crop "416x60+$((rx + 22))+$((ry + 48))" -format '%[fx:maxima.r]' info:)
+light=$(import -window root -crop "400x60+$((rx + 22))+$((ry + 48))" -format '%[fx:maxima.r]' info:)
 [[ $light == 1 || $light > 0.8 ]] || fail "no reason text in the window ($light)"
-xdotool mousemove $((rx + 300)) $((ry + 268)) click 1
-wait_for 10 bash -c "! xdotool search --onlyvisible --name '^FailureReasons$' >/dev/null" ||
-  fail "the reasons stayed open"
+# "Закрыть".
+xdotool mousemove $((rx + 355)) $((ry + 268)) click 1
+wait_for 10 hidden reasons || fail "the reasons stayed open"
+xdotool mousemove $((x + 778)) $((y + 25)) click 1
+wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "the close cross did not end the program"
+
+# A run with a hundred reasons, every other file missing on the server and the others damaged
+# (so that the server's refusals never make a streak that ends the queue).
+mkdir -p "$work/many/data"
+for i in $(seq -w 1 100); do echo "часть $i" >"$work/many/data/часть-$i.dat"; done
+"$publish" build --client "$work/many" --out "$work/many-tree" --rev 4 >/dev/null
+i=0
+while IFS= read -r -d '' part; do
+  i=$((i + 1))
+  if ((i % 2)); then rm "$part"; else echo damaged >"$part"; fi
+done < <(find "$work/many-tree/data" -name '*.bz2' -print0 | sort -z)
+"$publish" serve "$work/many-tree" >"$work/many.log" 2>&1 &
+pids+=($!)
+wait_for 30 grep -q serving "$work/many.log" || fail "no server of the hundred reasons"
+printf '[main]\r\nUpdatesUrl=%s\r\nInstalled=1\r\n' "$(grep -o 'http://[^ ]*' "$work/many.log")" \
+  >"$work/game/_settings.ini"
+: >"$log"
+(cd "$work/game" && XDG_STATE_HOME="$work/state" exec "$updater") >"$work/updater7.log" 2>&1 &
+launcher=$!
+pids+=($launcher)
+wait_for 60 grep -q 'итог: Обновление не удалось!' "$log" 2>/dev/null || fail "the hundred did not fail"
+expected=$(sed -n 's/^   причина: //p' "$log")
+[[ $(grep -c . <<<"$expected") == 100 ]] || fail "not a hundred reasons: $(grep -c . <<<"$expected")"
+read -r x y < <(place_of main)
+sleep 0.5
+# "Подробнее…" is reached with Tab, after the links and the cross, and opened with Enter.
+xdotool key Tab Tab Tab Tab Tab
+sleep 0.3
+xdotool key Return
+wait_for 10 shown reasons || fail "Tab and Enter did not open the reasons"
+read -r rx ry < <(place_of reasons)
+sleep 0.3
+# The view and the scroll bar's thumb, at the top and the bottom of its track; each key is given
+# time to be drawn.
+view() { import -window root -crop "400x195+$((rx + 22))+$((ry + 48))" -format '%#' info:; }
+thumb="#7084A0"
+thumb_at() { [[ $(pixel $((rx + 433)) $((ry + 48 + $1))) == "$thumb" ]]; }
+thumb_not_at() { ! thumb_at "$1"; }
+shows() { [[ $(view) == "$1" ]]; }
+shows_not() { [[ $(view) != "$1" ]]; }
+wait_for 10 thumb_at 2 || fail "the thumb is not at the top: $(pixel $((rx + 433)) $((ry + 50)))"
+first_view=$(view)
+xdotool key Next
+wait_for 10 thumb_not_at 2 || fail "Page Down did not scroll"
+xdotool key Prior
+wait_for 10 shows "$first_view" || fail "Page Up did not come back to the first lines"
+xdotool key End
+wait_for 10 thumb_at 192 || fail "at the end the thumb is not at the bottom: $(pixel $((rx + 433)) $((ry + 240)))"
+shows_not "$first_view" || fail "End did not scroll"
+import -window root "${SCREENSHOT_DIR:-/tmp}/failure-reasons-end.png"
+xdotool mousemove $((rx + 200)) $((ry + 150)) click 4 click 4 click 4 click 4
+wait_for 10 thumb_not_at 192 || fail "the wheel did not scroll"
+xdotool key Home
+wait_for 10 shows "$first_view" || fail "Home did not come back to the first lines"
+# "Копировать": every reason on a line of its own; Ctrl+A and Ctrl+C: the same text.
+clipboard() { xclip -o -selection clipboard 2>/dev/null; }
+xdotool mousemove $((rx + 115)) $((ry + 268)) click 1
+wait_for 10 bash -c '[[ $(xclip -o -selection clipboard 2>/dev/null | wc -l) == 100 ]]' ||
+  fail "the clipboard holds $(clipboard | wc -l) lines"
+[[ $(clipboard) == "$expected" ]] || fail "the clipboard is not the reasons: $(clipboard | head -3)"
+printf 'другое' | xclip -selection clipboard
+xdotool key ctrl+a ctrl+c
+wait_for 10 bash -c '[[ $(xclip -o -selection clipboard 2>/dev/null) != другое ]]' ||
+  fail "Ctrl+A, Ctrl+C copied nothing"
+[[ $(clipboard) == "$expected" ]] || fail "Ctrl+A, Ctrl+C: $(clipboard | head -3)"
+# A drag along the first line selects its beginning.
+xdotool mousemove $((rx + 22)) $((ry + 55))
+sleep 0.2
+xdotool mousedown 1
+sleep 0.2
+xdotool mousemove $((rx + 90)) $((ry + 55))
+sleep 0.2
+xdotool mouseup 1
+sleep 0.2
+xdotool key ctrl+c
+first_reason=$(head -1 <<<"$expected")
+selected() { local s; s=$(clipboard); [[ -n $s && $first_reason == "$s"* && ${#s} -lt ${#first_reason} ]]; }
+wait_for 10 selected || fail "a drag along the first line copied $(clipboard | head -1)"
+# Tab goes round "Копировать", "Папка журнала" and "Закрыть"; Enter on the last closes.
+xdotool key Tab Tab Tab Return
+wait_for 10 hidden reasons || fail "Tab to \"Закрыть\" and Enter left the reasons open"
+
+# "Обновить апдейтер" while the updater is current asks first, in Russian; "Нет" (Escape) leaves
+# everything as it was.
+xdotool mousemove $((x + 630)) $((y + 25)) click 1
+wait_for 10 shown box || fail "no question before the updater's update"
+sleep 0.3
+import -window root "${SCREENSHOT_DIR:-/tmp}/updater-question.png"
+answer_box Escape
+wait_for 10 hidden box || fail "the question stays"
+sleep 0.5
+kill -0 "$launcher" || fail "\"Нет\" ended the launcher"
+[[ ! -e "$work/game/Update.bat" ]] || fail "\"Нет\" started the updater's update"
 xdotool mousemove $((x + 778)) $((y + 25)) click 1
 wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "the close cross did not end the program"
 
@@ -405,7 +517,7 @@ mv "$work/game/version.txt" "$work/version.txt.kept"
 (cd "$work/game" && XDG_STATE_HOME="$work/state" exec "$updater") >"$work/updater6.log" 2>&1 &
 launcher=$!
 pids+=($launcher)
-wait_for 10 bash -c "xdotool search --name '^Tolvane Updater$' >/dev/null" || fail "no error box"
+wait_for 10 shown box || fail "no error box"
 grep -q "В папке «$work/game» нет файла version.txt" "$log" || fail "the error box's text is not in the log"
 answer_box
 wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "the launcher did not end without version.txt"
@@ -414,37 +526,53 @@ mv "$work/version.txt.kept" "$work/game/version.txt"
 
 # On a screen of GTK scale 2 everything is twice as large and drawn at that resolution: the
 # window is 1600 x 1198 with its corners cut, and its buttons answer at their scaled places.
-(cd "$work/game" && GDK_SCALE=2 exec "$updater") >"$work/updater5.log" 2>&1 &
+failed_runs=$(grep -c 'итог: Обновление не удалось!' "$log")
+(cd "$work/game" && XDG_STATE_HOME="$work/state" GDK_SCALE=2 exec "$updater") >"$work/updater5.log" 2>&1 &
 launcher=$!
 pids+=($launcher)
-wait_for 10 bash -c "xdotool search --onlyvisible --name '^FormMain$' >/dev/null" || fail "no scaled window"
-window=$(xdotool search --onlyvisible --name '^FormMain$' | head -1)
+wait_for 10 shown main || fail "no scaled window"
 sleep 0.5
-read -r x y w h < <(xdotool getwindowgeometry --shell "$window" |
-  awk -F= '/^X=|^Y=|^WIDTH=|^HEIGHT=/ {printf "%s ", $2} END {print ""}')
+read -r x y w h < <(place_of main size)
 [[ $w == 1600 && $h == 1198 ]] || fail "the scaled window is ${w}x$h"
 [[ $(pixel "$x" "$y") == "#000000" ]] || fail "the scaled skin's corner is not cut out"
 [[ $(pixel $((x + 800)) $((y + 1170))) != "#000000" ]] || fail "no scaled skin"
 import -window root "${SCREENSHOT_DIR:-/tmp}/launcher-window-scale-2.png"
 open_options $((x + 2 * 741)) $((y + 2 * 25))
-read -r ow oh < <(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --name '^Form1$' | head -1)" |
-  awk -F= '/^WIDTH=|^HEIGHT=/ {printf "%s ", $2} END {print ""}')
+read -r _ _ ow oh < <(place_of options size)
 [[ $ow == 440 && $oh == 600 ]] || fail "the scaled options are ${ow}x$oh"
 import -window root "${SCREENSHOT_DIR:-/tmp}/options-dialog-scale-2.png"
 xdotool key Escape
 options_closed "Escape at scale 2"
 # Enter plays once the run has shown "ИГРАТЬ": the chooser is twice as large too.
-wait_for 10 bash -c "xdotool key Return; sleep 0.5; xdotool search --onlyvisible --name '^Form2\$' >/dev/null" ||
-  fail "Enter did not play at scale 2"
-read -r cw ch < <(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --name '^Form2$' | head -1)" |
-  awk -F= '/^WIDTH=|^HEIGHT=/ {printf "%s ", $2} END {print ""}')
+play() { xdotool key Return; sleep 0.5; shown servers; }
+wait_for 10 play || fail "Enter did not play at scale 2"
+read -r _ _ cw ch < <(place_of servers size)
 [[ $cw == 440 && $ch == 600 ]] || fail "the scaled chooser is ${cw}x$ch"
 sleep 0.3
 import -window root "${SCREENSHOT_DIR:-/tmp}/client-chooser-scale-2.png"
 xdotool key Escape
-wait_for 10 bash -c "xdotool search --onlyvisible --name '^FormMain$' >/dev/null" ||
-  fail "Escape did not bring the scaled window back"
+wait_for 10 shown main || fail "Escape did not bring the scaled window back"
 sleep 0.3
+# The hundred reasons at scale 2, at their end.
+scaled_run_failed() { (($(grep -c 'итог: Обновление не удалось!' "$log") > failed_runs)); }
+wait_for 60 scaled_run_failed || fail "the scaled run did not fail"
+sleep 0.5
+xdotool mousemove $((x + 2 * 455)) $((y + 2 * 518)) click 1
+wait_for 10 shown reasons || fail "the scaled reasons did not open"
+read -r rx ry rw rh < <(place_of reasons size)
+[[ $rw == 920 && $rh == 600 ]] || fail "the scaled reasons are ${rw}x$rh"
+xdotool key End
+scaled_thumb_at_end() { [[ $(pixel $((rx + 2 * 433)) $((ry + 2 * 240))) == "$thumb" ]]; }
+wait_for 10 scaled_thumb_at_end || fail "the scaled thumb is not at the end"
+import -window root "${SCREENSHOT_DIR:-/tmp}/failure-reasons-end-scale-2.png"
+xdotool key Escape
+wait_for 10 hidden reasons || fail "Escape left the scaled reasons open"
+xdotool mousemove $((x + 2 * 630)) $((y + 2 * 25)) click 1
+wait_for 10 shown box || fail "no question at scale 2"
+sleep 0.3
+import -window root "${SCREENSHOT_DIR:-/tmp}/updater-question-scale-2.png"
+answer_box Escape
+wait_for 10 hidden box || fail "the scaled question stays"
 xdotool mousemove $((x + 2 * 778)) $((y + 2 * 25)) click 1
 wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "the scaled close cross did not end the program"
 

@@ -148,6 +148,9 @@ check() {
   pids+=($version_server)
   head -c 300000 /dev/urandom >"$work/client/system/l2.exe"
   echo "карта" >"$work/client/карта.dat"
+  # A file that comes at the player's pace (LimitRate below) while its progress is watched.
+  mkdir -p "$work/client/textures"
+  head -c 3000000 /dev/urandom >"$work/client/textures/big.pak"
   "$run" "$package/tolvane-publish.exe" build --client "$work/client" --out "$work/tree" --rev 3 \
     --critical 'system/*' >/dev/null
   "$run" "$package/tolvane-publish.exe" serve "$work/tree" >"$work/tree.log" 2>&1 &
@@ -163,6 +166,7 @@ check() {
     "$url" "$url" >"$work/game/_settings.ini"
   (cd "$work/game" && exec "$root/$run" tolvane-updater.exe) >"$work/updater.log" 2>&1 &
   pids+=($!)
+  check_progress_line
   for _ in $(seq 1 600); do grep -q 'AtRevision=3' "$work/game/_settings.ini" && break; sleep 0.1; done
   sleep 2  # the final status and the play button are drawn
   import -window root "$root/build/windows-check.png"
@@ -175,6 +179,35 @@ check() {
   check_second_instance
   check_self_replacement
 }
+# While the large file comes, the line under the gauges (the file of the queue's, its bytes, speed
+# and time left) is drawn and moves with the bytes, and the total bar grows by bytes.
+check_progress_line() {
+  local id x y line first
+  for _ in $(seq 1 300); do id=$(role_window main) && [[ -n $id ]] && break; sleep 0.1; done
+  [[ $(geometry_of "$id") =~ ^800x599\+([0-9]+)\+([0-9]+)$ ]] || fail "no main window: $(geometry_of "$id")"
+  x=${BASH_REMATCH[1]} y=${BASH_REMATCH[2]}
+  line="430x13+$((x + 128))+$((y + 553))"
+  for _ in $(seq 1 300); do
+    [[ $(pixel $((x + 131)) $((y + 548))) == "#8E4149" && $(pixel $((x + 547)) $((y + 548))) != "#8E4149" ]] &&
+      break
+    sleep 0.1
+  done
+  shot=build/windows-check-progress.png
+  import -window root "$root/$shot"
+  [[ $(pixel $((x + 131)) $((y + 548))) == "#8E4149" ]] || fail "the total bar did not show the file coming"
+  first=$(convert "$root/$shot" -crop "$line" -format '%#' info:)
+  awk -v ink="$(convert "$root/$shot" -crop "$line" -format '%[fx:maxima.r]' info:)" \
+    'BEGIN { exit !(ink > 0.4) }' || fail "no progress line under the gauges"
+  line_now() {
+    import -window root "$work/progress.png"
+    convert "$work/progress.png" -crop "$line" -format '%#' info:
+  }
+  for _ in $(seq 1 50); do [[ $(line_now) != "$first" ]] && break; sleep 0.1; done
+  [[ $(line_now) != "$first" ]] || fail "the progress line stood still while the file came"
+  echo "check: the progress line tells the file coming under wine; screenshot: $shot"
+  shot=build/windows-check.png
+}
+
 # A second launcher in the folder of the running one asks it to come forward and ends, opening no
 # window of its own.
 check_second_instance() {

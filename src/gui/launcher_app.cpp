@@ -6,6 +6,7 @@
 #include <wx/toplevel.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "gui/failure_dialog.h"
@@ -32,14 +33,16 @@ class LauncherApp : public wxApp {
     if (!instance_) {
       // The first launcher answers for the folder; a launcher too old to answer is left alone.
       platform::AskFirstInstanceToShow(name);
-      return false;
+      return EndAtOnce(0);
     }
     PrepareNewsEngine();
     // Windows belong to wx, which destroys them; hence the plain new.
     main_window_ = new MainWindow();
     if (!main_window_->StartedUp()) {
+      // It said why (no settings) or handed over to the updater's update.
+      const int code = main_window_->HandedOver() ? 0 : 1;
       main_window_->Destroy();
-      return false;
+      return EndAtOnce(code);
     }
     auto* options = new OptionsDialog(main_window_, main_window_->Settings());
     auto* chooser = new ServerChooser(main_window_, main_window_->Settings(),
@@ -55,6 +58,8 @@ class LauncherApp : public wxApp {
     return true;
   }
 
+  int OnRun() override { return end_code_ ? *end_code_ : wxApp::OnRun(); }
+
   // The name is given up before the windows' toolkit goes, so no request reaches it any more.
   int OnExit() override {
     instance_.reset();
@@ -62,6 +67,13 @@ class LauncherApp : public wxApp {
   }
 
  private:
+  // The program ends without its event loop, with `code` (wx would end one whose start failed
+  // with -1, as if it had crashed).
+  bool EndAtOnce(int code) {
+    end_code_ = code;
+    return true;
+  }
+
   // Another launcher of this folder was started: whatever of this one is shown comes forward, the
   // main window first and a dialog over it.
   void ShowWindows() {
@@ -74,6 +86,7 @@ class LauncherApp : public wxApp {
   }
 
   std::unique_ptr<platform::FirstInstance> instance_;
+  std::optional<int> end_code_;
   MainWindow* main_window_ = nullptr;
 };
 

@@ -223,6 +223,7 @@ void MainWindow::CheckUpdaterVersion() {
     return;
   }
   started_up_ = false;
+  handed_over_ = true;
 }
 
 void MainWindow::OnPaint(wxPaintEvent&) {

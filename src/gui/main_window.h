@@ -34,6 +34,8 @@ class MainWindow : public wxFrame {
 
   // False when start-up ended the program (no settings, or a newer updater was started).
   bool StartedUp() const { return started_up_; }
+  // Start-up handed over to the updater's update, which ends this launcher: no failure.
+  bool HandedOver() const { return handed_over_; }
 
   // Client-side handlers of the other windows.
   std::function<void()> ShowServerChooser;
@@ -95,6 +97,7 @@ class MainWindow : public wxFrame {
   bool news_requested_ = false;  // the news page was asked for
   wxTimer startup_timer_;
   bool started_up_ = true;
+  bool handed_over_ = false;
 };
 
 }  // namespace tolvane

@@ -208,6 +208,7 @@ first_windows=$(visible_windows "$launcher") all_windows=$(visible_windows)
 second=$!
 pids+=($second)
 wait_for 10 bash -c "! kill -0 $second 2>/dev/null" || fail "a second launcher of the folder did not end"
+wait "$second" || fail "a second launcher that handed over ended with status $?"
 [[ $(visible_windows "$launcher") == "$first_windows" && $(visible_windows) == "$all_windows" ]] ||
   fail "the second launcher changed the windows: $(visible_windows) shown, $all_windows before"
 first_on_top() { [[ $(topmost_of "$launcher" "$other") == "$window" ]]; }
@@ -352,6 +353,9 @@ pids+=($launcher)
 wait_for 10 shown box || fail "no message box"
 answer_box
 wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "the launcher did not end after the message"
+status=0
+wait "$launcher" || status=$?
+[[ $status == 1 ]] || fail "a launcher without settings ended with status $status"
 role_window main any >/dev/null && fail "a main window appeared without settings"
 # Picking the first server starts its client in its own folder and ends the launcher; while the
 # client is not there, the player is told which file is missing and the launcher stays.

@@ -74,8 +74,11 @@ void DrawGauge(wxDC& dc, const wxRect& box, int percent, const wxColour& fill) {
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.SetBrush(*wxBLACK_BRUSH);
   dc.DrawRectangle(box);
+  // GDI+ draws a rectangle of no width as a line of one pixel.
+  const int filled = box.width * percent / 100;
+  if (filled <= 0) return;
   dc.SetBrush(wxBrush(fill));
-  dc.DrawRectangle(box.x, box.y, box.width * percent / 100, box.height);
+  dc.DrawRectangle(box.x, box.y, filled, box.height);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <wx/graphics.h>
 #include <wx/region.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "gui/window_units.h"
@@ -130,9 +131,11 @@ wxBitmap DrawDialogSkin(const wxString& heading, const wxSize& size, double scal
 void ApplySkinRegion(wxTopLevelWindow& window, const wxBitmap& skin) {
   // The shape is in the window's pixels: one per unit where the toolkit scales the window.
   const wxSize size = ToPixels(window, skin.GetDIPSize());
-  const wxImage image = skin.ConvertToImage().Scale(size.x, size.y, wxIMAGE_QUALITY_NEAREST);
+  const wxImage image = skin.ConvertToImage();
+  const int block = std::max(1, image.GetWidth() / std::max(1, size.x));
   wxRegion region;
-  for (const PixelRun& run : KeptRuns(image.GetData(), image.GetWidth(), image.GetHeight())) {
+  for (const PixelRun& run :
+       KeptRuns(image.GetData(), image.GetWidth(), image.GetHeight(), block)) {
     region.Union(run.x, run.y, run.width, 1);
   }
   window.SetShape(region);

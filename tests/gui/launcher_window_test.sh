@@ -181,7 +181,7 @@ line_moved() {
   [[ $(convert "$work/progress-2.png" -crop "$progress_line" -format '%#' info:) != "$first" ]]
 }
 wait_for 10 line_moved || fail "the progress line stood still while the file came"
-cp "$work/progress-1.png" "${SCREENSHOT_DIR:-/tmp}/launcher-progress.png"
+mkdir -p "${SCREENSHOT_DIR:-/tmp}" && cp "$work/progress-1.png" "${SCREENSHOT_DIR:-/tmp}/launcher-progress.png"
 
 wait_for 40 grep -q 'AtRevision=3' "$work/game/_settings.ini" || fail "the update run did not finish"
 cmp -s "$work/game/system/l2.exe" "$work/client/system/l2.exe" || fail "l2.exe not installed"

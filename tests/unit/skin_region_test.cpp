@@ -44,5 +44,18 @@ TEST(SkinRegion, ASkinWithoutTheCornerColourElsewhereKeepsAllButTheCorner) {
   EXPECT_TRUE(KeptRuns(rgb.data(), 0, 0).empty());
 }
 
+// A window the toolkit scales takes its shape in units: a unit of a skin drawn at twice the
+// resolution is kept only when all four of its pixels are, so no cut-out colour shows at the edge.
+TEST(SkinRegion, AScaledSkinKeepsTheUnitsWhosePixelsAreAllKept) {
+  const auto rgb = Skin({
+      "..######",
+      ".#######",
+      "########",
+      "####o#..",
+  });
+  const std::vector<PixelRun> expected = {{0, 1, 3}, {1, 0, 3}};
+  EXPECT_EQ(KeptRuns(rgb.data(), 8, 4, 2), expected);
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -2,15 +2,23 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
 #include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bzip2/bzip2_stream.h"
@@ -19,6 +27,7 @@
 #include "platform/http.h"
 #include "publish/serve/serve.h"
 #include "publish/signing/signing.h"
+#include "publish/tree/client_files.h"
 #include "publish/tree/publisher.h"
 #include "run/run_downloads.h"
 #include "support/bzip2_data.h"
@@ -131,6 +140,326 @@ TEST_F(Publisher, ARepublishCompressesOnlyWhatChanged) {
   EXPECT_EQ(manifest.ReadValue("settings", "Rev"), "13");
   EXPECT_EQ(CheckSection(manifest, "files_critical"), std::vector<std::string>{"system/l2.exe"});
   EXPECT_EQ(CheckSection(manifest, "files_normal").size(), 2u);
+}
+
+// Every file and link below `folder` with its bytes (a link with its target), so that a refused
+// build can be seen to have written nothing.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  if (!fs::exists(folder)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().lexically_relative(folder).string();
+    if (entry.is_symlink()) {
+      files[name] = "-> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      files[name] = std::string(std::istreambuf_iterator<char>(in), {});
+    } else {
+      files[name] = "folder";
+    }
+  }
+  return files;
+}
+
+// A file is taken for unchanged unread only when its whole stamp is as the last build found it; a
+// change that keeps the size and the modification time, as tar x, rsync -t and cp -p leave one,
+// changes the change time or makes the file another one, and is published.
+TEST_F(Publisher, AChangeThatKeepsTheSizeAndTheTimeIsPublished) {
+  // Files the test has just written are read by every build until their stamps have settled:
+  // the wait ages them, so that the builds below trust what they may.
+  std::this_thread::sleep_for(publish::kStampSettles + std::chrono::milliseconds(200));
+  BuildTree(options_);
+  const auto trusted = BuildTree(options_);
+  EXPECT_EQ(trusted.compared, 0u);
+  EXPECT_EQ(trusted.compressed, 0u);
+
+  const auto in_place = [](const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  };
+  const auto renamed_over = [](const fs::path& file, const std::string& bytes) {
+    const fs::path copy = fs::path(file) += ".copy";
+    std::ofstream(copy, std::ios::binary) << bytes;
+    fs::rename(copy, file);
+  };
+  struct Case {
+    std::string what;
+    std::string name;
+    std::function<void(const fs::path&, const std::string&)> write;
+    bool same_bytes;
+  };
+  const Case cases[] = {
+      {"rewritten in place, its time set back (tar x)", "Сохранения/файл.dat", in_place, false},
+      {"a copy renamed over it, its time kept (cp -p, rsync -t)", "system/l2.exe", renamed_over,
+       false},
+      {"the same bytes written again", "system/data/big.dat", in_place, true},
+  };
+  unsigned seed = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = Path("client/" + c.name);
+    const auto time = fs::last_write_time(file);
+    const std::string bytes =
+        c.same_bytes ? files_.at(c.name) : testing::MixedBytes(files_.at(c.name).size(), ++seed);
+    c.write(file, bytes);
+    fs::last_write_time(file, time);
+    files_[c.name] = bytes;
+    ++options_.revision;
+    const auto report = BuildTree(options_);
+    EXPECT_EQ(report.compressed, c.same_bytes ? 0u : 1u);
+    ManifestReader manifest = Manifest();
+    EXPECT_EQ(CheckSection(manifest, "files_critical").size(), 1u);
+    EXPECT_EQ(CheckSection(manifest, "files_normal").size(), 3u);
+  }
+  options_.checksum = true;
+  const auto checked = BuildTree(options_);
+  EXPECT_EQ(checked.compared, files_.size());
+  EXPECT_EQ(checked.compressed, 0u);
+}
+
+// The memory of a publisher of before the stamps holds sizes and times alone: the first build
+// after it reads every file of the same size, and keeps the .bz2 of each that is unchanged.
+TEST_F(Publisher, AnEarlierPublishersMemoryKeepsTheBz2OfWhatIsUnchanged) {
+  BuildTree(options_);
+  std::istringstream stamped(ReadFile("tree/.tolvane-publish.state"));
+  std::string earlier;
+  std::string served;
+  std::string digest;
+  std::uint64_t original = 0;
+  std::uint64_t compressed = 0;
+  std::getline(stamped, served);  // the first line, which says the stamps are there
+  while (std::getline(stamped, served, '\t') && stamped >> digest >> original >> compressed) {
+    stamped.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    // its size, modification time, digest, and the sizes of the file and of its .bz2
+    earlier += served + "\t" + std::to_string(original) + " 1 " + digest + " " +
+               std::to_string(original) + " " + std::to_string(compressed) + "\n";
+  }
+  ASSERT_EQ(std::count(earlier.begin(), earlier.end(), '\n'), 5) << earlier;
+  WriteFile("tree/.tolvane-publish.state", earlier);
+  files_["system/l2.exe"] = std::string(files_["system/l2.exe"].size(), 'x');
+  WriteFile("client/system/l2.exe", files_["system/l2.exe"]);
+  ++options_.revision;
+  const auto report = BuildTree(options_);
+  EXPECT_EQ(report.compared, files_.size());
+  EXPECT_EQ(report.compressed, 1u);
+  ManifestReader manifest = Manifest();
+  EXPECT_EQ(CheckSection(manifest, "files_critical"), std::vector<std::string>{"system/l2.exe"});
+  EXPECT_EQ(CheckSection(manifest, "files_normal").size(), 3u);
+}
+
+// Whatever the operator gets wrong of a build is refused, each fault named, before the build
+// writes anything: the tree goes on serving what it served.
+TEST_F(Publisher, ATreeThatWouldFailPlayersIsRefusedWithEveryFaultAndNothingWritten) {
+  BuildTree(options_);
+  struct Case {
+    std::string what;
+    std::function<void(PublishOptions&)> mistake;
+    std::vector<std::string> links;  // name, target: made in the client folder
+    std::vector<std::string> files;  // made in the client folder
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"an address that is none",
+       [](PublishOptions& o) { o.hosts.emplace_back("999.1.1.1", "game.example"); },
+       {},
+       {},
+       "--host 999.1.1.1=game.example: 999.1.1.1 is not an IPv4 or IPv6 address"},
+      {"localhost sent elsewhere, and a name that is none",
+       [](PublishOptions& o) {
+         o.hosts.emplace_back("10.0.0.1", "localhost");
+         o.hosts.emplace_back("10.0.0.1", "game example");
+       },
+       {},
+       {},
+       "--host 10.0.0.1=localhost: localhost is the player's own computer, which may be mapped "
+       "only to a loopback address (127.0.0.0/8, ::1)\n--host 10.0.0.1=game example: \"game "
+       "example\" is not a host name (letters, digits, hyphens, dots between labels)"},
+      {"two addresses for one name",
+       [](PublishOptions& o) { o.hosts.emplace_back("10.0.0.2", "LOGIN.example"); },
+       {},
+       {},
+       "--host 10.0.0.2=LOGIN.example: LOGIN.example is mapped to 127.0.0.1 already; a name has "
+       "one address"},
+      {"the tree inside the client folder",
+       [this](PublishOptions& o) { o.out = Path("client/tree"); },
+       {},
+       {},
+       "--out " + Path("client/tree").string() + " lies inside the client folder " +
+           Path("client").string() +
+           ": the tree would be published as a part of the client (--out must be outside it)"},
+      {"a revision below the tree's",
+       [](PublishOptions& o) { o.revision = 11; },
+       {},
+       {},
+       "--rev 11 is below the tree's revision 12: launchers that trust a key refuse it, the "
+       "others check no normal file until a revision above 12 (leave out --rev to publish 13)"},
+      {"the tree's revision with a normal file added",
+       [](PublishOptions&) {},
+       {},
+       {"new.dat"},
+       "--rev 12 is the tree's revision, but files outside the critical patterns changed "
+       "(new.dat): players check those only when the revision moves (leave out --rev to publish "
+       "13)"},
+      {"every refused name, a link by its own",
+       [](PublishOptions& o) { o.revision = 13; },
+       {"system/passwd", "../../../../../../etc/passwd", "folder", "system", "gone.dat",
+        "nothing-there"},
+       {"bad|name.dat", "sub/c:d.dat"},
+       "bad|name.dat: \"|\" in the name\nfolder: a link to system, which is no file (links to "
+       "folders are not followed)\ngone.dat: a link to nothing-there, which is not there\n"
+       "sub/c:d.dat: \":\" in the name\nsystem/passwd: a link to ../../../../../../etc/passwd, "
+       "outside the client folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (std::size_t i = 0; i + 1 < c.links.size(); i += 2) {
+      fs::create_symlink(c.links[i + 1], Path("client/" + c.links[i]));
+    }
+    for (const std::string& name : c.files) WriteFile("client/" + name, "x");
+    const auto tree = Snapshot(Path("tree"));
+    const auto client = Snapshot(Path("client"));
+    PublishOptions options = options_;
+    c.mistake(options);
+    try {
+      BuildTree(options);
+      ADD_FAILURE() << "published";
+    } catch (const publish::PublishError& error) {
+      EXPECT_EQ(error.what(), c.refusal);
+    }
+    EXPECT_EQ(Snapshot(Path("tree")), tree);
+    EXPECT_EQ(Snapshot(Path("client")), client);
+    for (std::size_t i = 0; i < c.links.size(); i += 2) fs::remove(Path("client/" + c.links[i]));
+    for (const std::string& name : c.files) fs::remove(Path("client/" + name));
+  }
+}
+
+// The revision moves on by itself; the tree's own again is taken for what players check on every
+// start (the critical files), and said to be that.
+TEST_F(Publisher, TheRevisionIsTheNextUnlessGivenAndTheSameOneOnlyForCriticalFiles) {
+  options_.revision = 0;
+  EXPECT_EQ(BuildTree(options_).revision, 1);
+  const auto next = BuildTree(options_);
+  EXPECT_EQ(next.revision, 2);
+  EXPECT_FALSE(next.same_revision);
+
+  options_.revision = 2;
+  files_["system/l2.exe"] = "a fixed client";
+  WriteFile("client/system/l2.exe", files_["system/l2.exe"]);
+  const auto again = BuildTree(options_);
+  EXPECT_EQ(again.revision, 2);
+  EXPECT_TRUE(again.same_revision);
+  EXPECT_EQ(again.compressed, 1u);
+  ManifestReader manifest = Manifest();
+  EXPECT_EQ(manifest.ReadValue("settings", "Rev"), "2");
+  EXPECT_EQ(CheckSection(manifest, "files_critical"), std::vector<std::string>{"system/l2.exe"});
+}
+
+// What a build publishes but the operator should hear of: a critical pattern that matches
+// nothing, and a signed tree built again without its key, whose old signature would fail every
+// player who trusts a key.
+TEST_F(Publisher, APatternThatMatchesNothingAndARemovedSignatureAreSaid) {
+  options_.critical.push_back("nomatch/*.exe");
+  EXPECT_EQ(BuildTree(options_).warnings,
+            std::vector<std::string>{"--critical 'nomatch/*.exe' matches no file of the client"});
+  options_.critical.pop_back();
+
+  const publish::KeyFiles keys = publish::GenerateKeyPair("");
+  WriteFile("key.sec", keys.secret_key);
+  options_.signing_key = publish::LoadSecretKey(Path("key.sec"), [] { return std::string(); });
+  ++options_.revision;
+  EXPECT_TRUE(BuildTree(options_).warnings.empty());
+  ASSERT_TRUE(fs::exists(Path("tree/files.lst.bz2.minisig")));
+  options_.signing_key.reset();
+  ++options_.revision;
+  EXPECT_EQ(BuildTree(options_).warnings,
+            std::vector<std::string>{
+                "files.lst.bz2.minisig removed: this build is not signed (--sign signs it), and "
+                "launchers that trust a key refuse the tree until a signed build"});
+  EXPECT_FALSE(fs::exists(Path("tree/files.lst.bz2.minisig")));
+  EXPECT_EQ(Manifest().ReadValue("settings", "Rev"), "14");
+}
+
+// The publisher as an operator runs it, `input` on its standard input: its exit status, and what
+// it wrote on standard error in `said`.
+int RunPublisher(const std::vector<std::string>& args, const std::string& input,
+                 const fs::path& folder, std::string& said) {
+  std::ofstream(folder / "input", std::ios::binary) << input;
+  std::string command = TOLVANE_PUBLISH_PATH;
+  for (const std::string& arg : args) command += " '" + ReplaceAll(arg, "'", "'\\''") + "'";
+  command +=
+      " <'" + (folder / "input").string() + "' >/dev/null 2>'" + (folder / "said").string() + "'";
+  const int status = std::system(command.c_str());
+  std::ifstream in(folder / "said", std::ios::binary);
+  said.assign(std::istreambuf_iterator<char>(in), {});
+  fs::remove(folder / "input");
+  fs::remove(folder / "said");
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A command line it cannot read exits 2; a tree or a key it refuses, 1; each says what it was
+// and leaves what was there as it was.
+TEST_F(Publisher, TheCommandLineNamesEachMistakeWithItsExitStatusAndWritesNothing) {
+  BuildTree(options_);
+  fs::create_directory(Path("work"));
+  const std::string client = Path("client").string();
+  const std::string tree = Path("tree").string();
+  const std::vector<std::string> build = {"build", "--client", client, "--out", tree};
+  const auto with = [&build](std::vector<std::string> more) {
+    more.insert(more.begin(), build.begin(), build.end());
+    return more;
+  };
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string said;
+  };
+  const Case cases[] = {
+      {with({"--rev", "-1"}), "", 2,
+       "tolvane-publish: --rev: '-1' is not a revision (a whole number from 1)\n"},
+      {with({"--rev", "0"}), "", 2,
+       "tolvane-publish: --rev: '0' is not a revision (a whole number from 1)\n"},
+      {with({"--rev", "11"}), "", 1,
+       "tolvane-publish: --rev 11 is below the tree's revision 12: launchers that trust a key "
+       "refuse it, the others check no normal file until a revision above 12 (leave out --rev "
+       "to publish 13)\n"},
+      {with({"--host", "999.1.1.1=login.example", "--host", "10.0.0.1=localhost"}), "", 1,
+       "tolvane-publish: --host 999.1.1.1=login.example: 999.1.1.1 is not an IPv4 or IPv6 "
+       "address\ntolvane-publish: --host 10.0.0.1=localhost: localhost is the player's own "
+       "computer, which may be mapped only to a loopback address (127.0.0.0/8, ::1)\n"},
+      {{"keygen", "--public", Path("work/key.pub").string(), "--secret",
+        Path("work/key.sec").string()},
+       "a password\nanother\n",
+       1,
+       "tolvane-publish: the two passwords differ; no key was written\n"},
+  };
+  const auto before = Snapshot(Root());
+  for (const Case& c : cases) {
+    std::string said;
+    EXPECT_EQ(RunPublisher(c.args, c.input, Path("work"), said), c.status) << c.said;
+    EXPECT_EQ(said, c.said);
+    EXPECT_EQ(Snapshot(Root()), before) << c.said;
+  }
+}
+
+// The secret key is its owner's alone whatever the umask, as minisign writes it, and it opens
+// with the password typed twice.
+TEST_F(Publisher, KeygenWritesTheSecretKeyForItsOwnerAlone) {
+  const std::string secret = Path("key.sec").string();
+  const mode_t umask = ::umask(0);
+  std::string said;
+  const int status =
+      RunPublisher({"keygen", "--public", Path("key.pub").string(), "--secret", secret},
+                   "correct horse\ncorrect horse\n", Path(""), said);
+  ::umask(umask);
+  ASSERT_EQ(status, 0) << said;
+  EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  const auto key = publish::LoadSecretKey(secret, [] { return "correct horse"; });
+  const auto pub = minisign::ParsePublicKey(ReadFile("key.pub"));
+  ASSERT_TRUE(pub);
+  const auto signature = minisign::ParseSignature(minisign::SignMessage(key, "bytes", "rev:1"));
+  ASSERT_TRUE(signature);
+  EXPECT_EQ(minisign::Verify(*signature, {*pub}, "bytes"), minisign::Verdict::kValid);
 }
 
 TEST_F(Publisher, RefusesFilesTheLauncherCouldNotUseAndNamesThem) {

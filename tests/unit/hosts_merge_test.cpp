@@ -145,5 +145,40 @@ TEST(MergeHostsEntries, ABadEntryChangesNothingAndSaysWhichOneItWas) {
   }
 }
 
+// The publisher checks the entries it publishes by the same rules for every player's machine: it
+// cannot know the machine's own name there, and its own is only one player's.
+TEST(HostMappingFault, NamesEachFaultAndTakesTheMachinesOwnNameOnlyWhereItIsApplied) {
+  const std::string own = platform::MachineName().value_or("");
+  struct Case {
+    std::string address;
+    std::string host;
+    std::optional<HostsEntryFault> here;        // OwnNames::kThisMachine
+    std::optional<HostsEntryFault> everywhere;  // OwnNames::kEveryMachine
+  };
+  std::vector<Case> cases = {
+      {"10.0.0.1", "login.example", std::nullopt, std::nullopt},
+      {"", "login.example", HostsEntryFault::kNotAddressAndName,
+       HostsEntryFault::kNotAddressAndName},
+      {"10.0.0.1", "", HostsEntryFault::kNotAddressAndName, HostsEntryFault::kNotAddressAndName},
+      {"999.1.1.1", "login.example", HostsEntryFault::kNotAnIpAddress,
+       HostsEntryFault::kNotAnIpAddress},
+      {"10.0.0.1", "log in", HostsEntryFault::kBadServerName, HostsEntryFault::kBadServerName},
+      {"10.0.0.1", "LOCALHOST", HostsEntryFault::kNamesThisMachine,
+       HostsEntryFault::kNamesThisMachine},
+      {"10.0.0.1", "game.localhost", HostsEntryFault::kNamesThisMachine,
+       HostsEntryFault::kNamesThisMachine},
+      {"127.0.0.2", "localhost", std::nullopt, std::nullopt},
+  };
+  if (!own.empty() && !IsLocalHostName(own)) {
+    cases.push_back({"10.0.0.1", own, HostsEntryFault::kNamesThisMachine, std::nullopt});
+  }
+  for (const Case& c : cases) {
+    EXPECT_EQ(HostMappingFault(c.address, c.host, OwnNames::kThisMachine), c.here)
+        << c.address << "=" << c.host;
+    EXPECT_EQ(HostMappingFault(c.address, c.host, OwnNames::kEveryMachine), c.everywhere)
+        << c.address << "=" << c.host;
+  }
+}
+
 }  // namespace
 }  // namespace tolvane

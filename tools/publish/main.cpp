@@ -9,10 +9,12 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/file_handle.h"
 #include "platform/path.h"
 #include "platform/terminal.h"
 #include "publish/serve/serve.h"
@@ -28,18 +30,22 @@ using tolvane::publish::PublishOptions;
 constexpr const char* kHelp = R"(tolvane-publish: publishes a game client for the Tolvane launcher
 
 Usage:
-  tolvane-publish build --client DIR --out DIR --rev N [options]
+  tolvane-publish build --client DIR --out DIR [--rev N] [options]
   tolvane-publish keygen --public FILE --secret FILE [--password-file FILE | --no-password]
   tolvane-publish serve DIR [--port N]
 
 build: writes DIR/files.lst.bz2 and a .bz2 of every file of the client folder. A second build
-into the same folder compresses only the files that changed since the first. Files of 1 MiB or
-more are also cut into chunks under DIR/chunks/ (packs, an index per file and the revision's
-list), so that players fetch only the changed parts of them. The manifest is written last, so a
-server that serves the folder never serves a half-made tree.
+into the same folder compresses only the files whose content changed since the first. Files of
+1 MiB or more are also cut into chunks under DIR/chunks/ (packs, an index per file and the
+revision's list), so that players fetch only the changed parts of them. The manifest is written
+last, so a server that serves the folder never serves a half-made tree. A tree that players
+could not use is refused with every fault named, and nothing is written.
   --client DIR         the game client folder to publish
   --out DIR            the published tree (outside the client folder)
-  --rev N              the revision of this publication; raise it when files_normal changes
+  --rev N              the revision of this publication (default: the one after the tree's);
+                       never below the tree's, and the tree's own again only when no file
+                       outside the critical patterns changed (players check those only when the
+                       revision moves)
   --critical PATTERN   files checked on every start of the launcher (files_critical); the
                        others are checked when the revision changes. Paths use "/"; "*" and
                        "?" stay in one folder, "**" crosses folders. May be repeated.
@@ -47,11 +53,14 @@ server that serves the folder never serves a half-made tree.
   --host ADDRESS=NAME  a hosts-file entry the launcher adds on the players' machines;
                        may be repeated (ModHosts is 1 when there is any)
   --threads N          compression threads (default: one per core)
+  --checksum           reads every file to see whether it changed; otherwise a file whose size,
+                       times and identity are as the last build found them is not read
   --keep-revisions K   the chunk lists of the K newest revisions stay (default 10, this one
                        included); indexes and packs that only older ones need are removed
   --sign SECRET_KEY    signs the manifest and the revision's chunk list with this minisign
                        secret key (from `keygen` or `minisign -G`): files.lst.bz2.minisig and
-                       chunks/N.lst.minisig are written before the files they sign
+                       chunks/N.lst.minisig are written before the files they sign; a build
+                       without it removes the signature of an earlier one, and says so
   --expires DAYS       the signed manifest counts as stale this many days after the build
   --channel NAME       the deployment (live, staging...) the signature names (default: live):
                        a launcher uses only manifests of its own channel, live unless it was
@@ -60,8 +69,9 @@ server that serves the folder never serves a half-made tree.
                        the terminal, or read from standard input
 
 keygen: writes a minisign key pair: the public key (its second line is what the launcher is
-built with, TOLVANE_UPDATER_PUBLIC_KEY) and the secret key, encrypted with a password as minisign
-does it. Keep the secret key off the web server.
+built with, TOLVANE_UPDATER_PUBLIC_KEY) and the secret key, readable by its owner alone and
+encrypted with a password as minisign does it; the password is asked for twice (two lines on
+standard input when it is no terminal). Keep the secret key off the web server.
 
 serve: serves a published tree on 127.0.0.1 for local trials until interrupted. In production,
 serve the tree with any static web server or CDN (for example nginx with its root at the
@@ -69,9 +79,18 @@ folder); the launcher needs nothing else from the server.
   --port N             the port (default: a free one, printed at start)
 )";
 
-int Fail(const std::string& message) {
+// A command line that cannot be read.
+int Usage(const std::string& message) {
   std::cerr << "tolvane-publish: " << message << "\n";
   return 2;
+}
+
+// What the program refused or could not do; a message of several lines names a fault a line.
+int Failure(const std::string& message) {
+  std::istringstream lines(message);
+  for (std::string line; std::getline(lines, line);)
+    std::cerr << "tolvane-publish: " << line << "\n";
+  return 1;
 }
 
 // Progress is drawn only on a terminal; asked once.
@@ -130,14 +149,47 @@ std::string Password(const std::string& password_file) {
   return line;
 }
 
+// A new key's password: from a file, else typed twice, so that a slip of the hand does not lock
+// the key for good.
+std::string NewPassword(const std::string& password_file) {
+  if (!password_file.empty()) return Password(password_file);
+  const std::string password = tolvane::platform::ReadHiddenLine("Password: ");
+  if (tolvane::platform::ReadHiddenLine("Password (again): ") != password) {
+    throw tolvane::publish::PublishError("the two passwords differ; no key was written");
+  }
+  return password;
+}
+
+void PrintReport(const tolvane::publish::PublishReport& report) {
+  if (report.same_revision) {
+    std::printf(
+        "revision %d again: its normal files are as the tree had them, so players take only "
+        "the critical files, the launcher and the hosts anew\n",
+        report.revision);
+  }
+  const std::string compared =
+      report.compared ? "; " + std::to_string(report.compared) + " read to compare" : "";
+  std::printf(
+      "published revision %d: %zu files (%zu compressed, %zu unchanged%s), %.1f MB -> %.1f MB\n",
+      report.revision, report.files, report.compressed, report.reused, compared.c_str(),
+      report.original_bytes / 1e6, report.published_bytes / 1e6);
+  PrintDelta(report.delta);
+  for (const std::string& warning : report.warnings) {
+    std::fprintf(stderr, "tolvane-publish: warning: %s\n", warning.c_str());
+  }
+}
+
 int Build(const std::vector<std::string>& args) {
   PublishOptions options;
-  bool have_rev = false;
   std::string secret_key;
   std::string password_file;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& flag = args[i];
-    if (i + 1 >= args.size()) return Fail("missing value after " + flag);
+    if (flag == "--checksum") {
+      options.checksum = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) return Usage("missing value after " + flag);
     const std::string& value = args[++i];
     if (flag == "--client") {
       options.client = tolvane::platform::FromPlatformName(value);
@@ -145,16 +197,17 @@ int Build(const std::vector<std::string>& args) {
       options.out = tolvane::platform::FromPlatformName(value);
     } else if (flag == "--rev") {
       const auto revision = tolvane::ParseInteger(value);
-      if (!revision) return Fail("--rev: '" + value + "' is not a 32-bit integer");
+      if (!revision || *revision < 1) {
+        return Usage("--rev: '" + value + "' is not a revision (a whole number from 1)");
+      }
       options.revision = *revision;
-      have_rev = true;
     } else if (flag == "--critical") {
       options.critical.push_back(value);
     } else if (flag == "--self") {
       options.self = value;
     } else if (flag == "--host") {
       const std::size_t equals = value.find('=');
-      if (equals == std::string::npos) return Fail("--host wants ADDRESS=NAME, not " + value);
+      if (equals == std::string::npos) return Usage("--host wants ADDRESS=NAME, not " + value);
       options.hosts.emplace_back(value.substr(0, equals), value.substr(equals + 1));
     } else if (flag == "--sign") {
       secret_key = value;
@@ -162,30 +215,30 @@ int Build(const std::vector<std::string>& args) {
       password_file = value;
     } else if (flag == "--expires") {
       const auto days = tolvane::ParseInteger(value);
-      if (!days || *days <= 0) return Fail("--expires: '" + value + "' is not a number of days");
+      if (!days || *days <= 0) return Usage("--expires: '" + value + "' is not a number of days");
       options.expires_after_days = *days;
     } else if (flag == "--channel") {
       if (!tolvane::minisign::IsChannelName(value)) {
-        return Fail("--channel: 1 to 64 letters, digits, '.', '_' or '-', not " + value);
+        return Usage("--channel: 1 to 64 letters, digits, '.', '_' or '-', not " + value);
       }
       options.channel = value;
     } else if (flag == "--keep-revisions") {
       const auto keep = tolvane::ParseInteger(value);
-      if (!keep || *keep < 1) return Fail("--keep-revisions: '" + value + "' is not 1 or more");
+      if (!keep || *keep < 1) return Usage("--keep-revisions: '" + value + "' is not 1 or more");
       options.keep_revisions = static_cast<std::size_t>(*keep);
     } else if (flag == "--threads") {
       const auto threads = tolvane::ParseInteger(value);
-      if (!threads) return Fail("--threads: '" + value + "' is not a number of threads");
+      if (!threads) return Usage("--threads: '" + value + "' is not a number of threads");
       options.threads = static_cast<unsigned>(std::max(0, *threads));
     } else {
-      return Fail("unknown option " + flag + " (see --help)");
+      return Usage("unknown option " + flag + " (see --help)");
     }
   }
-  if (options.client.empty() || options.out.empty() || !have_rev) {
-    return Fail("build needs --client, --out and --rev (see --help)");
+  if (options.client.empty() || options.out.empty()) {
+    return Usage("build needs --client and --out (see --help)");
   }
-  if (options.expires_after_days > 0 && secret_key.empty()) return Fail("--expires needs --sign");
-  if (!options.channel.empty() && secret_key.empty()) return Fail("--channel needs --sign");
+  if (options.expires_after_days > 0 && secret_key.empty()) return Usage("--expires needs --sign");
+  if (!options.channel.empty() && secret_key.empty()) return Usage("--channel needs --sign");
   try {
     if (!secret_key.empty()) {
       options.signing_key =
@@ -194,11 +247,7 @@ int Build(const std::vector<std::string>& args) {
     }
     const auto report = tolvane::publish::BuildTree(options, ShowProgress);
     if (ProgressShown()) std::fputc('\n', stderr);
-    std::printf(
-        "published revision %d: %zu files (%zu compressed, %zu unchanged), %.1f MB -> %.1f MB\n",
-        options.revision, report.files, report.compressed, report.reused,
-        report.original_bytes / 1e6, report.published_bytes / 1e6);
-    PrintDelta(report.delta);
+    PrintReport(report);
     if (options.signing_key) {
       std::printf("signed for the channel %s\n",
                   std::string(tolvane::minisign::FollowedChannel(options.channel)).c_str());
@@ -206,18 +255,22 @@ int Build(const std::vector<std::string>& args) {
     return 0;
   } catch (const std::exception& error) {
     if (ProgressShown()) std::fputc('\n', stderr);
-    return Fail(error.what());
+    return Failure(error.what());
   }
 }
 
-// The secret key file is made readable by its owner alone before anything secret is in it.
+// The secret key file is made readable by its owner alone, whatever the umask, before anything
+// secret is in it, and then written in place: a file made anew would take the umask's permissions
+// again. Windows gives a new file the rights of its folder, which is what it has for this.
 bool WriteSecretFile(const std::string& path, const std::string& text) {
   std::error_code error;
   if (!tolvane::WriteWholeFile(path, "")) return false;
   std::filesystem::permissions(
       tolvane::platform::FromPlatformName(path),
       std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
-  return !error && tolvane::WriteWholeFile(path, text);
+  tolvane::platform::FileHandle file;
+  return !error && file.Open(path, tolvane::platform::FileHandle::Access::kContinue) == 0 &&
+         file.Write(text.data(), text.size()) == static_cast<std::int64_t>(text.size());
 }
 
 int KeyGen(const std::vector<std::string>& args) {
@@ -230,7 +283,7 @@ int KeyGen(const std::vector<std::string>& args) {
       no_password = true;
       continue;
     }
-    if (i + 1 >= args.size()) return Fail("missing value after " + args[i]);
+    if (i + 1 >= args.size()) return Usage("missing value after " + args[i]);
     const std::string& value = args[++i];
     if (args[i - 1] == "--public") {
       public_file = value;
@@ -239,47 +292,47 @@ int KeyGen(const std::vector<std::string>& args) {
     } else if (args[i - 1] == "--password-file") {
       password_file = value;
     } else {
-      return Fail("unknown option " + args[i - 1] + " (see --help)");
+      return Usage("unknown option " + args[i - 1] + " (see --help)");
     }
   }
   if (public_file.empty() || secret_file.empty()) {
-    return Fail("keygen needs --public and --secret (see --help)");
+    return Usage("keygen needs --public and --secret (see --help)");
   }
   for (const std::string& file : {public_file, secret_file}) {
     if (std::filesystem::exists(tolvane::platform::FromPlatformName(file))) {
-      return Fail(file + " exists; a key is never overwritten");
+      return Failure(file + " exists; a key is never overwritten");
     }
   }
   try {
-    const std::string password = no_password ? std::string() : Password(password_file);
-    if (!no_password && password.empty()) return Fail("an empty password; use --no-password");
+    const std::string password = no_password ? std::string() : NewPassword(password_file);
+    if (!no_password && password.empty()) return Failure("an empty password; use --no-password");
     const auto keys = tolvane::publish::GenerateKeyPair(password);
     if (!WriteSecretFile(secret_file, keys.secret_key) ||
         !tolvane::WriteWholeFile(public_file, keys.public_key)) {
-      return Fail("cannot write the key files");
+      return Failure("cannot write the key files");
     }
     std::printf("public key (TOLVANE_UPDATER_PUBLIC_KEY): %s",
                 keys.public_key.substr(keys.public_key.find('\n') + 1).c_str());
     return 0;
   } catch (const std::exception& error) {
-    return Fail(error.what());
+    return Failure(error.what());
   }
 }
 
 std::atomic<bool> interrupted{false};
 
 int Serve(const std::vector<std::string>& args) {
-  if (args.empty()) return Fail("serve needs the tree's folder (see --help)");
+  if (args.empty()) return Usage("serve needs the tree's folder (see --help)");
   int port = 0;
   if (args.size() != 1 && (args.size() != 3 || args[1] != "--port")) {
-    return Fail(args.size() == 2 && args[1] == "--port"
-                    ? "--port needs a value"
-                    : "serve takes the tree's folder and --port N");
+    return Usage(args.size() == 2 && args[1] == "--port"
+                     ? "--port needs a value"
+                     : "serve takes the tree's folder and --port N");
   }
   if (args.size() == 3) {
     const auto number = tolvane::ParseInteger(args[2]);
     if (!number || *number < 0 || *number > 65535) {
-      return Fail("--port: '" + args[2] + "' is not a port number");
+      return Usage("--port: '" + args[2] + "' is not a port number");
     }
     port = *number;
   }
@@ -293,7 +346,7 @@ int Serve(const std::vector<std::string>& args) {
     while (!interrupted) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return 0;
   } catch (const std::exception& error) {
-    return Fail(error.what());
+    return Failure(error.what());
   }
 }
 

@@ -31,13 +31,6 @@ std::vector<std::string> TrimmedLines(std::string_view text) {
   return lines;
 }
 
-// Host names are the same in any letter case.
-bool SameHost(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsLetterOrDigit(char c) {
@@ -118,37 +111,51 @@ bool IsHostName(std::string_view text) {
   return true;
 }
 
-bool NamesThisMachine(std::string_view host) {
+bool SameHostName(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool IsLocalHostName(std::string_view host) {
   for (const char* local :
        {"localhost", "localhost.localdomain", "ip6-localhost", "ip6-loopback"}) {
-    if (SameHost(host, local)) return true;
+    if (SameHostName(host, local)) return true;
   }
   constexpr std::string_view kLocalDomain = ".localhost";
-  if (host.size() > kLocalDomain.size() &&
-      SameHost(host.substr(host.size() - kLocalDomain.size()), kLocalDomain)) {
-    return true;
-  }
+  return host.size() > kLocalDomain.size() &&
+         SameHostName(host.substr(host.size() - kLocalDomain.size()), kLocalDomain);
+}
+
+bool NamesThisMachine(std::string_view host) {
+  if (IsLocalHostName(host)) return true;
   const std::optional<std::string> own = platform::MachineName();
   if (!own || own->empty()) return false;
   const std::string_view own_name = *own;
-  return SameHost(host, own_name) || SameHost(host, own_name.substr(0, own_name.find('.')));
+  return SameHostName(host, own_name) || SameHostName(host, own_name.substr(0, own_name.find('.')));
 }
 
 bool IsLoopbackAddress(std::string_view address) {
   return address == "::1" || (IsIpv4(address) && address.substr(0, 4) == "127.");
 }
 
+std::optional<HostsEntryFault> HostMappingFault(std::string_view address, std::string_view host,
+                                                OwnNames own) {
+  if (address.empty() || host.empty()) return HostsEntryFault::kNotAddressAndName;
+  if (!IsHostAddress(address)) return HostsEntryFault::kNotAnIpAddress;
+  if (!IsHostName(host)) return HostsEntryFault::kBadServerName;
+  const bool own_name =
+      own == OwnNames::kThisMachine ? NamesThisMachine(host) : IsLocalHostName(host);
+  if (own_name && !IsLoopbackAddress(address)) return HostsEntryFault::kNamesThisMachine;
+  return std::nullopt;
+}
+
 HostMapping ParseHostsEntry(const std::string& entry) {
   const std::optional<manifest::HostEntry> line = manifest::ParseHostLine(entry);
-  const auto refuse = [&entry](HostsEntryFault why) {
-    return EHostsEntryError(reasons::BadHostsEntry(entry, why));
-  };
-  if (!line) throw refuse(HostsEntryFault::kNotAddressAndName);
-  if (!IsHostAddress(line->address)) throw refuse(HostsEntryFault::kNotAnIpAddress);
-  if (!IsHostName(line->host)) throw refuse(HostsEntryFault::kBadServerName);
-  if (NamesThisMachine(line->host) && !IsLoopbackAddress(line->address)) {
-    throw refuse(HostsEntryFault::kNamesThisMachine);
-  }
+  const std::optional<HostsEntryFault> fault =
+      line ? HostMappingFault(line->address, line->host, OwnNames::kThisMachine)
+           : HostsEntryFault::kNotAddressAndName;
+  if (fault) throw EHostsEntryError(reasons::BadHostsEntry(entry, *fault));
   return {line->address, line->host};
 }
 
@@ -159,7 +166,7 @@ std::optional<std::string> MergeHostsEntries(std::string_view hosts_text,
   for (const std::string& entry : entries) {
     HostMapping mapping = ParseHostsEntry(entry);
     const bool listed = std::any_of(mappings.begin(), mappings.end(), [&](const HostMapping& m) {
-      return SameHost(m.host, mapping.host);
+      return SameHostName(m.host, mapping.host);
     });
     if (!listed) mappings.push_back(std::move(mapping));
   }
@@ -176,7 +183,7 @@ std::optional<std::string> MergeHostsEntries(std::string_view hosts_text,
           SplitFields(std::string_view(line).substr(0, line.find('#')), " \t");
       const bool names_host = fields.size() >= 2 && std::any_of(fields.begin(), fields.end() - 1,
                                                                 [&](const std::string& name) {
-                                                                  return SameHost(name, host);
+                                                                  return SameHostName(name, host);
                                                                 });
       if (!names_host) continue;
       if (fields.back() == address) {

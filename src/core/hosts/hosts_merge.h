@@ -2,6 +2,7 @@
 // The rules by which the manifest's host names enter the hosts file, as text in and text out.
 // Any thread.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,12 +25,25 @@ bool IsHostAddress(std::string_view text);
 // begin nor end with a hyphen, 253 characters at most.
 bool IsHostName(std::string_view text);
 
-// True for a name this machine answers to itself: localhost (and its forms, RFC 6761) and the
-// machine's own name, whole or its first label, in any letter case. Mapped elsewhere, programs
-// that talk to this computer by that name would reach another one.
+// True for a name every machine answers to itself: localhost and its forms (RFC 6761), in any
+// letter case.
+bool IsLocalHostName(std::string_view host);
+// True for a name this machine answers to itself: a local host name, or the machine's own name,
+// whole or its first label, in any letter case. Mapped elsewhere, programs that talk to this
+// computer by that name would reach another one.
 bool NamesThisMachine(std::string_view host);
 // True for an address of this machine itself: 127.0.0.0/8 or ::1.
 bool IsLoopbackAddress(std::string_view address);
+// True when both name the same host: host names are the same in any letter case.
+bool SameHostName(std::string_view a, std::string_view b);
+
+// Whose own names an entry may not send elsewhere: those of the machine it is applied on, or,
+// where that machine is not known (the publisher, for every player's), those of every machine.
+enum class OwnNames : std::uint8_t { kThisMachine, kEveryMachine };
+// Why `address` and `host` may not be mapped (neither empty, an address, a host name, and a name
+// of the machine itself only to a loopback address); nothing when they may.
+std::optional<HostsEntryFault> HostMappingFault(std::string_view address, std::string_view host,
+                                                OwnNames own);
 
 // The entry's address and host name, both checked (a name of this machine may be mapped to a
 // loopback address only); EHostsEntryError naming the entry otherwise.

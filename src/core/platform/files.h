@@ -30,6 +30,21 @@ bool IsPlainFile(const std::string& path);
 // too): a name the program must not write through, whatever it points to.
 bool IsLink(const std::string& path);
 
+// What tells that a file's content may have changed without reading it: its size, its
+// modification time, the time its entry last changed (which no program can set back, as tar,
+// rsync -t and cp -p set the modification time back) and the file's identity on its volume (a
+// copy or a file renamed over it is another file). Times in nanoseconds since the Unix epoch.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  std::int64_t changed = 0;
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file `path` names (a link is followed); nothing when it cannot be looked at.
+std::optional<FileStamp> ReadFileStamp(const std::string& path);
+
 // Creates the directory and every missing parent; true when it exists afterwards.
 bool CreateDirectories(const std::string& path);
 

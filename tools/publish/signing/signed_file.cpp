@@ -10,16 +10,20 @@
 namespace tolvane::publish {
 namespace fs = std::filesystem;
 
-void PutSignedInPlace(const PublishOptions& options, const fs::path& temporary,
+bool PutSignedInPlace(const PublishOptions& options, const fs::path& temporary,
                       const std::string& served, const fs::path& target) {
   const fs::path signature = fs::path(target) += ".minisig";
   const fs::path temporary_signature = fs::path(signature) += ".tmp";
+  bool removed = false;
   try {
     if (options.signing_key) {
       SignTreeFile(options, temporary, served, temporary_signature);
       fs::rename(temporary_signature, signature);
+    } else {
+      removed = fs::remove(signature);
     }
     fs::rename(temporary, target);
+    return removed;
   } catch (...) {
     std::error_code ignored;
     fs::remove(temporary_signature, ignored);

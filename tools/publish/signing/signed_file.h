@@ -13,8 +13,9 @@
 namespace tolvane::publish {
 
 // Renames `temporary` to `target`, whose name in the tree is `served`, after its signature when
-// the options have a key; on failure the temporaries are gone. Throws PublishError.
-void PutSignedInPlace(const PublishOptions& options, const std::filesystem::path& temporary,
+// the options have a key; without one, a signature of an earlier build goes first, for it would
+// not match. True when it did; on failure the temporaries are gone. Throws PublishError.
+bool PutSignedInPlace(const PublishOptions& options, const std::filesystem::path& temporary,
                       const std::string& served, const std::filesystem::path& target);
 
 // Writes `text` as `name` in `folder` (the chunk folder), as PutSignedInPlace puts it; its size.

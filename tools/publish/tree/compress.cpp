@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "digest/md5.h"
+#include "platform/file_handle.h"
 #include "util/stream.h"
 
 namespace tolvane::publish {
@@ -59,6 +60,22 @@ Compressed CompressFile(const std::string& source, const std::string& target) {
   MD5Final(digest, md5);
   result.digest = DigestToHex(digest);
   return result;
+}
+
+std::string ContentDigest(const std::string& source) {
+  MD5Context md5;
+  MD5Init(md5);
+  const bool read =
+      platform::ReadFileSequentially(source, [&md5](const std::uint8_t* bytes, std::size_t size) {
+        MD5Update(md5, bytes, static_cast<std::uint32_t>(size));
+      });
+  if (!read) {
+    throw std::runtime_error("cannot read " + source + ": " +
+                             platform::ErrorMessage(platform::LastErrorCode()));
+  }
+  MD5Digest digest;
+  MD5Final(digest, md5);
+  return DigestToHex(digest);
 }
 
 }  // namespace tolvane::publish

@@ -1,6 +1,7 @@
 #pragma once
 // Compresses one file into one bzip2 stream (level 9, the size the launcher downloads), taking the
-// MD5 of the original in the same pass. Any thread; memory does not grow with the file.
+// MD5 of the original in the same pass; or takes only the MD5, for a file that may be unchanged.
+// Any thread; memory does not grow with the file.
 
 #include <cstdint>
 #include <string>
@@ -15,5 +16,9 @@ struct Compressed {
 
 // Writes `target` (created or replaced). Throws std::runtime_error naming the file on failure.
 Compressed CompressFile(const std::string& source, const std::string& target);
+
+// The MD5 of the file's content, 32 lowercase digits. Throws std::runtime_error naming the file
+// when it cannot be read whole.
+std::string ContentDigest(const std::string& source);
 
 }  // namespace tolvane::publish

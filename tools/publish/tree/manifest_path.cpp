@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/path.h"
 #include "util/cp1251.h"
 #include "util/misc.h"
 
@@ -31,6 +32,10 @@ std::optional<ManifestPath> ToManifestPath(std::string_view relative, std::strin
   }
   path.manifest = ReplaceAll(path.served, "/", "\\");
   return path;
+}
+
+std::filesystem::path PublishedPath(const std::filesystem::path& out, const std::string& served) {
+  return out / platform::FromPlatformName(served + ".bz2");
 }
 
 }  // namespace tolvane::publish

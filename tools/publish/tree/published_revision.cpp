@@ -1,57 +1,86 @@
 #include "publish/tree/published_revision.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "bzip2/bzip2_stream.h"
 #include "manifest/manifest.h"
 #include "platform/path.h"
+#include "publish/tree/publisher.h"
 #include "util/integer.h"
 #include "util/stream.h"
 
 namespace tolvane::publish {
 namespace {
 
-// The settings section comes first and holds two short lines.
-constexpr std::int32_t kHead = 4096;
+namespace fs = std::filesystem;
 
-std::optional<std::int32_t> RevisionIn(std::string_view text) {
-  const std::string open = "[" + std::string(manifest::kSettingsSection) + "]";
-  const std::string close = "[/" + std::string(manifest::kSettingsSection) + "]";
-  const std::string key = std::string(manifest::kRevisionKey) + "|";
-  bool inside = false;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    if (end == std::string_view::npos) break;  // a line the head cut short
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (line == open) inside = true;
-    if (line == close) break;
-    if (inside && line.starts_with(key)) return ParseInteger(line.substr(key.size()));
+fs::path ManifestOf(const fs::path& out) { return out / "files.lst.bz2"; }
+
+// Hands every line of the decoded manifest to `take` (its line end dropped) until `take` says
+// false or the manifest ends; a last line without its end is not handed. Throws what the stream
+// throws.
+void ForEachLine(const fs::path& manifest, const std::function<bool(std::string_view)>& take) {
+  TFileStream source(platform::ToPlatformName(manifest), TFileStream::Access::kRead);
+  TBZDecompressionStream stream(source);
+  std::string pending;
+  char buffer[65536];
+  for (std::int32_t n; (n = stream.Read(buffer, sizeof buffer)) > 0;) {
+    pending.append(buffer, static_cast<std::size_t>(n));
+    std::size_t begin = 0;
+    for (std::size_t end; (end = pending.find('\n', begin)) != std::string::npos; begin = end + 1) {
+      std::string_view line(pending.data() + begin, end - begin);
+      if (line.ends_with('\r')) line.remove_suffix(1);
+      if (!take(line)) return;
+    }
+    pending.erase(0, begin);
   }
-  return std::nullopt;
+}
+
+// Calls `take` for each line of `section`, and stops reading after it.
+void ForEachLineOf(const fs::path& manifest, std::string_view section,
+                   const std::function<void(std::string_view)>& take) {
+  const std::string open = "[" + std::string(section) + "]";
+  const std::string close = "[/" + std::string(section) + "]";
+  bool inside = false;
+  ForEachLine(manifest, [&](std::string_view line) {
+    if (line == close) return false;
+    if (inside) take(line);
+    inside = inside || line == open;
+    return true;
+  });
 }
 
 }  // namespace
 
-std::optional<std::int32_t> PublishedRevision(const std::filesystem::path& out) {
-  const std::filesystem::path manifest = out / "files.lst.bz2";
+std::optional<std::int32_t> PublishedRevision(const fs::path& out) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(manifest, error)) return std::nullopt;
-  std::string head(kHead, '\0');
+  if (!fs::is_regular_file(ManifestOf(out), error)) return std::nullopt;
+  const std::string key = std::string(manifest::kRevisionKey) + "|";
+  std::optional<std::int32_t> revision;
   try {
-    TFileStream source(platform::ToPlatformName(manifest), TFileStream::Access::kRead);
-    TBZDecompressionStream stream(source);
-    std::int32_t got = 0;
-    for (std::int32_t n; got < kHead && (n = stream.Read(head.data() + got, kHead - got)) > 0;) {
-      got += n;
-    }
-    head.resize(static_cast<std::size_t>(got));
+    ForEachLineOf(ManifestOf(out), manifest::kSettingsSection, [&](std::string_view line) {
+      if (!revision && line.starts_with(key)) revision = ParseInteger(line.substr(key.size()));
+    });
   } catch (const std::exception&) {
     return std::nullopt;  // a manifest that does not decode names no revision a player holds
   }
-  return RevisionIn(head);
+  return revision;
+}
+
+std::map<std::string, std::string> PublishedNormalFiles(const fs::path& out) {
+  std::map<std::string, std::string> files;
+  std::error_code error;
+  if (!fs::is_regular_file(ManifestOf(out), error)) return files;
+  try {
+    ForEachLineOf(ManifestOf(out), manifest::kNormalFilesSection, [&](std::string_view line) {
+      if (const auto entry = manifest::ParseFileLine(line)) files[entry->path] = entry->digest;
+    });
+  } catch (const std::exception& e) {
+    throw PublishError(platform::ToPlatformName(ManifestOf(out)) + ": " + e.what());
+  }
+  return files;
 }
 
 }  // namespace tolvane::publish

@@ -1,8 +1,9 @@
 #pragma once
 // Turns a game client folder into the tree the launcher reads: `files.lst.bz2` and a `.bz2` of
 // every file, and the chunk folder by which players fetch only the changed parts of large files.
-// Compresses on all cores, reuses the `.bz2` of files unchanged since the last build, and renames
-// the manifest into place last, so a server never serves a half-written tree.
+// Compresses on all cores, reuses the `.bz2` of files whose content is unchanged since the last
+// build, and renames the manifest into place last, so a server never serves a half-written tree.
+// A tree that would fail players is refused before anything is written.
 
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +22,8 @@ namespace tolvane::publish {
 struct PublishOptions {
   std::filesystem::path client = {};
   std::filesystem::path out = {};
+  // 0: the one after the tree's; never below it, and the tree's own only while its normal files
+  // stay as they are.
   std::int32_t revision = 0;
   std::vector<std::string> critical = {};  // patterns of the paths checked on every start
   std::string self = {};                   // the updater's own file name in the client root, if any
@@ -33,6 +36,9 @@ struct PublishOptions {
   // The revisions whose chunk lists stay in the tree, this one included; what only older ones
   // name is removed.
   std::size_t keep_revisions = 10;
+  // Every file is read for its digest; otherwise one whose size, times and identity are as the
+  // last build found them is taken for unchanged unread.
+  bool checksum = false;
 };
 
 struct PublishProgress {
@@ -66,15 +72,20 @@ struct DeltaReport {
 };
 
 struct PublishReport {
+  std::int32_t revision = 0;
+  bool same_revision = false;  // the tree's revision again
   std::size_t files = 0;
-  std::size_t compressed = 0;  // files compressed in this build
-  std::size_t reused = 0;      // files whose .bz2 of an earlier build was kept
+  std::size_t compressed = 0;         // files compressed in this build
+  std::size_t reused = 0;             // files whose .bz2 of an earlier build was kept
+  std::size_t compared = 0;           // files read to compare their digests with the last build's
+  std::vector<std::string> warnings;  // what the operator should know of the tree, one line each
   std::uint64_t original_bytes = 0;
   std::uint64_t published_bytes = 0;
   DeltaReport delta;
 };
 
-// An input the launcher could not use, named with the file it concerns.
+// An input the launcher could not use, named with the file it concerns; one line for each when
+// there are several.
 class PublishError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

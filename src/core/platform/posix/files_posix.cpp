@@ -42,6 +42,19 @@ bool IsLink(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+std::optional<FileStamp> ReadFileStamp(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  const auto nanoseconds = [](const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+  };
+  return FileStamp{.size = static_cast<std::uint64_t>(info.st_size),
+                   .modified = nanoseconds(info.st_mtim),
+                   .changed = nanoseconds(info.st_ctim),
+                   .volume = static_cast<std::uint64_t>(info.st_dev),
+                   .file = static_cast<std::uint64_t>(info.st_ino)};
+}
+
 bool CreateDirectories(const std::string& path) {
   std::error_code error;
   fs::create_directories(path, error);

@@ -51,6 +51,30 @@ bool IsLink(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+std::optional<FileStamp> ReadFileStamp(const std::string& path) {
+  const HANDLE file = ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  FILE_BASIC_INFO times{};
+  const bool known = ::GetFileInformationByHandle(file, &info) != 0 &&
+                     ::GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times) != 0;
+  ::CloseHandle(file);
+  if (!known) return std::nullopt;
+  // FILETIME counts 100 ns from 1601.
+  constexpr std::int64_t kFrom1601To1970 = 116444736000000000;
+  const auto nanoseconds = [](std::int64_t ticks) { return (ticks - kFrom1601To1970) * 100; };
+  const auto joined = [](DWORD high, DWORD low) {
+    return static_cast<std::uint64_t>(high) << 32 | low;
+  };
+  return FileStamp{.size = joined(info.nFileSizeHigh, info.nFileSizeLow),
+                   .modified = nanoseconds(times.LastWriteTime.QuadPart),
+                   .changed = nanoseconds(times.ChangeTime.QuadPart),
+                   .volume = info.dwVolumeSerialNumber,
+                   .file = joined(info.nFileIndexHigh, info.nFileIndexLow)};
+}
+
 bool CreateDirectories(const std::string& path) {
   if (path.empty() || DirectoryExists(path)) return !path.empty();
   const std::size_t last = path.find_last_of("\\/", path.size() - 2);

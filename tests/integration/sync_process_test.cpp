@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -75,6 +76,45 @@ class SyncProcess : public testing::Sandbox {
     EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
+  }
+
+  // Starts tolvane-sync in the game folder with its output into a pipe, as a script reads it;
+  // `read_end` is the pipe's end to read.
+  pid_t StartPiped(const std::vector<std::string>& extra, int& read_end) {
+    int ends[2];
+    EXPECT_EQ(::pipe(ends), 0);
+    std::vector<std::string> args = {TOLVANE_SYNC_PATH, "--dir", Path("game").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    read_end = ends[0];
+    return pid;
+  }
+
+  // Reads from `read_end` into `seen` until it holds `text` (true) or a minute has passed or the
+  // pipe has closed (false).
+  static bool ReadUntil(int read_end, const std::string& text, std::string& seen) {
+    const auto until = Clock::now() + std::chrono::minutes(1);
+    while (seen.find(text) == std::string::npos) {
+      pollfd ready{.fd = read_end, .events = POLLIN, .revents = 0};
+      if (Clock::now() > until || ::poll(&ready, 1, 100) < 0) return false;
+      if (ready.revents == 0) continue;
+      char block[4096];
+      const ssize_t got = ::read(read_end, block, sizeof block);
+      if (got <= 0) return false;
+      seen.append(block, static_cast<std::size_t>(got));
+    }
+    return true;
   }
 
   // Starts `program` with `args` as the user `uid` (root may become another user), with only PATH
@@ -173,12 +213,12 @@ TEST_F(SyncProcess, ExitStatusSaysWhetherTheGameFolderIsUpToDate) {
 
   fs::remove(Path("tree/l2.exe.bz2"));
   fs::remove(Path("game/l2.exe"));
-  EXPECT_EQ(Wait(Start()), 1);
+  EXPECT_EQ(Wait(Start()), 3);  // some files failed
   EXPECT_NE(ReadFile("sync.log").find("Обновление не удалось!"), std::string::npos);
 
   fs::remove(Path("game/_settings.ini"));
-  EXPECT_EQ(Wait(Start()), 1);
-  EXPECT_EQ(ReadFile("sync.log"), "В папке «" + Path("game").string() +
+  EXPECT_EQ(Wait(Start()), 2);
+  EXPECT_EQ(ReadFile("sync.log"), "tolvane-sync: В папке «" + Path("game").string() +
                                       "» нет файла _settings.ini: запустите tolvane-sync в папке "
                                       "игры или укажите её в --dir.\n");
 }
@@ -210,7 +250,7 @@ TEST_F(SyncProcess, TwoRunsOnOneFolderNeverWorkTogether) {
   while (!fs::exists(Path("game/big.dat.bz2")) && Clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  EXPECT_EQ(Wait(Start({}, "second.log")), 1) << "the second run waited";
+  EXPECT_EQ(Wait(Start({}, "second.log")), 5) << "the second run waited";
   server_->Release("/big.dat.bz2");
   EXPECT_NE(ReadFile("second.log").find("Другое обновление этой папки игры уже идёт"),
             std::string::npos)
@@ -254,7 +294,7 @@ TEST_F(SyncProcess, WithoutRightsToTheHostsFileTheFilesAreUpdatedAndTheCommandIs
   // No pkexec on the PATH, and the system's own hosts file, which the player may not write.
   EXPECT_EQ(Wait(StartAs(player, Path("bin/tolvane-sync").string(),
                          {"--dir", Path("game").string()}, "/nonexistent")),
-            1);
+            3);
   const std::string output = ReadFile("sync.log");
   EXPECT_EQ(ReadFile("game/l2.exe"), "client");
   EXPECT_EQ(ReadFile("game/data/a.dat"), "a map");
@@ -317,13 +357,13 @@ TEST_F(SyncProcess, ASignedTreeInstallsOnlyWithItsKey) {
     publish::BuildTree(options);
   }
   const auto line = [](const std::string& pub) { return pub.substr(pub.find('\n') + 1, 56); };
-  EXPECT_EQ(Wait(Start({"--public-key", line(other.public_key)})), 1);
+  EXPECT_EQ(Wait(Start({"--public-key", line(other.public_key)})), 4);
   EXPECT_NE(ReadFile("sync.log").find("подписан неизвестным ключом"), std::string::npos)
       << ReadFile("sync.log");
   EXPECT_FALSE(fs::exists(Path("game/l2.exe")));
   EXPECT_EQ(Wait(Start({"--public-key", line(keys.public_key)})), 0) << ReadFile("sync.log");
   EXPECT_EQ(ReadFile("game/l2.exe"), "client");
-  EXPECT_EQ(Wait(Start({"--public-key", "RWQnotakey"})), 1);
+  EXPECT_EQ(Wait(Start({"--public-key", "RWQnotakey"})), 2);
   EXPECT_NE(ReadFile("sync.log").find("--public-key"), std::string::npos);
 }
 
@@ -343,7 +383,7 @@ TEST_F(SyncProcess, ATreeOfAnotherChannelInstallsOnlyWhenStartedForIt) {
   publish::BuildTree(options);
   const std::string key = keys.public_key.substr(keys.public_key.find('\n') + 1, 56);
 
-  EXPECT_EQ(Wait(Start({"--public-key", key})), 1);
+  EXPECT_EQ(Wait(Start({"--public-key", key})), 4);
   EXPECT_NE(ReadFile("sync.log")
                 .find("для канала «staging», а этот лаунчер обновляется из "
                       "канала «live»"),
@@ -351,13 +391,110 @@ TEST_F(SyncProcess, ATreeOfAnotherChannelInstallsOnlyWhenStartedForIt) {
       << ReadFile("sync.log");
   EXPECT_FALSE(fs::exists(Path("game/l2.exe")));
 
-  EXPECT_EQ(Wait(Start({"--channel", "staging"})), 1);
+  EXPECT_EQ(Wait(Start({"--channel", "staging"})), 2);
   EXPECT_NE(ReadFile("sync.log").find("--channel нужен вместе с --public-key"), std::string::npos)
       << ReadFile("sync.log");
   EXPECT_FALSE(fs::exists(Path("game/l2.exe")));
 
   EXPECT_EQ(Wait(Start({"--public-key", key, "--channel", "staging"})), 0) << ReadFile("sync.log");
   EXPECT_EQ(ReadFile("game/l2.exe"), "client");
+}
+
+// A script reading the output through a pipe sees each line as it is printed, not when the run
+// ends: the queue's line comes while a download is held.
+TEST_F(SyncProcess, PipedOutputComesLineByLine) {
+  Publish({{"l2.exe", "client"}, {"big.dat", testing::MixedBytes(4096)}}, 1);
+  server_->Hold("/big.dat.bz2", 64);
+  int read_end = -1;
+  const pid_t pid = StartPiped({}, read_end);
+  std::string seen;
+  EXPECT_TRUE(ReadUntil(read_end, "В очереди файлов: 2", seen)) << seen;
+  server_->Release("/big.dat.bz2");
+  EXPECT_TRUE(ReadUntil(read_end, "Обновлено файлов: 2", seen)) << seen;
+  ::close(read_end);
+  EXPECT_EQ(Wait(pid), 0) << seen;
+}
+
+// Each cause has its exit status, and its message names what is wrong, after the program's name.
+TEST_F(SyncProcess, TheExitStatusTellsTheCause) {
+  Publish({{"l2.exe", "client"}}, 1);
+  const std::string good_settings = "[main]\r\nUpdatesUrl=" + server_->Url("/") + "\r\n";
+  const struct {
+    const char* what;
+    std::string settings;
+    std::vector<std::string> args;
+    int status;
+    std::string said;
+  } cases[] = {
+      {"help", good_settings, {"--help"}, 0, "Коды выхода:"},
+      {"version", good_settings, {"--version"}, 0, "tolvane-sync " TOLVANE_TEST_VERSION "\n"},
+      {"short version", good_settings, {"-V"}, 0, "tolvane-sync " TOLVANE_TEST_VERSION "\n"},
+      {"unknown option",
+       good_settings,
+       {"--ful-check"},
+       2,
+       "tolvane-sync: неизвестный параметр «--ful-check»; список параметров: tolvane-sync "
+       "--help\n"},
+      {"no value", good_settings, {"--jobs"}, 2, "tolvane-sync: после --jobs нужно значение"},
+      {"bad value", good_settings, {"--jobs", "0"}, 2, "tolvane-sync: --jobs: нужно число"},
+      {"no such game folder",
+       good_settings,
+       {"--dir", "/nonexistent/game"},
+       2,
+       "tolvane-sync: Не удалось перейти в папку /nonexistent/game"},
+      {"no UpdatesUrl",
+       "[main]\r\nUpdateUrl=" + server_->Url("/") + "\r\n",
+       {},
+       2,
+       "tolvane-sync: В _settings.ini нет ключа UpdatesUrl"},
+      {"empty UpdatesUrl",
+       "[main]\r\nUpdatesUrl=\r\n",
+       {},
+       2,
+       "tolvane-sync: В _settings.ini нет ключа UpdatesUrl"},
+      {"UpdatesUrl without its scheme",
+       "[main]\r\nUpdatesUrl=127.0.0.1/tree/\r\n",
+       {},
+       2,
+       "tolvane-sync: UpdatesUrl в _settings.ini — «127.0.0.1/tree/» — не адрес http:// или "
+       "https://"},
+      {"no manifest",
+       "[main]\r\nUpdatesUrl=" + server_->Url("/none/") + "\r\n",
+       {},
+       4,
+       "tolvane-sync: Сервер ответил ошибкой 404 на запрос " + server_->Url("/none/files.lst.bz2")},
+      {"updated", good_settings, {}, 0, "Обновлено"},
+      {"up to date", good_settings, {}, 0, "Обновление не требуется"},
+  };
+  for (const auto& c : cases) {
+    WriteFile("game/_settings.ini", c.settings);
+    EXPECT_EQ(Wait(Start(c.args)), c.status) << c.what << "\n" << ReadFile("sync.log");
+    EXPECT_NE(ReadFile("sync.log").find(c.said), std::string::npos) << c.what << "\n"
+                                                                    << ReadFile("sync.log");
+  }
+}
+
+// A relative --hosts-dir is a folder of the current one, as a shell user means it, not of the game
+// folder that --dir names.
+TEST_F(SyncProcess, ARelativeHostsFolderIsTakenFromTheCurrentFolder) {
+  {
+    WriteFile("client/l2.exe", "client");
+    publish::PublishOptions options;
+    options.client = Path("client");
+    options.out = Path("tree");
+    options.revision = 1;
+    options.hosts = {{"10.0.0.1", "login.tolvane-test.invalid"}};
+    publish::BuildTree(options);
+  }
+  WriteFile("etc/hosts", "127.0.0.1 localhost\n");
+  const fs::path before = fs::current_path();
+  fs::current_path(Root());
+  const int status = Wait(Start({"--hosts-only", "--hosts-dir", "etc"}));
+  fs::current_path(before);
+  EXPECT_EQ(status, 0) << ReadFile("sync.log");
+  EXPECT_NE(ReadFile("etc/hosts").find("10.0.0.1\tlogin.tolvane-test.invalid"), std::string::npos)
+      << ReadFile("sync.log");
+  EXPECT_FALSE(fs::exists(Path("game/etc")));
 }
 
 // A run killed anywhere leaves nothing half-written; the next run brings the folder in line.

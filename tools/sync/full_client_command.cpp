@@ -75,7 +75,7 @@ class FullClientProgress {
 };
 
 int Fail(DownloadLogBlock& log, const std::string& reason) {
-  std::fprintf(stderr, "%s\n", Cp1251ToUtf8(reason).c_str());
+  std::fprintf(stderr, "tolvane-sync: %s\n", Cp1251ToUtf8(reason).c_str());
   log.End(RunLog(), Cp1251ToUtf8(reason));
   return 1;
 }

@@ -1,21 +1,24 @@
 // tolvane-sync: one update run of a game folder without a window, reading _settings.ini exactly
 // as the launcher does and storing the reached revision the same way.
 
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/path.h"
 #include "platform/terminal.h"
 #include "run/update_run.h"
 #include "settings/download_settings.h"
 #include "settings/settings_table.h"
+#include "sync/exit_codes.h"
 #include "sync/full_client_command.h"
 #include "sync/sync_texts.h"
 #include "sync/terminal_view.h"
-#include "texts/status_texts.h"
 #include "transfer/download_pace.h"
 #include "trust/minisign.h"
 #include "trust/trusted_comment.h"
@@ -26,14 +29,24 @@
 
 namespace {
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  return 1;
+namespace sync = tolvane::sync;
+namespace sync_texts = tolvane::sync_texts;
+
+constexpr const char* kProgram = "tolvane-sync";
+
+// A failure on standard error, after the program's name as the command line's tools print it.
+void PrintFailure(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
 }
 
-}  // namespace
+int Fail(const std::string& message, int code) {
+  PrintFailure(message);
+  return code;
+}
 
-int main(int argc, char** argv) {
+int UsageError(const std::string& message) { return Fail(message, sync::kExitUsage); }
+
+struct Command {
   bool full_check = false;
   bool hosts_only = false;
   bool full_client = false;
@@ -44,108 +57,161 @@ int main(int argc, char** argv) {
           .value_or(std::vector<tolvane::minisign::PublicKey>{tolvane::minisign::PublicKey{}});
   std::string channel = TOLVANE_CHANNEL;
   bool channel_given = false;
+  std::optional<std::string> game_folder;
   std::optional<std::string> hosts_folder;
   int jobs = 0;
   std::optional<std::int64_t> limit_rate;  // KiB/s; nothing: the settings file's
+};
+
+// A path of the command line as the current folder, not the game folder, takes it.
+std::string FromCurrentFolder(const std::string& path) {
+  return tolvane::platform::ToPlatformName(
+      std::filesystem::absolute(tolvane::platform::FromPlatformName(path)));
+}
+
+// The option `option` that takes a value, with `value`: what is wrong with it, if anything.
+std::optional<std::string> TakeValue(const std::string& option, const std::string& value,
+                                     Command& command) {
+  if (option == "--public-key") {
+    std::string why;
+    const auto key = tolvane::minisign::ParsePublicKey(value, &why);
+    if (!key) return sync_texts::kBadPublicKey + why;
+    command.trusted_keys.push_back(*key);
+  } else if (option == "--channel") {
+    command.channel = value;
+    command.channel_given = true;
+    if (!tolvane::minisign::IsChannelName(value)) return sync_texts::kBadChannel;
+  } else if (option == "--jobs") {
+    const std::optional<std::int32_t> count = tolvane::ParseInteger(value);
+    if (!count || *count < 1 || *count > 256) return sync_texts::kBadJobs;
+    command.jobs = *count;
+  } else if (option == "--limit-rate") {
+    command.limit_rate = tolvane::ParseInteger64(value);
+    const std::optional<std::int64_t>& rate = command.limit_rate;
+    if (!rate || *rate < 0 || *rate >= (std::int64_t{1} << 40)) return sync_texts::kBadLimitRate;
+  } else if (option == "--hosts-dir") {
+    command.hosts_folder = FromCurrentFolder(value);
+  } else {
+    command.game_folder = value;
+  }
+  return std::nullopt;
+}
+
+bool TakesValue(const std::string& option) {
+  for (const char* name :
+       {"--public-key", "--channel", "--jobs", "--limit-rate", "--hosts-dir", "--dir"}) {
+    if (option == name) return true;
+  }
+  return false;
+}
+
+// Reads the command line into `command`; an exit status when the program ends here.
+std::optional<int> ParseCommand(int argc, char** argv, Command& command) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--full-check") {
-      full_check = true;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(sync_texts::kHelp, stdout);
+      return sync::kExitDone;
+    } else if (arg == "--version" || arg == "-V") {
+      std::printf("%s %s\n", kProgram, TOLVANE_VERSION);
+      return sync::kExitDone;
+    } else if (arg == "--full-check") {
+      command.full_check = true;
     } else if (arg == "--hosts-only") {
-      hosts_only = true;
+      command.hosts_only = true;
     } else if (arg == "--full-patch") {
-      full_client = true;
+      command.full_client = true;
     } else if (arg == "--no-delta") {
-      delta = false;
-    } else if (arg == "--public-key" && i + 1 < argc) {
-      std::string why;
-      const auto key = tolvane::minisign::ParsePublicKey(argv[++i], &why);
-      if (!key) return Fail(tolvane::sync_texts::kBadPublicKey + why);
-      trusted_keys.push_back(*key);
-    } else if (arg == "--channel" && i + 1 < argc) {
-      channel = argv[++i];
-      channel_given = true;
-      if (!tolvane::minisign::IsChannelName(channel)) {
-        return Fail(tolvane::sync_texts::kBadChannel);
-      }
-    } else if (arg == "--jobs" && i + 1 < argc) {
-      const std::optional<std::int32_t> count = tolvane::ParseInteger(argv[++i]);
-      if (!count || *count < 1 || *count > 256) return Fail(tolvane::sync_texts::kBadJobs);
-      jobs = *count;
-    } else if (arg == "--limit-rate" && i + 1 < argc) {
-      limit_rate = tolvane::ParseInteger64(argv[++i]);
-      if (!limit_rate || *limit_rate < 0 || *limit_rate >= (std::int64_t{1} << 40)) {
-        return Fail(tolvane::sync_texts::kBadLimitRate);
-      }
-    } else if (arg == "--hosts-dir" && i + 1 < argc) {
-      hosts_folder = argv[++i];
-    } else if (arg == "--dir" && i + 1 < argc) {
-      if (tolvane::platform::ChangeDirectory(argv[++i]) != 0) {
-        return Fail(tolvane::sync_texts::CannotEnterFolder(argv[i]));
-      }
-    } else {
-      std::fputs(tolvane::sync_texts::kHelp, arg == "--help" || arg == "-h" ? stdout : stderr);
-      return arg == "--help" || arg == "-h" ? 0 : 2;
+      command.delta = false;
+    } else if (!TakesValue(arg)) {
+      return UsageError(sync_texts::UnknownOption(arg));
+    } else if (i + 1 == argc) {
+      return UsageError(sync_texts::MissingValue(arg));
+    } else if (const auto wrong = TakeValue(arg, argv[++i], command)) {
+      return UsageError(*wrong);
     }
   }
-
   // The build's own channel is there whether or not the build trusts keys; only one asked for
   // here, that could not be checked, is a mistake worth stopping for.
-  if (channel_given && trusted_keys.empty()) {
-    return Fail(tolvane::sync_texts::kChannelNeedsKey);
+  if (command.channel_given && command.trusted_keys.empty()) {
+    return UsageError(sync_texts::kChannelNeedsKey);
   }
+  return std::nullopt;
+}
 
-  tolvane::SettingsTable settings;
-  if (!tolvane::LoadSettings(settings)) {
-    const std::string folder = tolvane::platform::CurrentDirectory();
-    return Fail(tolvane::sync_texts::SettingsNotFound(
-        tolvane::Cp1251ToUtf8(tolvane::LocalNameToCp1251(folder))));
-  }
-  tolvane::DownloadPace::Shared().SetBytesPerSecond(
-      limit_rate.value_or(tolvane::LimitRateSetting(settings[tolvane::siBaseDir])) * 1024);
+// What is wrong with the settings' server, if anything: a run without one would fail as if the
+// connection had.
+std::optional<std::string> UpdatesUrlProblem(const std::string& url) {
+  if (url.empty()) return sync_texts::kUpdatesUrlMissing;
+  std::string scheme = url.substr(0, url.find("://") + 3);
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (scheme == "http://" || scheme == "https://") return std::nullopt;
+  return sync_texts::UpdatesUrlNotHttp(tolvane::Cp1251ToUtf8(url));
+}
 
-  if (full_client) {
-    try {
-      return tolvane::sync::RunFullClientDownload(settings, trusted_keys, stdout,
-                                                  tolvane::platform::PrepareTerminal(stdout));
-    } catch (const std::exception& error) {
-      return Fail(error.what());
-    }
-  }
-
+int RunUpdate(const Command& command, const tolvane::SettingsTable& settings, bool interactive) {
   tolvane::PlainMainLoop loop;
-  tolvane::sync::TerminalView view(stdout, tolvane::platform::PrepareTerminal(stdout),
-                                   [&settings](std::int32_t revision) {
-                                     tolvane::StoreRevision(settings, std::to_string(revision));
-                                   });
+  sync::TerminalView view(stdout, interactive, [&settings](std::int32_t revision) {
+    tolvane::StoreRevision(settings, std::to_string(revision));
+  });
   std::weak_ptr<tolvane::WorkerThread> running;
   try {
     // The launcher is a file like any other here: nothing is started or ended.
     auto worker = std::make_shared<tolvane::UpdateWorker>(
         loop, view,
-        tolvane::RunOptionsFrom(settings, {.full_check = full_check,
+        tolvane::RunOptionsFrom(settings, {.full_check = command.full_check,
                                            .self_by_script = false,
-                                           .hosts_folder = hosts_folder,
-                                           .hosts_only = hosts_only,
-                                           .jobs = jobs,
-                                           .trusted_keys = trusted_keys,
-                                           .channel = channel,
-                                           .delta = delta}));
+                                           .hosts_folder = command.hosts_folder,
+                                           .hosts_only = command.hosts_only,
+                                           .jobs = command.jobs,
+                                           .trusted_keys = command.trusted_keys,
+                                           .channel = command.channel,
+                                           .delta = command.delta}));
     worker->OnEnded([&loop] { loop.Quit(); });
     running = worker;
     worker->Start();
   } catch (const std::exception& error) {
-    return Fail(error.what());
+    return Fail(error.what(), sync::kExitFailed);
   }
   loop.Run();
   tolvane::WorkerThread::AwaitGone(running);
 
-  for (const std::string& reason : view.Reasons()) {
-    std::fprintf(stderr, "%s\n", tolvane::Cp1251ToUtf8(reason).c_str());
+  for (const std::string& reason : view.Reasons()) PrintFailure(tolvane::Cp1251ToUtf8(reason));
+  if (!view.Unlocked() || !view.Summary()) {
+    return Fail(sync_texts::kRunStoppedOnError, sync::kExitFailed);
   }
-  const std::string& status = view.FinalStatus();
-  const bool success =
-      view.Unlocked() && view.Reasons().empty() && status != tolvane::texts::kUpdateFailed;
-  if (!view.Unlocked()) std::fprintf(stderr, "%s\n", tolvane::sync_texts::kRunStoppedOnError);
-  return success ? 0 : 1;
+  return sync::ExitCodeOf(*view.Summary());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool interactive = tolvane::platform::PrepareTerminal(stdout);
+  if (!interactive) tolvane::platform::PassOnEachLine(stdout);
+  Command command;
+  if (const std::optional<int> ended = ParseCommand(argc, argv, command)) return *ended;
+  if (command.game_folder && tolvane::platform::ChangeDirectory(*command.game_folder) != 0) {
+    return UsageError(sync_texts::CannotEnterFolder(*command.game_folder));
+  }
+
+  tolvane::SettingsTable settings;
+  if (!tolvane::LoadSettings(settings)) {
+    const std::string folder = tolvane::platform::CurrentDirectory();
+    return UsageError(
+        sync_texts::SettingsNotFound(tolvane::Cp1251ToUtf8(tolvane::LocalNameToCp1251(folder))));
+  }
+  tolvane::DownloadPace::Shared().SetBytesPerSecond(
+      command.limit_rate.value_or(tolvane::LimitRateSetting(settings[tolvane::siBaseDir])) * 1024);
+
+  if (command.full_client) {
+    try {
+      return sync::RunFullClientDownload(settings, command.trusted_keys, stdout, interactive);
+    } catch (const std::exception& error) {
+      return Fail(error.what(), sync::kExitFailed);
+    }
+  }
+  if (const auto problem = UpdatesUrlProblem(settings[tolvane::siUpdatesUrl])) {
+    return UsageError(*problem);
+  }
+  return RunUpdate(command, settings, interactive);
 }

@@ -35,6 +35,19 @@ std::string StepOf(std::int64_t done, std::int64_t total) {
   return " (" + std::to_string(done) + " из " + std::to_string(total) + ")";
 }
 
+std::string UnknownOption(const std::string& option) {
+  return "неизвестный параметр «" + option + "»; список параметров: tolvane-sync --help";
+}
+
+std::string MissingValue(const std::string& option) {
+  return "после " + option + " нужно значение; см. tolvane-sync --help";
+}
+
+std::string UpdatesUrlNotHttp(const std::string& url) {
+  return "UpdatesUrl в _settings.ini — «" + url +
+         "» — не адрес http:// или https://; проверьте, как он написан.";
+}
+
 std::string CannotEnterFolder(const std::string& folder) {
   return "Не удалось перейти в папку " + folder + ": её нет или к ней нет доступа.";
 }

@@ -38,8 +38,16 @@ inline constexpr const char* kTotalBarLabel = "Всего  ";
 inline constexpr const char* kRunStoppedOnError =
     "Обновление остановилось на внутренней ошибке; её причина напечатана выше.";
 
-// The command line: what is wrong with an option's value, and the help.
+// The command line: what is wrong with an option or its value, and the help.
+std::string UnknownOption(const std::string& option);
+std::string MissingValue(const std::string& option);
 std::string CannotEnterFolder(const std::string& folder);
+// _settings.ini's server: no UpdatesUrl at all (a key spelled otherwise is none), or one that is no
+// http:// or https:// address (`url` in UTF-8).
+inline constexpr const char* kUpdatesUrlMissing =
+    "В _settings.ini нет ключа UpdatesUrl — адреса сервера обновлений (например, "
+    "UpdatesUrl=https://updates.example/client/); проверьте, как он написан.";
+std::string UpdatesUrlNotHttp(const std::string& url);
 // `why`: the key's fault in minisign's terms.
 inline constexpr const char* kBadPublicKey = "--public-key: ключ не читается: ";
 inline constexpr const char* kBadChannel =
@@ -82,14 +90,26 @@ inline constexpr const char* kHelp =
                       full_patch.rar, проверить его подпись (PatchUrl.minisig), если ключи
                       заданы, и запустить сценарий патча (PatchBat); оборванная загрузка или
                       остановленная по Ctrl-C продолжается с того же места при следующем запуске
+  -V, --version       напечатать версию и выйти
+  -h, --help          напечатать эту справку и выйти
+
+Относительные пути в --dir и --hosts-dir берутся от текущей папки.
 
 Если файл hosts нельзя изменить, обновление просит права администратора для одного этого шага
 (pkexec или окно запроса прав), где может попросить, и в любом случае обновляет файлы дальше.
 Причина каждого сбоя печатается в стандартный поток ошибок, а каждый запуск дописывает журнал в
 $XDG_STATE_HOME/tolvane (~/.local/state/tolvane; %LOCALAPPDATA%\Tolvane в Windows).
 
-Код выхода: 0, если все файлы обновлены или обновлять было нечего (с --full-patch — если архив
-скачан, проверен и его сценарий запущен), иначе 1.
+Коды выхода:
+  0    все файлы обновлены или обновлять было нечего (с --full-patch — архив скачан, проверен и
+       его сценарий запущен)
+  1    сбой самого обновления: диск, папка игры, внутренняя ошибка (с --full-patch — любой сбой)
+  2    неверная командная строка или _settings.ini: ничего не делалось
+  3    обновление прошло, но часть файлов (или файл hosts) не обновилась
+  4    список обновлений не скачался или отвергнут (подпись, канал, содержимое): ничего не
+       изменилось
+  5    эту папку игры уже обновляет другой запуск
+  130  остановлено по Ctrl-C (SIGINT) или SIGTERM
 )";
 
 }  // namespace tolvane::sync_texts

@@ -109,6 +109,7 @@ void TerminalView::QueueProgress(const QueueCount& count) {
 }
 
 void TerminalView::RunEnded(const RunSummary& summary) {
+  summary_ = summary;
   if (!interactive_ && queue_.Active()) {
     std::fprintf(out_, "%s\n", sync_texts::QueueTotal(queue_.Text()).c_str());
   }

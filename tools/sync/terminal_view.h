@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ class TerminalView : public UpdateView {
   bool Unlocked() const { return unlocked_; }
   // The reasons of the run's failures, in order (Windows-1251).
   const std::vector<std::string>& Reasons() const { return reasons_; }
+  // How the run ended, once it has.
+  const std::optional<RunSummary>& Summary() const { return summary_; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -67,6 +70,7 @@ class TerminalView : public UpdateView {
   bool drawn_ = false;
   bool unlocked_ = false;
   std::vector<std::string> reasons_;
+  std::optional<RunSummary> summary_;
   Clock::time_point last_draw_{};
   QueueMeter queue_;
   Clock::time_point last_queue_line_{};

@@ -31,10 +31,10 @@ bool FetchManifest(RunContext& run, const std::string& manifest_path) {
   if (!fetched.stored) {
     run.state.status_text = texts::kUpdateFailed;
     platform::RemoveFile(manifest_path);
-    run.ReportFailure(
-        fetched.too_long           ? reasons::ManifestTooLong(manifest_url, kMaxManifestDownload)
-        : fetched.below_disk_floor ? reasons::DiskReserveReached("files.lst.bz2", run.disk.Floor())
-                                   : reasons::ManifestNotFetched(manifest_url, fetched.failure));
+    run.ReportStop(fetched.too_long ? reasons::ManifestTooLong(manifest_url, kMaxManifestDownload)
+                   : fetched.below_disk_floor
+                       ? reasons::DiskReserveReached("files.lst.bz2", run.disk.Floor())
+                       : reasons::ManifestNotFetched(manifest_url, fetched.failure));
     return false;
   }
   run.ShowStatus(std::string());
@@ -47,14 +47,14 @@ bool FetchManifest(RunContext& run, const std::string& manifest_path) {
   } catch (const EExtractionLimit& limit) {
     run.ShowStatus(texts::kUpdateFailed);
     platform::RemoveFile(manifest_path);
-    run.ReportFailure(limit.kind == EExtractionLimit::Kind::kTooLarge
-                          ? reasons::ManifestExtractsTooLarge(limit.limit)
-                          : reasons::DiskReserveReached("files.lst", limit.limit));
+    run.ReportStop(limit.kind == EExtractionLimit::Kind::kTooLarge
+                       ? reasons::ManifestExtractsTooLarge(limit.limit)
+                       : reasons::DiskReserveReached("files.lst", limit.limit));
   } catch (const std::exception& error) {
     run.ShowStatus(texts::kUpdateFailed);
     platform::RemoveFile(manifest_path);
-    run.ReportFailure(reasons::NotExtracted("files.lst.bz2", manifest_url, fetched.status,
-                                            DecodeErrorText(error)));
+    run.ReportStop(reasons::NotExtracted("files.lst.bz2", manifest_url, fetched.status,
+                                         DecodeErrorText(error)));
   }
   return platform::FileExists(manifest_path);
 }

@@ -51,6 +51,11 @@ void RunContext::ReportFailure(const Reason& reason) {
   main_thread_.RunOnMainThread([this, &text] { view_.ReportFailure(text); });
 }
 
+void RunContext::ReportStop(const Reason& reason) {
+  state.stopped_by = reason.kind;
+  ReportFailure(reason);
+}
+
 void RunContext::ReportOmittedFailures() {
   for (const auto& [kind, omitted] : results.omitted_reasons) {
     const Reason summary = reasons::MoreFailures(omitted.count, omitted.example);

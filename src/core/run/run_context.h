@@ -35,6 +35,8 @@ struct RunState {
   std::int32_t at_revision = 0;  // the folder's revision, moved on when a manifest is in place
   // What the manifest's signature said of it, when it was checked (keys are trusted).
   std::optional<minisign::TrustedComment> signed_comment;
+  // The kind of the failure that ended the run early, once one has (RunSummary::stopped_by).
+  std::optional<ReasonKind> stopped_by;
 };
 
 // What the run did, for its log and its front end.
@@ -100,6 +102,8 @@ class RunContext {
   // Counts a failure, keeps its reason and sends its sentence to the view; past
   // RunResults::kReasonsKept, only counts it by kind.
   void ReportFailure(const Reason& reason);
+  // ReportFailure of the failure that ends the run early.
+  void ReportStop(const Reason& reason);
   // Tells the view, once per kind, how many failures were only counted.
   void ReportOmittedFailures();
   // SetFileProgress for each value in turn, in one hand-off.

@@ -111,8 +111,10 @@ void UpdateFromManifest(RunContext& run, const std::string& manifest_path) {
 // A run failed when any of it did: a file, or a step that ended it early.
 RunSummary SummaryOf(const RunContext& run) {
   const RunResults& results = run.results;
-  RunSummary summary{
-      .installed = results.installed, .failed = results.failed, .bytes = results.queue_bytes};
+  RunSummary summary{.installed = results.installed,
+                     .failed = results.failed,
+                     .bytes = results.queue_bytes,
+                     .stopped_by = run.state.stopped_by};
   if (results.failed > 0 || run.state.status_text == texts::kUpdateFailed) {
     summary.outcome = RunSummary::Outcome::kFailed;
   } else if (results.installed > 0) {
@@ -142,10 +144,10 @@ void RunAndReport(RunContext& run) {
     // An error that ends the run early still ends it like a run: the failed status with its reason
     // and the buttons back. The revision is not stored; files.lst stays until the next run.
     run.state.status_text = texts::kUpdateFailed;
-    run.ReportFailure(failure.reason);
+    run.ReportStop(failure.reason);
   } catch (const std::exception& error) {
     run.state.status_text = texts::kUpdateFailed;
-    run.ReportFailure(reasons::Unexpected(error));
+    run.ReportStop(reasons::Unexpected(error));
   }
   EndRun(run);
 }
@@ -189,7 +191,7 @@ void RunUpdate(RunContext& run) {
   if (lock.TryLock(run.state.base_dir + kRunLockName) == platform::FileLock::kHeldElsewhere) {
     run.LockButtons();
     run.state.status_text = texts::kUpdateFailed;
-    run.ReportFailure(reasons::AnotherRunInProgress());
+    run.ReportStop(reasons::AnotherRunInProgress());
     EndRun(run);
   } else {
     RunAndReport(run);

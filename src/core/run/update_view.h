@@ -4,7 +4,10 @@
 // worker waits; an exception thrown here is raised again in the worker at the sending step.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "texts/reason.h"
 
 namespace tolvane {
 
@@ -29,6 +32,9 @@ struct RunSummary {
   std::int32_t installed = 0;
   std::int32_t failed = 0;
   std::int64_t bytes = 0;  // what the queued files' downloads brought
+  // The kind of the failure that ended the run before it went through its files (the manifest not
+  // had or refused, the lock held, an error of the run); none when it went through them.
+  std::optional<ReasonKind> stopped_by = {};
 };
 
 class UpdateView {

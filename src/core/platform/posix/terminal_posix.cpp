@@ -10,6 +10,8 @@ namespace tolvane::platform {
 // A POSIX terminal takes UTF-8 and the escapes as it is.
 bool PrepareTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) != 0; }
 
+void PassOnEachLine(std::FILE* stream) { std::setvbuf(stream, nullptr, _IOLBF, BUFSIZ); }
+
 std::string ReadHiddenLine(const char* prompt) {
   termios saved{};
   const bool terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;

@@ -20,6 +20,10 @@ bool PrepareTerminal(std::FILE* stream) {
   return true;
 }
 
+// Its C library buffers a stream set to line buffering fully; each print is written at once instead
+// (the tools print a line in one call).
+void PassOnEachLine(std::FILE* stream) { std::setvbuf(stream, nullptr, _IONBF, 0); }
+
 std::string ReadHiddenLine(const char* prompt) {
   const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   DWORD saved = 0;

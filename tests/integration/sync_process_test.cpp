@@ -497,6 +497,53 @@ TEST_F(SyncProcess, ARelativeHostsFolderIsTakenFromTheCurrentFolder) {
   EXPECT_FALSE(fs::exists(Path("game/etc")));
 }
 
+// Ctrl-C or SIGTERM in the middle of the downloads: the run ends at its next step, with its work
+// files removed, its reason said, its block of the log ended with its outcome, and the
+// status a shell gives a program ended by Ctrl-C.
+TEST_F(SyncProcess, CtrlCEndsTheRunCleanly) {
+  const char* const saved_state = std::getenv("XDG_STATE_HOME");
+  const std::string state_before = saved_state ? saved_state : "";
+  ::setenv("XDG_STATE_HOME", Path("state").c_str(), 1);
+  Publish({{"l2.exe", "client"}, {"big.dat", testing::MixedBytes(400000)}}, 1);
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    server_->Hold("/big.dat.bz2", 64);
+    const pid_t pid = Start();
+    const auto until = Clock::now() + std::chrono::minutes(1);
+    while (ReadFile("sync.log").find("В очереди файлов: 2") == std::string::npos &&
+           Clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(pid, signal_number);
+    // The download goes on, so that the run reaches its next step; one that brings nothing at all
+    // ends only at its transfer's own time limit.
+    server_->Release("/big.dat.bz2");
+    EXPECT_EQ(Wait(pid), 130) << ReadFile("sync.log");
+    server_->Heal("/big.dat.bz2");
+    EXPECT_NE(ReadFile("sync.log")
+                  .find("tolvane-sync: Обновление остановлено по Ctrl-C или сигналу завершения."),
+              std::string::npos)
+        << ReadFile("sync.log");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(Path("game"))) {
+      // l2.exe, queued first, may have been installed whole before the signal.
+      if (entry.path().filename() == "l2.exe") {
+        EXPECT_EQ(ReadFile("game/l2.exe"), "client");
+      } else {
+        left.push_back(entry.path().filename().string());
+      }
+    }
+    std::sort(left.begin(), left.end());
+    // The lock stays as after every run, and the list of updates until the next run.
+    EXPECT_EQ(left, (std::vector<std::string>{"_settings.ini", "files.lst", "tolvane.lock"}));
+  }
+  const std::string log = ReadFile("state/tolvane/updates.log");
+  ::setenv("XDG_STATE_HOME", state_before.c_str(), 1);
+  EXPECT_NE(log.find("Обновление остановлено по Ctrl-C или сигналу завершения."), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("итог: Обновление не удалось!"), std::string::npos) << log;
+}
+
 // A run killed anywhere leaves nothing half-written; the next run brings the folder in line.
 TEST_F(SyncProcess, RunsKilledAtRandomMomentsLeaveNothingDamaged) {
   std::map<std::string, std::string> files;

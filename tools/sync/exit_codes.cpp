@@ -32,6 +32,8 @@ ExitCode StopCode(ReasonKind kind) {
       return kExitNoManifest;
     case ReasonKind::kAnotherRunInProgress:
       return kExitLockHeld;
+    case ReasonKind::kStopped:
+      return kExitInterrupted;
     case ReasonKind::kFileNotFetched:
     case ReasonKind::kFullClientNotFetched:
     case ReasonKind::kUpdaterVersionNotFetched:

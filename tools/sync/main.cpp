@@ -1,7 +1,9 @@
 // tolvane-sync: one update run of a game folder without a window, reading _settings.ini exactly
 // as the launcher does and storing the reached revision the same way.
 
+#include <atomic>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -45,6 +47,16 @@ int Fail(const std::string& message, int code) {
 }
 
 int UsageError(const std::string& message) { return Fail(message, sync::kExitUsage); }
+
+// Set by the first Ctrl-C (SIGINT) or SIGTERM: the run ends at its next step, cleanly. A second one
+// ends the process at once, as if nothing had caught the first.
+std::atomic<bool> stop_asked{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void AskToStop(int signal_number) {
+  stop_asked.store(true);
+  std::signal(signal_number, SIG_DFL);
+}
 
 struct Command {
   bool full_check = false;
@@ -166,7 +178,8 @@ int RunUpdate(const Command& command, const tolvane::SettingsTable& settings, bo
                                            .jobs = command.jobs,
                                            .trusted_keys = command.trusted_keys,
                                            .channel = command.channel,
-                                           .delta = command.delta}));
+                                           .delta = command.delta,
+                                           .stop = &stop_asked}));
     worker->OnEnded([&loop] { loop.Quit(); });
     running = worker;
     worker->Start();
@@ -213,5 +226,7 @@ int main(int argc, char** argv) {
   if (const auto problem = UpdatesUrlProblem(settings[tolvane::siUpdatesUrl])) {
     return UsageError(*problem);
   }
+  std::signal(SIGINT, AskToStop);
+  std::signal(SIGTERM, AskToStop);
   return RunUpdate(command, settings, interactive);
 }

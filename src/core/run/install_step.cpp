@@ -131,7 +131,10 @@ bool CommitLine(RunContext& run, InstallPipeline& pipeline, std::size_t index, Q
           run.PassOn(batch);
           report.Tell();
         },
-        [&report] { report.Tell(); });
+        [&run, &report] {
+          run.CheckStop();  // also while a download brings nothing
+          report.Tell();
+        });
     run.results.bytes += work.downloaded;
     if (!work.parts_note.empty()) run.results.NotePartsLine(work.parts_note);
     for (const std::string& retry : work.retries) run.results.NoteRetry(retry);
@@ -152,6 +155,8 @@ bool CommitLine(RunContext& run, InstallPipeline& pipeline, std::size_t index, Q
         installed = InstallFile(run, work.file);
         break;
     }
+  } catch (const ERunStopped&) {
+    throw;
   } catch (const std::exception& error) {
     // Any failure of this one file, the window's included, fails the line; the others go on.
     run.ReportFailure(reasons::Unexpected(error));

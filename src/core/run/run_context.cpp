@@ -4,9 +4,21 @@
 
 namespace tolvane {
 
+ERunStopped::ERunStopped() : ERunFailure(reasons::Stopped()) {}
+
+// A stop asked for is raised at every notification until the run has told it (ReportStop).
+void RunContext::CheckStop() const {
+  if (options.stop != nullptr && !state.stopped_by && options.stop->load()) throw ERunStopped();
+}
+
+void RunContext::Send(const std::function<void()>& call) {
+  CheckStop();
+  main_thread_.RunOnMainThread(call);
+}
+
 // The main thread reads the state only inside these calls, while the worker waits for them.
 void RunContext::ShowStatus() {
-  main_thread_.RunOnMainThread([this] { view_.ShowStatus(state.status_text); });
+  Send([this] { view_.ShowStatus(state.status_text); });
 }
 
 void RunContext::ShowStatus(std::string text) {
@@ -15,28 +27,27 @@ void RunContext::ShowStatus(std::string text) {
 }
 
 void RunContext::SetGaugeMax() {
-  main_thread_.RunOnMainThread(
-      [this] { view_.SetGaugeMax(state.gauge_selector, state.progress_value); });
+  Send([this] { view_.SetGaugeMax(state.gauge_selector, state.progress_value); });
 }
 
 void RunContext::SetFileProgress() {
-  main_thread_.RunOnMainThread([this] { view_.SetFileProgress(state.progress_value); });
+  Send([this] { view_.SetFileProgress(state.progress_value); });
 }
 
 void RunContext::SetTotalProgress() {
-  main_thread_.RunOnMainThread([this] { view_.SetTotalProgress(state.progress_value); });
+  Send([this] { view_.SetTotalProgress(state.progress_value); });
 }
 
 void RunContext::StoreRevision() {
-  main_thread_.RunOnMainThread([this] { view_.StoreRevision(state.at_revision); });
+  Send([this] { view_.StoreRevision(state.at_revision); });
 }
 
 void RunContext::LockButtons() {
-  main_thread_.RunOnMainThread([this] { view_.LockButtons(); });
+  Send([this] { view_.LockButtons(); });
 }
 
 void RunContext::UnlockButtons() {
-  main_thread_.RunOnMainThread([this] { view_.UnlockButtons(); });
+  Send([this] { view_.UnlockButtons(); });
 }
 
 void RunContext::ReportFailure(const Reason& reason) {
@@ -48,7 +59,7 @@ void RunContext::ReportFailure(const Reason& reason) {
   }
   results.failure_reasons.push_back(reason);
   const std::string text = ReasonText(reason);
-  main_thread_.RunOnMainThread([this, &text] { view_.ReportFailure(text); });
+  Send([this, &text] { view_.ReportFailure(text); });
 }
 
 void RunContext::ReportStop(const Reason& reason) {
@@ -61,7 +72,7 @@ void RunContext::ReportOmittedFailures() {
     const Reason summary = reasons::MoreFailures(omitted.count, omitted.example);
     results.failure_reasons.push_back(summary);
     const std::string text = ReasonText(summary);
-    main_thread_.RunOnMainThread([this, &text] { view_.ReportFailure(text); });
+    Send([this, &text] { view_.ReportFailure(text); });
   }
   results.omitted_reasons.clear();
 }
@@ -83,7 +94,7 @@ void RunResults::NotePartsLine(std::string line) {
 }
 
 void RunContext::PassFileProgress(const std::vector<std::int32_t>& values) {
-  main_thread_.RunOnMainThread([this, &values] {
+  Send([this, &values] {
     for (const std::int32_t value : values) {
       state.progress_value = value;
       view_.SetFileProgress(state.progress_value);
@@ -92,7 +103,7 @@ void RunContext::PassFileProgress(const std::vector<std::int32_t>& values) {
 }
 
 void RunContext::PassOn(const std::vector<LineJournal::Entry>& batch) {
-  main_thread_.RunOnMainThread([this, &batch] {
+  Send([this, &batch] {
     for (const LineJournal::Entry& entry : batch) {
       switch (entry.kind) {
         case LineJournal::Kind::kStatus:
@@ -114,7 +125,7 @@ void RunContext::PassOn(const std::vector<LineJournal::Entry>& batch) {
 }
 
 void RunContext::PassScanLines(const std::vector<ScanLine>& lines) {
-  main_thread_.RunOnMainThread([this, &lines] {
+  Send([this, &lines] {
     for (const ScanLine& line : lines) {
       state.progress_value = line.index;
       view_.SetTotalProgress(state.progress_value);
@@ -126,15 +137,15 @@ void RunContext::PassScanLines(const std::vector<ScanLine>& lines) {
 }
 
 void RunContext::QueueReady(std::int32_t files, std::int64_t bytes) {
-  main_thread_.RunOnMainThread([this, files, bytes] { view_.QueueReady(files, bytes); });
+  Send([this, files, bytes] { view_.QueueReady(files, bytes); });
 }
 
 void RunContext::QueueProgress(const QueueCount& count) {
-  main_thread_.RunOnMainThread([this, &count] { view_.QueueProgress(count); });
+  Send([this, &count] { view_.QueueProgress(count); });
 }
 
 void RunContext::RunEnded(const RunSummary& summary) {
-  main_thread_.RunOnMainThread([this, &summary] { view_.RunEnded(summary); });
+  Send([this, &summary] { view_.RunEnded(summary); });
 }
 
 }  // namespace tolvane

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -76,6 +77,12 @@ struct RunResults {
   void NotePartsLine(std::string line);
 };
 
+// The run asked to stop (RunOptions::stop): no step takes it for a failure of its own.
+class ERunStopped : public ERunFailure {
+ public:
+  ERunStopped();
+};
+
 class RunContext {
  public:
   RunContext(MainThread& main_thread, UpdateView& view, RunOptions start = {})
@@ -102,6 +109,8 @@ class RunContext {
   // Counts a failure, keeps its reason and sends its sentence to the view; past
   // RunResults::kReasonsKept, only counts it by kind.
   void ReportFailure(const Reason& reason);
+  // Throws ERunStopped when the run is to stop; every notification checks it first.
+  void CheckStop() const;
   // ReportFailure of the failure that ends the run early.
   void ReportStop(const Reason& reason);
   // Tells the view, once per kind, how many failures were only counted.
@@ -123,6 +132,9 @@ class RunContext {
   void RunEnded(const RunSummary& summary);
 
  private:
+  // Hands `call` to the main thread, unless the run is to stop (RunOptions::stop).
+  void Send(const std::function<void()>& call);
+
   MainThread& main_thread_;
   UpdateView& view_;
 };

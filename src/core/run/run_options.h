@@ -2,6 +2,7 @@
 // What an update run starts with: read once from `_settings.ini`, with what the front end that
 // starts it adds. Built on the main thread before the run; the run only reads it.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,6 +55,10 @@ struct RunOptions {
   // A large file the player has an older or damaged copy of comes by its changed parts when the
   // server publishes them; false: every file comes whole (tolvane-sync --no-delta).
   bool delta = true;
+  // Set from any thread (a signal handler too) to end the run at its next step, as a failure
+  // (reasons::Stopped) that ends it early: the work files of the files not installed are removed
+  // and the log's block is ended. Nothing: the run is never stopped.
+  const std::atomic<bool>* stop = nullptr;
   // Where the run writes its block of the log; nothing: no log (the tests' runs).
   std::optional<RunLog> log = {};
 };

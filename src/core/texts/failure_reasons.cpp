@@ -388,6 +388,8 @@ Reason SelfNotUpdated(const std::string& what) {
   return {.kind = ReasonKind::kSelfNotUpdated, .system_text = what};
 }
 
+Reason Stopped() { return {.kind = ReasonKind::kStopped}; }
+
 Reason Unexpected(const std::exception& error) {
   const auto* system = dynamic_cast<const EInOutError*>(&error);
   return {.kind = ReasonKind::kUnexpected,

@@ -64,6 +64,8 @@ Reason LinkInTheWay(FileAction action, const std::string& path, const std::strin
 Reason BadSetting(const std::string& key, const std::string& value);
 Reason BadLine(const std::string& line, LineFault why);
 // An error no step foresaw: the system's code and words when it carries them, else its text.
+// The run was asked to stop (RunOptions::stop).
+Reason Stopped();
 Reason Unexpected(const std::exception& error);
 Reason AnotherRunInProgress();
 // The server refused `in_a_row` files in a row as it refused the last (`last`: its URL and

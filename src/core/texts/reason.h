@@ -63,6 +63,7 @@ enum class ReasonKind : std::uint8_t {
   // The launcher itself.
   kSelfNotUpdated,
   // The run as a whole.
+  kStopped,
   kUnexpected,
   kMoreFailures,
 

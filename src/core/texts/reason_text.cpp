@@ -380,6 +380,8 @@ std::string Sentence(const Reason& r) {
       return Cp("Не удалось обновить сам лаунчер: ") + r.system_text + ".";
 
     // The run as a whole.
+    case ReasonKind::kStopped:
+      return Cp("Обновление остановлено по Ctrl-C или сигналу завершения.");
     case ReasonKind::kUnexpected:
       return UnexpectedText(r);
     case ReasonKind::kMoreFailures:

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/file_handle.h"
 #include "platform/path.h"
 #include "publish/serve/content_type.h"
 
@@ -96,7 +97,12 @@ TreeServer::TreeServer(std::filesystem::path root, int port)
   });
   port_ = port == 0 ? server_->bind_to_any_port("127.0.0.1") : port;
   if (port != 0 && !server_->bind_to_port("127.0.0.1", port)) port_ = -1;
-  if (port_ <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+  if (port_ <= 0) {
+    // The socket's own code, read before anything else can overwrite it.
+    const int code = platform::LastErrorCode();
+    throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
+                             platform::ErrorMessage(code));
+  }
   listener_ = std::thread([this] { server_->listen_after_bind(); });
   // stop() only reaches a server that is already running, so wait for it to run.
   while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

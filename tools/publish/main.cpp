@@ -17,6 +17,7 @@
 #include "platform/file_handle.h"
 #include "platform/path.h"
 #include "platform/terminal.h"
+#include "publish/release/release_commands.h"
 #include "publish/serve/serve.h"
 #include "publish/tree/publisher.h"
 #include "trust/trusted_comment.h"
@@ -33,6 +34,7 @@ Usage:
   tolvane-publish build --client DIR --out DIR [--rev N] [options]
   tolvane-publish keygen --public FILE --secret FILE [--password-file FILE | --no-password]
   tolvane-publish serve DIR [--port N]
+  tolvane-publish verify DIR [--public-key FILE]
 
 build: writes DIR/files.lst.bz2 and a .bz2 of every file of the client folder. A second build
 into the same folder compresses only the files whose content changed since the first. Files of
@@ -77,6 +79,14 @@ serve: serves a published tree on 127.0.0.1 for local trials until interrupted. 
 serve the tree with any static web server or CDN (for example nginx with its root at the
 folder); the launcher needs nothing else from the server.
   --port N             the port (default: a free one, printed at start)
+
+verify: checks a published tree as players will find it, without changing it: every file's .bz2
+decodes to the MD5 and size of its manifest line, the chunk and patch lists read, every index
+and patch they name lies as named and makes its content from its packs. Each fault is named with
+its file (exit 1); a tree that holds gets one line (exit 0).
+  --public-key FILE    the key the launchers are built with (minisign .pub): every signature
+                       must be there, by that key, over the file as it is, of its revision and
+                       not expired
 )";
 
 // A command line that cannot be read.
@@ -358,6 +368,7 @@ int main(int argc, char** argv) {
   if (command == "build") return Build(args);
   if (command == "serve") return Serve(args);
   if (command == "keygen") return KeyGen(args);
+  if (command == "verify") return tolvane::publish::VerifyCommand(args);
   std::fputs(kHelp, stdout);
   return command == "--help" || command == "-h" ? 0 : 2;
 }

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bzip2/bzip2_stream.h"
+#include "publish/release/tree_check.h"
+#include "publish/signing/signing.h"
+#include "publish/tree/compress.h"
+#include "publish/tree/publisher.h"
+#include "support/bzip2_data.h"
+#include "support/digest.h"
+#include "support/sandbox.h"
+#include "trust/minisign.h"
+#include "trust/trusted_comment.h"
+#include "util/cp1251.h"
+#include "util/misc.h"
+
+namespace tolvane {
+namespace {
+
+namespace fs = std::filesystem;
+using publish::CheckTree;
+using publish::TreeCheckOptions;
+
+std::string Decompress(const fs::path& path) {
+  TFileStream source(path.string(), TFileStream::Access::kRead);
+  TBZDecompressionStream stream(source);
+  std::string out;
+  char buffer[65536];
+  for (std::int32_t n; (n = stream.Read(buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+  return out;
+}
+
+// The one file of the chunk folder whose name ends so.
+fs::path OneEndingIn(const fs::path& folder, const std::string& ending) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().string().ends_with(ending)) found.push_back(entry.path());
+  }
+  EXPECT_EQ(found.size(), 1u) << ending;
+  return found.empty() ? fs::path() : found.front();
+}
+
+// Runs the publisher's command line; its exit code, with what it wrote to either stream.
+int RunPublisher(const std::vector<std::string>& args, std::string& said, const fs::path& folder) {
+  std::string command = TOLVANE_PUBLISH_PATH;
+  for (const std::string& arg : args) command += " '" + ReplaceAll(arg, "'", "'\\''") + "'";
+  command += " >'" + (folder / "said").string() + "' 2>&1 </dev/null";
+  const int status = std::system(command.c_str());
+  std::ifstream in(folder / "said", std::ios::binary);
+  said.assign(std::istreambuf_iterator<char>(in), {});
+  fs::remove(folder / "said");
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A signed tree of two revisions: a large file changed between them (chunks, an index each and
+// a patch from the first), a small one and a critical one.
+class ReleasedTree : public testing::Sandbox {
+ protected:
+  void SetUp() override {
+    Sandbox::SetUp();
+    key_ = publish::NewSecretKey();
+    keys_ = {*minisign::ParsePublicKey(minisign::PublicKeyLine(key_))};
+    std::string big = testing::MixedBytes(1500000, 7);
+    WriteFile("client/data/big.dat", big);
+    WriteFile("client/system/game.exe", testing::MixedBytes(40000, 8));
+    WriteFile("client/Читать.txt", "hello");
+    Build(1);
+    big.replace(700000, 4000, testing::MixedBytes(4000, 9));
+    WriteFile("client/data/big.dat", big);
+    Build(2);
+  }
+
+  void Build(std::int32_t revision) {
+    publish::PublishOptions options;
+    options.client = Path("client");
+    options.out = Path("tree");
+    options.revision = revision;
+    options.critical = {"system/*"};
+    options.signing_key = key_;
+    options.checksum = true;
+    publish::BuildTree(options);
+  }
+
+  std::vector<std::string> Faults(const std::vector<minisign::PublicKey>& keys) {
+    return CheckTree(Path("tree"), TreeCheckOptions{.keys = keys, .threads = 2}).faults;
+  }
+
+  // Rewrites the manifest's text through `change` and compresses it again, its signature left.
+  void EditManifest(const std::function<std::string(std::string)>& change) {
+    WriteFile("files.lst", change(Decompress(Path("tree/files.lst.bz2"))));
+    publish::CompressFile(Path("files.lst").string(), Path("tree/files.lst.bz2").string());
+  }
+
+  // A signature by the tree's key over the file as it is, with this trusted comment.
+  void SignWith(const std::string& file, const minisign::TrustedComment& comment) {
+    WriteFile(file + ".minisig",
+              minisign::SignMessage(key_, ReadFile(file), minisign::WriteTrustedComment(comment)));
+  }
+
+  minisign::SecretKey key_;
+  std::vector<minisign::PublicKey> keys_;
+};
+
+TEST_F(ReleasedTree, AFreshTreeHoldsAndCountsWhatItChecked) {
+  const auto report = CheckTree(Path("tree"), TreeCheckOptions{.keys = keys_, .threads = 2});
+  EXPECT_EQ(report.faults, std::vector<std::string>{});
+  EXPECT_EQ(report.revision, 2);
+  EXPECT_EQ(report.files, 3u);
+  EXPECT_EQ(report.lists, 4u);  // the chunk and patch lists of both revisions
+  EXPECT_EQ(report.indexes, 2u);
+  EXPECT_EQ(report.patches, 1u);
+  EXPECT_EQ(report.signatures, 5u);
+}
+
+// Each fault planted in a sound tree is named with its file and what is wrong.
+TEST_F(ReleasedTree, EveryPlantedFaultIsNamedWithItsFile) {
+  const auto past = std::chrono::duration_cast<std::chrono::seconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count() -
+                    60;
+  const fs::path chunks = Path("tree/chunks");
+  // The tree names its files in Windows-1251, as the manifest does; the faults in UTF-8.
+  const std::string small = "tree/" + Utf8ToCp1251("Читать.txt") + ".bz2";
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    std::vector<std::string> named;  // each a part of one fault line
+  };
+  const std::vector<Case> cases = {
+      {"a .bz2 of other bytes",
+       [&] {
+         std::string bytes = ReadFile(small);
+         bytes[bytes.size() / 2] ^= 0x55;
+         WriteFile(small, bytes);
+       },
+       {"Читать.txt.bz2: does not decode"}},
+      {"a .bz2 of another content",
+       [&] {
+         WriteFile("hello", "jello");
+         publish::CompressFile(Path("hello").string(), Path(small).string());
+       },
+       {"Читать.txt.bz2: decodes to MD5 " + testing::Md5Of("jello") + ", the manifest says " +
+        testing::Md5Of("hello")}},
+      {"a .bz2 missing",
+       [&] { fs::remove(Path("tree/system/game.exe.bz2")); },
+       {"system/game.exe.bz2: missing"}},
+      {"a manifest digest altered",
+       [&] {
+         EditManifest([](std::string text) {
+           return ReplaceAll(text, testing::Md5Of("hello"), std::string(32, 'a'));
+         });
+       },
+       {"Читать.txt.bz2: decodes to MD5 " + testing::Md5Of("hello") + ", the manifest says " +
+            std::string(32, 'a'),
+        "files.lst.bz2.minisig: does not match the file"}},
+      {"the manifest's signature of the revision before",
+       [&] { SignWith("tree/files.lst.bz2", {.timestamp = 1, .revision = 1}); },
+       {"files.lst.bz2.minisig: signs revision 1, not 2"}},
+      {"an expired signature",
+       [&] { SignWith("tree/chunks/2.lst", {.timestamp = 1, .expires = past, .revision = 2}); },
+       {"chunks/2.lst.minisig: expired"}},
+      {"a list's signature missing",
+       [&] { fs::remove(Path("tree/chunks/2.patches.minisig")); },
+       {"chunks/2.patches.minisig: missing"}},
+      {"a pack cut",
+       [&] {
+         for (const auto& entry : fs::directory_iterator(chunks)) {
+           if (entry.path().extension() == ".pack") {
+             fs::resize_file(entry.path(), fs::file_size(entry.path()) - 100);
+           }
+         }
+       },
+       {"big.dat: the chunks published for delta updates are wrong: the pack"}},
+      {"an index gone",
+       [&] {
+         for (const auto& entry : fs::directory_iterator(chunks)) {
+           if (entry.path().extension() == ".idx") fs::remove(entry.path());
+         }
+       },
+       {"data/big.dat: the chunks published for delta updates are wrong: its index does not lie"}},
+      {"a patch of other bytes",
+       [&] {
+         const std::string patch =
+             "tree/chunks/" + OneEndingIn(chunks, ".patch").filename().string();
+         std::string bytes = ReadFile(patch);
+         bytes.back() ^= 1;
+         WriteFile(patch, bytes);
+       },
+       {".patch: its bytes are not those its name says"}},
+      {"the revision's chunk list gone",
+       [&] { fs::remove(chunks / "2.lst"); },
+       {"chunks/2.lst: missing"}},
+  };
+  fs::copy(Path("tree"), Path("sound"), fs::copy_options::recursive);
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    fs::remove_all(Path("tree"));
+    fs::copy(Path("sound"), Path("tree"), fs::copy_options::recursive);
+    test.plant();
+    const std::vector<std::string> faults = Faults(keys_);
+    for (const std::string& part : test.named) {
+      EXPECT_EQ(std::count_if(faults.begin(), faults.end(),
+                              [&](const std::string& f) { return f.find(part) != f.npos; }),
+                1)
+          << part << "\nin:\n"
+          << ::testing::PrintToString(faults);
+    }
+  }
+}
+
+TEST_F(ReleasedTree, AnotherKeyRefusesEverySignature) {
+  const minisign::SecretKey other = publish::NewSecretKey();
+  const auto faults = Faults({*minisign::ParsePublicKey(minisign::PublicKeyLine(other))});
+  EXPECT_EQ(faults.size(), 5u) << ::testing::PrintToString(faults);
+  for (const std::string& fault : faults) {
+    EXPECT_NE(fault.find("signed by a key that is not the one given"), fault.npos) << fault;
+  }
+}
+
+TEST_F(ReleasedTree, TheCommandSaysOneLineOrEveryFault) {
+  WriteFile("key.pub", minisign::PublicKeyFile(key_));
+  std::string said;
+  EXPECT_EQ(
+      RunPublisher({"verify", Path("tree").string(), "--public-key", Path("key.pub").string()},
+                   said, Path("")),
+      0)
+      << said;
+  EXPECT_NE(said.find("holds: revision 2: 3 files, 4 lists, 2 indexes, 1 patches, 5 signatures"),
+            said.npos)
+      << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+  fs::remove(Path("tree/system/game.exe.bz2"));
+  fs::remove(Path("tree/chunks/2.lst.minisig"));
+  EXPECT_EQ(
+      RunPublisher({"verify", Path("tree").string(), "--public-key", Path("key.pub").string()},
+                   said, Path("")),
+      1);
+  EXPECT_NE(
+      said.find("tolvane-publish: " + Path("tree").string() + ": system/game.exe.bz2: missing"),
+      said.npos)
+      << said;
+  EXPECT_NE(said.find("chunks/2.lst.minisig: missing"), said.npos) << said;
+  EXPECT_NE(said.find("tolvane-publish: 2 faults in"), said.npos) << said;
+
+  EXPECT_EQ(RunPublisher({"verify"}, said, Path("")), 2);
+  EXPECT_EQ(RunPublisher({"verify", Path("tree").string(), "--public-key", Path("none").string()},
+                         said, Path("")),
+            2);
+  EXPECT_NE(said.find("cannot read the public key file"), said.npos) << said;
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,5 +1,10 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -7,11 +12,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bzip2/bzip2_stream.h"
 #include "publish/release/tree_check.h"
+#include "publish/serve/serve.h"
 #include "publish/signing/signing.h"
 #include "publish/tree/compress.h"
 #include "publish/tree/publisher.h"
@@ -257,6 +265,60 @@ TEST_F(ReleasedTree, TheCommandSaysOneLineOrEveryFault) {
                          said, Path("")),
             2);
   EXPECT_NE(said.find("cannot read the public key file"), said.npos) << said;
+}
+
+// Sends one request of HTTP/1.0 to the loopback port and reads the answer to its end.
+void RawRequest(int port, const std::string& request) {
+  const int connection = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval limit{10, 0};
+  ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  if (::connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    ::send(connection, request.data(), request.size(), 0);
+    char buffer[4096];
+    while (::recv(connection, buffer, sizeof buffer, 0) > 0) {
+    }
+  }
+  ::close(connection);
+}
+
+TEST_F(ReleasedTree, ServeLogsALinePerRequestWithTheBytesSent) {
+  std::mutex lock;
+  std::vector<std::string> lines;
+  const publish::TreeServer server(Path("tree"), 0, [&](const std::string& line) {
+    const std::lock_guard held(lock);
+    lines.push_back(line);
+  });
+  const auto manifest = std::to_string(fs::file_size(Path("tree/files.lst.bz2")));
+  const std::string host = " HTTP/1.0\r\nHost: 127.0.0.1\r\n";
+  struct Case {
+    std::string request;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"GET /files.lst.bz2" + host + "\r\n", "GET /files.lst.bz2 200 " + manifest},
+      {"GET /chunks/2.lst" + host + "Range: bytes=3-12\r\n\r\n", "GET /chunks/2.lst 206 10"},
+      {"HEAD /files.lst.bz2" + host + "\r\n", "HEAD /files.lst.bz2 200 0"},
+      {"GET /../etc/passwd" + host + "\r\n", "GET /../etc/passwd 404 10"},
+      {"GET /%D7%E8%F2%E0%F2%FC.txt.bz2" + host + "\r\n",
+       "GET /%D7%E8%F2%E0%F2%FC.txt.bz2 200 " +
+           std::to_string(fs::file_size(Path("tree/" + Utf8ToCp1251("Читать.txt") + ".bz2")))},
+  };
+  for (const Case& c : cases) RawRequest(server.Port(), c.request);
+  // The line is written once the answer is sent, on the server's thread: waited for, not assumed.
+  for (int i = 0; i < 1000; ++i) {
+    {
+      const std::lock_guard held(lock);
+      if (lines.size() >= std::size(cases)) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::lock_guard held(lock);
+  ASSERT_EQ(lines.size(), std::size(cases)) << ::testing::PrintToString(lines);
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(lines[i], cases[i].logged);
 }
 
 }  // namespace

@@ -75,7 +75,8 @@ built with, TOLVANE_UPDATER_PUBLIC_KEY) and the secret key, readable by its owne
 encrypted with a password as minisign does it; the password is asked for twice (two lines on
 standard input when it is no terminal). Keep the secret key off the web server.
 
-serve: serves a published tree on 127.0.0.1 for local trials until interrupted. In production,
+serve: serves a published tree on 127.0.0.1 for local trials until interrupted, writing a line
+per request to standard output (method, target, status, bytes sent). In production,
 serve the tree with any static web server or CDN (for example nginx with its root at the
 folder); the launcher needs nothing else from the server.
   --port N             the port (default: a free one, printed at start)
@@ -347,7 +348,11 @@ int Serve(const std::vector<std::string>& args) {
     port = *number;
   }
   try {
-    tolvane::publish::TreeServer server(tolvane::platform::FromPlatformName(args[0]), port);
+    tolvane::publish::TreeServer server(tolvane::platform::FromPlatformName(args[0]), port,
+                                        [](const std::string& line) {
+                                          std::printf("%s\n", line.c_str());
+                                          std::fflush(stdout);
+                                        });
     std::printf("serving %s at http://127.0.0.1:%d/ (Ctrl-C stops)\n", args[0].c_str(),
                 server.Port());
     std::fflush(stdout);

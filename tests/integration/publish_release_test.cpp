@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bzip2/bzip2_stream.h"
+#include "publish/release/sign_again.h"
 #include "publish/release/tree_check.h"
 #include "publish/serve/serve.h"
 #include "publish/signing/signing.h"
@@ -265,6 +266,65 @@ TEST_F(ReleasedTree, TheCommandSaysOneLineOrEveryFault) {
                          said, Path("")),
             2);
   EXPECT_NE(said.find("cannot read the public key file"), said.npos) << said;
+}
+
+// The trusted comment of a signature in the tree.
+minisign::TrustedComment CommentOf(const fs::path& signature) {
+  std::ifstream in(signature, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  return minisign::ReadTrustedComment(minisign::ParseSignature(text)->trusted_comment);
+}
+
+// An expired tree signed again with a new key: every signature is the new key's, of its own
+// revision, with the new expiry, and keeps the channel the tree was signed for.
+TEST_F(ReleasedTree, SigningAgainRenewsEverySignatureAndKeepsTheChannel) {
+  SignWith("tree/files.lst.bz2",
+           {.timestamp = 1, .expires = 2, .channel = "staging", .revision = 2});
+  ASSERT_EQ(Faults(keys_).size(), 1u);
+  const minisign::SecretKey next = publish::NewSecretKey();
+  const auto report =
+      publish::SignTreeAgain({.tree = Path("tree"), .key = next, .expires_after_days = 3});
+  EXPECT_EQ(report.revision, 2);
+  EXPECT_EQ(report.channel, "staging");
+  EXPECT_EQ(report.signed_files,
+            (std::vector<std::string>{"chunks/1.lst", "chunks/2.lst", "chunks/1.patches",
+                                      "chunks/2.patches", "files.lst.bz2"}));
+  const std::vector<minisign::PublicKey> next_keys = {
+      *minisign::ParsePublicKey(minisign::PublicKeyLine(next))};
+  EXPECT_EQ(Faults(next_keys), std::vector<std::string>{});
+  EXPECT_EQ(Faults(keys_).size(), 5u);  // the old key signs nothing any more
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  for (const char* signature : {"tree/files.lst.bz2.minisig", "tree/chunks/1.lst.minisig"}) {
+    const minisign::TrustedComment comment = CommentOf(Path(signature));
+    EXPECT_EQ(comment.channel, "staging") << signature;
+    ASSERT_TRUE(comment.expires) << signature;
+    EXPECT_NEAR(static_cast<double>(*comment.expires), static_cast<double>(now + 3 * 86400), 600)
+        << signature;
+  }
+  EXPECT_EQ(CommentOf(Path("tree/chunks/1.lst.minisig")).revision, 1);
+  EXPECT_EQ(CommentOf(Path("tree/files.lst.bz2.minisig")).revision, 2);
+
+  publish::SignTreeAgain({.tree = Path("tree"), .key = next, .channel = "live"});
+  EXPECT_EQ(CommentOf(Path("tree/files.lst.bz2.minisig")).channel, "live");
+  EXPECT_FALSE(CommentOf(Path("tree/files.lst.bz2.minisig")).expires);
+}
+
+// A tree that does not hold is not signed: its faults are named and no signature changes.
+TEST_F(ReleasedTree, ATreeThatDoesNotHoldIsNotSignedAgain) {
+  fs::remove(Path("tree/system/game.exe.bz2"));
+  const std::string before = ReadFile("tree/files.lst.bz2.minisig");
+  try {
+    publish::SignTreeAgain({.tree = Path("tree"), .key = publish::NewSecretKey()});
+    ADD_FAILURE() << "signed";
+  } catch (const publish::PublishError& error) {
+    EXPECT_NE(std::string(error.what()).find("not signed:\nsystem/game.exe.bz2: missing"),
+              std::string::npos)
+        << error.what();
+  }
+  EXPECT_EQ(ReadFile("tree/files.lst.bz2.minisig"), before);
+  EXPECT_EQ(Faults(keys_).size(), 1u);
 }
 
 // Sends one request of HTTP/1.0 to the loopback port and reads the answer to its end.

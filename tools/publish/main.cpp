@@ -35,6 +35,8 @@ Usage:
   tolvane-publish keygen --public FILE --secret FILE [--password-file FILE | --no-password]
   tolvane-publish serve DIR [--port N]
   tolvane-publish verify DIR [--public-key FILE]
+  tolvane-publish sign DIR --key SECRET_KEY [--expires DAYS] [--channel NAME]
+                       [--password-file FILE]
 
 build: writes DIR/files.lst.bz2 and a .bz2 of every file of the client folder. A second build
 into the same folder compresses only the files whose content changed since the first. Files of
@@ -88,6 +90,12 @@ its file (exit 1); a tree that holds gets one line (exit 0).
   --public-key FILE    the key the launchers are built with (minisign .pub): every signature
                        must be there, by that key, over the file as it is, of its revision and
                        not expired
+
+sign: signs a published tree again without building it (an expiry ran out, a new key, another
+channel): the manifest and every chunk and patch list, each signature put in place in one step,
+the manifest's last. The tree is checked first as verify does, and one that does not hold is
+not signed. --expires, --channel (default: the one the manifest's signature names) and
+--password-file are as for build.
 )";
 
 // A command line that cannot be read.
@@ -374,6 +382,7 @@ int main(int argc, char** argv) {
   if (command == "serve") return Serve(args);
   if (command == "keygen") return KeyGen(args);
   if (command == "verify") return tolvane::publish::VerifyCommand(args);
+  if (command == "sign") return tolvane::publish::SignCommand(args, Password);
   std::fputs(kHelp, stdout);
   return command == "--help" || command == "-h" ? 0 : 2;
 }

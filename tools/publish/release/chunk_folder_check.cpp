@@ -29,22 +29,6 @@ using Keys = std::optional<std::vector<minisign::PublicKey>>;
 
 std::string Served(const std::string& name) { return std::string(chunking::kChunkFolder) + name; }
 
-// The lists of the folder whose names end in `ending`, by the revision their name spells.
-std::map<std::int32_t, std::string> ListNames(const fs::path& folder, std::string_view ending) {
-  std::map<std::int32_t, std::string> lists;
-  std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::u8string utf8 = it->path().filename().u8string();
-    const std::string name(utf8.begin(), utf8.end());
-    if (!name.ends_with(ending)) continue;
-    const auto revision = ParseInteger(name.substr(0, name.size() - ending.size()));
-    if (revision && std::to_string(*revision) + std::string(ending) == name) {
-      lists[*revision] = name;
-    }
-  }
-  return lists;
-}
-
 // The list's text when it is there and its signature holds (when keys are given); what does not
 // hold is named.
 std::optional<std::string> ListText(const fs::path& folder, const std::string& name,
@@ -208,7 +192,7 @@ std::map<std::string, manifest::IndexName> CheckChunkLists(
     const fs::path& folder, std::int32_t revision,
     const std::map<std::string, const CheckedFile*>& by_md5, const Keys& keys, unsigned threads,
     TreeCheckReport& report) {
-  std::map<std::int32_t, std::string> lists = ListNames(folder, ".lst");
+  std::map<std::int32_t, std::string> lists = RevisionListNames(folder, ".lst");
   lists.emplace(revision, manifest::ChunkListFileName(revision));
   std::set<std::string> checked;
   std::map<std::string, manifest::IndexName> indexes;
@@ -233,7 +217,7 @@ std::map<std::string, manifest::IndexName> CheckChunkLists(
 void CheckPatchLists(const fs::path& folder, std::int32_t revision,
                      const std::map<std::string, manifest::IndexName>& indexes, const Keys& keys,
                      TreeCheckReport& report) {
-  std::map<std::int32_t, std::string> lists = ListNames(folder, ".patches");
+  std::map<std::int32_t, std::string> lists = RevisionListNames(folder, ".patches");
   lists.emplace(revision, manifest::PatchListFileName(revision));
   for (const auto& [listed, name] : lists) {
     const auto text = ListText(folder, name, listed, keys, report);
@@ -249,6 +233,22 @@ void CheckPatchLists(const fs::path& folder, std::int32_t revision,
 }
 
 }  // namespace
+
+std::map<std::int32_t, std::string> RevisionListNames(const fs::path& folder,
+                                                      std::string_view ending) {
+  std::map<std::int32_t, std::string> lists;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::u8string utf8 = it->path().filename().u8string();
+    const std::string name(utf8.begin(), utf8.end());
+    if (!name.ends_with(ending)) continue;
+    const auto revision = ParseInteger(name.substr(0, name.size() - ending.size()));
+    if (revision && std::to_string(*revision) + std::string(ending) == name) {
+      lists[*revision] = name;
+    }
+  }
+  return lists;
+}
 
 void CheckChunkFolder(const fs::path& folder, std::int32_t revision,
                       const std::vector<CheckedFile>& files, const Keys& keys, unsigned threads,

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ struct CheckedFile {
   std::string md5;
   std::optional<std::uint64_t> size = std::nullopt;
 };
+
+// The lists of the chunk folder whose names end in `ending` (".lst", ".patches"), by the revision
+// their name spells as the publisher spells it.
+std::map<std::int32_t, std::string> RevisionListNames(const std::filesystem::path& folder,
+                                                      std::string_view ending);
 
 void CheckChunkFolder(const std::filesystem::path& folder, std::int32_t revision,
                       const std::vector<CheckedFile>& files,

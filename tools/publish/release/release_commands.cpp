@@ -4,8 +4,12 @@
 #include <optional>
 
 #include "platform/path.h"
+#include "publish/release/sign_again.h"
 #include "publish/release/tree_check.h"
+#include "publish/signing/signing.h"
+#include "trust/trusted_comment.h"
 #include "util/file_io.h"
+#include "util/integer.h"
 
 namespace tolvane::publish {
 namespace {
@@ -15,8 +19,13 @@ int Usage(const std::string& message) {
   return 2;
 }
 
+// A message of several lines names a fault a line.
 int Failure(const std::string& message) {
-  std::fprintf(stderr, "tolvane-publish: %s\n", message.c_str());
+  std::size_t begin = 0;
+  for (std::size_t end; (end = message.find('\n', begin)) != std::string::npos; begin = end + 1) {
+    std::fprintf(stderr, "tolvane-publish: %s\n", message.substr(begin, end - begin).c_str());
+  }
+  std::fprintf(stderr, "tolvane-publish: %s\n", message.substr(begin).c_str());
   return 1;
 }
 
@@ -71,6 +80,57 @@ int VerifyCommand(const std::vector<std::string>& args) {
   }
   std::printf("%s holds: %s\n", tree->c_str(), Summary(report, options.keys.has_value()).c_str());
   return 0;
+}
+
+int SignCommand(const std::vector<std::string>& args,
+                const std::function<std::string(const std::string& password_file)>& password) {
+  std::optional<std::string> tree;
+  std::string key_file;
+  std::string password_file;
+  SignAgainOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& flag = args[i];
+    if (!flag.starts_with("-")) {
+      if (tree) return Usage("sign: unexpected " + flag + " (see --help)");
+      tree = flag;
+      continue;
+    }
+    if (i + 1 >= args.size()) return Usage("missing value after " + flag);
+    const std::string& value = args[++i];
+    if (flag == "--key") {
+      key_file = value;
+    } else if (flag == "--password-file") {
+      password_file = value;
+    } else if (flag == "--expires") {
+      const auto days = ParseInteger(value);
+      if (!days || *days <= 0) return Usage("--expires: '" + value + "' is not a number of days");
+      options.expires_after_days = *days;
+    } else if (flag == "--channel") {
+      if (!minisign::IsChannelName(value)) {
+        return Usage("--channel: 1 to 64 letters, digits, '.', '_' or '-', not " + value);
+      }
+      options.channel = value;
+    } else {
+      return Usage("sign: unknown option " + flag + " (see --help)");
+    }
+  }
+  if (!tree || key_file.empty())
+    return Usage("sign needs the tree's folder and --key (see --help)");
+  try {
+    options.tree = platform::FromPlatformName(*tree);
+    options.key = LoadSecretKey(platform::FromPlatformName(key_file),
+                                [&] { return password(password_file); });
+    const SignAgainReport report = SignTreeAgain(options);
+    std::printf(
+        "signed revision %d again for the channel %s: %zu files%s\n", report.revision,
+        report.channel.c_str(), report.signed_files.size(),
+        options.expires_after_days
+            ? (", stale after " + std::to_string(options.expires_after_days) + " days").c_str()
+            : "");
+    return 0;
+  } catch (const std::exception& error) {
+    return Failure(error.what());
+  }
 }
 
 }  // namespace tolvane::publish

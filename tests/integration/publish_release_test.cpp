@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "bzip2/bzip2_stream.h"
+#include "publish/release/push.h"
 #include "publish/release/sign_again.h"
 #include "publish/release/tree_check.h"
 #include "publish/serve/serve.h"
@@ -261,7 +263,14 @@ TEST_F(ReleasedTree, TheCommandSaysOneLineOrEveryFault) {
   EXPECT_NE(said.find("chunks/2.lst.minisig: missing"), said.npos) << said;
   EXPECT_NE(said.find("tolvane-publish: 2 faults in"), said.npos) << said;
 
+  EXPECT_EQ(RunPublisher({"push", Path("tree").string(), Path("mirror").string(), "--dry-run"},
+                         said, Path("")),
+            1);  // the tree does not hold
+  EXPECT_NE(said.find("tolvane-publish: system/game.exe.bz2: missing"), said.npos) << said;
+  EXPECT_FALSE(fs::exists(Path("mirror")));
+
   EXPECT_EQ(RunPublisher({"verify"}, said, Path("")), 2);
+  EXPECT_EQ(RunPublisher({"push", Path("tree").string()}, said, Path("")), 2);
   EXPECT_EQ(RunPublisher({"verify", Path("tree").string(), "--public-key", Path("none").string()},
                          said, Path("")),
             2);
@@ -325,6 +334,100 @@ TEST_F(ReleasedTree, ATreeThatDoesNotHoldIsNotSignedAgain) {
   }
   EXPECT_EQ(ReadFile("tree/files.lst.bz2.minisig"), before);
   EXPECT_EQ(Faults(keys_).size(), 1u);
+}
+
+// What the destination's manifest names that is not there: a .bz2, a list, an index, a pack or a
+// patch. Files changed in place (a .bz2 of another content for a while) are not counted.
+std::vector<std::string> NamedButMissing(const fs::path& destination) {
+  if (!fs::exists(destination / "files.lst.bz2")) return {};
+  std::vector<std::string> missing;
+  for (const std::string& fault : CheckTree(destination, TreeCheckOptions{.threads = 1}).faults) {
+    if (fault.find("missing") != fault.npos || fault.find("does not lie") != fault.npos) {
+      missing.push_back(fault);
+    }
+  }
+  return missing;
+}
+
+// A second revision pushed over the first, by each tool to a folder of this machine: at every
+// step's end, and as often as a watcher can look during the steps, the destination's manifest
+// names only files that are there; at the end the destination is the tree, what the second
+// revision dropped is gone, and the build's own files never left the operator's machine.
+TEST_F(ReleasedTree, PushSendsTheManifestLastAndPrunesAfter) {
+  ::setenv("RCLONE_CONFIG_TRIAL_TYPE", "local", 1);
+  ::setenv("RCLONE_CONFIG", Path("rclone.conf").c_str(), 1);  // none: the remote is the above
+  struct Case {
+    const char* name;
+    std::string destination;
+    fs::path folder;
+  };
+  const Case cases[] = {
+      {"rsync to a folder", Path("mirror").string(), Path("mirror")},
+      {"rclone to a remote", "rclone:trial:" + Path("remote").string(), Path("remote")},
+  };
+  // Revision 3 drops a file, adds one and changes the large one again: new content, a new pack,
+  // index and patch, and files to prune.
+  fs::copy(Path("tree"), Path("first"), fs::copy_options::recursive);
+  fs::remove(Path("client/Читать.txt"));
+  WriteFile("client/new/added.txt", "added in revision 3");
+  std::string big = ReadFile("client/data/big.dat");
+  big.replace(100000, 3000, testing::MixedBytes(3000, 10));
+  WriteFile("client/data/big.dat", big);
+  Build(3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const publish::PushTarget target = publish::PushTargetOf(c.destination);
+    publish::PushTree(Path("first"), target, false);
+    ASSERT_EQ(Faults(keys_), std::vector<std::string>{});
+    std::vector<std::string> order;
+    std::atomic<bool> done{false};
+    std::vector<std::string> seen;
+    std::thread watcher([&] {
+      while (!done) {
+        for (const std::string& fault : NamedButMissing(c.folder)) seen.push_back(fault);
+      }
+    });
+    publish::PushTree(Path("tree"), target, false, {}, [&](const publish::PushStep& step) {
+      order.push_back(step.what);
+      for (const std::string& fault : NamedButMissing(c.folder)) {
+        ADD_FAILURE() << "after the " << step.what << " step: " << fault;
+      }
+    });
+    done = true;
+    watcher.join();
+    EXPECT_EQ(seen, std::vector<std::string>{});
+    EXPECT_EQ(order, (std::vector<std::string>{"content", "lists", "manifest signature", "manifest",
+                                               "prune"}));
+    EXPECT_EQ(CheckTree(c.folder, TreeCheckOptions{.keys = keys_}).faults,
+              std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(c.folder / "new/added.txt.bz2"));
+    EXPECT_FALSE(fs::exists(c.folder / (Utf8ToCp1251("Читать.txt") + ".bz2")));
+    EXPECT_FALSE(fs::exists(c.folder / ".tolvane-publish.state"));
+    EXPECT_TRUE(fs::exists(Path("tree/.tolvane-publish.state")));
+  }
+}
+
+// A dry run changes nothing; a tree that does not hold is not pushed; a tool that fails stops
+// the push before the manifest.
+TEST_F(ReleasedTree, PushChangesNothingOnADryRunOrAFault) {
+  const publish::PushTarget mirror = publish::PushTargetOf(Path("mirror").string());
+  publish::PushTree(Path("tree"), mirror, true);
+  EXPECT_FALSE(fs::exists(Path("mirror")));
+
+  fs::remove(Path("tree/system/game.exe.bz2"));
+  EXPECT_THROW(publish::PushTree(Path("tree"), mirror, false), publish::PublishError);
+  EXPECT_FALSE(fs::exists(Path("mirror")));
+  Build(3);
+
+  WriteFile("blocked", "a file where the destination's folder would be");
+  try {
+    publish::PushTree(Path("tree"), publish::PushTargetOf(Path("blocked").string()), false);
+    ADD_FAILURE() << "pushed";
+  } catch (const publish::PublishError& error) {
+    EXPECT_NE(std::string(error.what()).find("push stopped at its content step: rsync exited with"),
+              std::string::npos)
+        << error.what();
+  }
 }
 
 // Sends one request of HTTP/1.0 to the loopback port and reads the answer to its end.

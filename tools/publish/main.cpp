@@ -37,6 +37,7 @@ Usage:
   tolvane-publish verify DIR [--public-key FILE]
   tolvane-publish sign DIR --key SECRET_KEY [--expires DAYS] [--channel NAME]
                        [--password-file FILE]
+  tolvane-publish push DIR DESTINATION [--dry-run]
 
 build: writes DIR/files.lst.bz2 and a .bz2 of every file of the client folder. A second build
 into the same folder compresses only the files whose content changed since the first. Files of
@@ -96,6 +97,15 @@ channel): the manifest and every chunk and patch list, each signature put in pla
 the manifest's last. The tree is checked first as verify does, and one that does not hold is
 not signed. --expires, --channel (default: the one the manifest's signature names) and
 --password-file are as for build.
+
+push: puts a published tree on a server's folder or a mirror with rsync, or on an rclone remote,
+in the order that never lets a player read a manifest naming what is not there yet: the content
+first, then the chunk and patch lists with their signatures, the manifest's signature and the
+manifest last; then what the tree no longer has is removed. The tree is checked first as verify
+does, and one that does not hold is not pushed. Each step prints the command it runs.
+  DESTINATION          a folder, [USER@]HOST:PATH or rsync://HOST/MODULE/PATH (rsync), or
+                       rclone:REMOTE:PATH (rclone, with the remote of its own configuration)
+  --dry-run            each tool says what it would send and remove; nothing changes
 )";
 
 // A command line that cannot be read.
@@ -383,6 +393,7 @@ int main(int argc, char** argv) {
   if (command == "keygen") return KeyGen(args);
   if (command == "verify") return tolvane::publish::VerifyCommand(args);
   if (command == "sign") return tolvane::publish::SignCommand(args, Password);
+  if (command == "push") return tolvane::publish::PushCommand(args);
   std::fputs(kHelp, stdout);
   return command == "--help" || command == "-h" ? 0 : 2;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/path.h"
+#include "publish/release/push.h"
 #include "publish/release/sign_again.h"
 #include "publish/release/tree_check.h"
 #include "publish/signing/signing.h"
@@ -80,6 +81,36 @@ int VerifyCommand(const std::vector<std::string>& args) {
   }
   std::printf("%s holds: %s\n", tree->c_str(), Summary(report, options.keys.has_value()).c_str());
   return 0;
+}
+
+int PushCommand(const std::vector<std::string>& args) {
+  std::vector<std::string> places;
+  bool dry_run = false;
+  for (const std::string& arg : args) {
+    if (arg == "--dry-run") {
+      dry_run = true;
+    } else if (arg.starts_with("-")) {
+      return Usage("push: unknown option " + arg + " (see --help)");
+    } else {
+      places.push_back(arg);
+    }
+  }
+  if (places.size() != 2)
+    return Usage("push needs the tree's folder and a destination (see --help)");
+  const auto show = [](const PushStep& step) {
+    std::string line = "push: " + step.what + ":";
+    for (const std::string& word : step.command) line += " " + word;
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  };
+  try {
+    PushTree(platform::FromPlatformName(places[0]), PushTargetOf(places[1]), dry_run, show);
+    std::printf(dry_run ? "dry run: nothing was changed at %s\n" : "pushed to %s\n",
+                places[1].c_str());
+    return 0;
+  } catch (const std::exception& error) {
+    return Failure(error.what());
+  }
 }
 
 int SignCommand(const std::vector<std::string>& args,

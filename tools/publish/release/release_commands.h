@@ -11,6 +11,8 @@ namespace tolvane::publish {
 
 int VerifyCommand(const std::vector<std::string>& args);
 
+int PushCommand(const std::vector<std::string>& args);
+
 // `password` gives the secret key's password from its --password-file (empty: asked for).
 int SignCommand(const std::vector<std::string>& args,
                 const std::function<std::string(const std::string& password_file)>& password);

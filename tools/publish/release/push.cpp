@@ -8,6 +8,7 @@
 #endif
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/path.h"
@@ -77,11 +78,18 @@ void Close(std::vector<std::string>& command, const fs::path& tree, const PushTa
 
 // Runs the command, found on the search path; its exit code, or -1 when it could not start.
 int Run(const std::vector<std::string>& command, std::string& why) {
+#ifdef _WIN32
+  // Windows hands a program one command line: a word with blanks ("--filter=- *.tmp") is quoted.
+  std::vector<std::string> words;
+  for (const std::string& word : command) words.push_back("\"" + word + "\"");
+#else
+  const std::vector<std::string>& words = command;
+#endif
   std::vector<char*> argv;
-  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
 #ifdef _WIN32
-  const intptr_t status = _spawnvp(_P_WAIT, argv[0], argv.data());
+  const std::intptr_t status = _spawnvp(_P_WAIT, command.front().c_str(), argv.data());
   if (status == -1) why = std::strerror(errno);
   return static_cast<int>(status);
 #else

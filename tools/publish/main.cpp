@@ -18,6 +18,7 @@
 #include "platform/file_handle.h"
 #include "platform/path.h"
 #include "platform/terminal.h"
+#include "publish/release/release_commands.h"
 #include "publish/serve/serve.h"
 #include "publish/tree/publisher.h"
 #include "trust/trusted_comment.h"
@@ -35,6 +36,10 @@ Usage:
   tolvane-publish build --client DIR --out DIR [--rev N] [options]
   tolvane-publish keygen --public FILE --secret FILE [--password-file FILE | --no-password]
   tolvane-publish serve DIR [--port N]
+  tolvane-publish verify DIR [--public-key FILE]
+  tolvane-publish sign DIR --key SECRET_KEY [--expires DAYS] [--channel NAME]
+                       [--password-file FILE]
+  tolvane-publish push DIR DESTINATION [--dry-run]
 
 Each command tells more with --help; --version prints the release.
 )";
@@ -84,10 +89,40 @@ standard input when it is no terminal). Keep the secret key off the web server.
 )";
 
 constexpr std::string_view kServeHelp =
-    R"(serve: serves a published tree on 127.0.0.1 for local trials until interrupted. In production,
+    R"(serve: serves a published tree on 127.0.0.1 for local trials until interrupted, writing a line
+per request to standard output (method, target, status, bytes sent). In production,
 serve the tree with any static web server or CDN (for example nginx with its root at the
 folder); the launcher needs nothing else from the server.
   --port N             the port (default: a free one, printed at start)
+)";
+
+constexpr std::string_view kVerifyHelp =
+    R"(verify: checks a published tree as players will find it, without changing it: every file's .bz2
+decodes to the MD5 and size of its manifest line, the chunk and patch lists read, every index
+and patch they name lies as named and makes its content from its packs. Each fault is named with
+its file (exit 1); a tree that holds gets one line (exit 0).
+  --public-key FILE    the key the launchers are built with (minisign .pub): every signature
+                       must be there, by that key, over the file as it is, of its revision and
+                       not expired
+)";
+
+constexpr std::string_view kSignHelp =
+    R"(sign: signs a published tree again without building it (an expiry ran out, a new key, another
+channel): the manifest and every chunk and patch list, each signature put in place in one step,
+the manifest's last. The tree is checked first as verify does, and one that does not hold is
+not signed. --expires, --channel (default: the one the manifest's signature names) and
+--password-file are as for build.
+)";
+
+constexpr std::string_view kPushHelp =
+    R"(push: puts a published tree on a server's folder or a mirror with rsync, or on an rclone remote,
+in the order that never lets a player read a manifest naming what is not there yet: the content
+first, then the chunk and patch lists with their signatures, the manifest's signature and the
+manifest last; then what the tree no longer has is removed. The tree is checked first as verify
+does, and one that does not hold is not pushed. Each step prints the command it runs.
+  DESTINATION          a folder, [USER@]HOST:PATH or rsync://HOST/MODULE/PATH (rsync), or
+                       rclone:REMOTE:PATH (rclone, with the remote of its own configuration)
+  --dry-run            each tool says what it would send and remove; nothing changes
 )";
 
 const tolvane::cli::Program program("tolvane-publish");
@@ -422,7 +457,11 @@ int Serve(const tolvane::cli::Arguments& args) {
     port = *number;
   }
   try {
-    tolvane::publish::TreeServer server(tolvane::platform::FromPlatformName(folder), port);
+    tolvane::publish::TreeServer server(tolvane::platform::FromPlatformName(folder), port,
+                                        [](const std::string& line) {
+                                          std::printf("%s\n", line.c_str());
+                                          std::fflush(stdout);
+                                        });
     std::printf("serving %s at http://127.0.0.1:%d/ (Ctrl-C stops)\n", folder.c_str(),
                 server.Port());
     std::fflush(stdout);
@@ -433,6 +472,10 @@ int Serve(const tolvane::cli::Arguments& args) {
   } catch (const std::exception& error) {
     return program.Failure(error.what());
   }
+}
+
+int Sign(const tolvane::cli::Arguments& args) {
+  return tolvane::publish::SignCommand(args, Password);
 }
 
 // A command of the program, with its part of the help.
@@ -451,6 +494,14 @@ const Command kCommands[] = {
      "tolvane-publish keygen --public FILE --secret FILE [--password-file FILE | --no-password]",
      kKeygenHelp, kKeygenOptions, KeyGen},
     {"serve", "tolvane-publish serve DIR [--port N]", kServeHelp, kServeOptions, Serve},
+    {"verify", "tolvane-publish verify DIR [--public-key FILE]", kVerifyHelp,
+     tolvane::publish::kVerifyOptions, tolvane::publish::VerifyCommand},
+    {"sign",
+     "tolvane-publish sign DIR --key SECRET_KEY [--expires DAYS] [--channel NAME] "
+     "[--password-file FILE]",
+     kSignHelp, tolvane::publish::kSignOptions, Sign},
+    {"push", "tolvane-publish push DIR DESTINATION [--dry-run]", kPushHelp,
+     tolvane::publish::kPushOptions, tolvane::publish::PushCommand},
 };
 
 const Command* Find(std::string_view name) {

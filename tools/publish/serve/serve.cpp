@@ -50,10 +50,41 @@ std::optional<std::filesystem::path> FileInTree(const std::filesystem::path& roo
   return file;
 }
 
+// The body's bytes as sent: of the ranges asked for when the answer is partial, none for HEAD.
+std::size_t BytesSent(const httplib::Request& request, const httplib::Response& response) {
+  if (request.method == "HEAD") return 0;
+  const std::size_t size = response.body.empty() ? response.content_length_ : response.body.size();
+  if (response.status != 206) return size;
+  std::size_t sent = 0;
+  for (const auto& [first, last] : request.ranges) {
+    const auto end = last < 0 ? size : std::min(size, static_cast<std::size_t>(last) + 1);
+    const auto begin = first < 0 ? size - std::min(size, static_cast<std::size_t>(last))
+                                 : static_cast<std::size_t>(first);
+    sent += end > begin ? end - begin : 0;
+  }
+  return sent;
+}
+
+std::string LogLine(const httplib::Request& request, const httplib::Response& response) {
+  std::string target = request.target;
+  for (char& c : target) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  }
+  return request.method + " " + target + " " + std::to_string(response.status) + " " +
+         std::to_string(BytesSent(request, response));
+}
+
 }  // namespace
 
-TreeServer::TreeServer(std::filesystem::path root, int port)
-    : root_(std::move(root)), server_(std::make_unique<httplib::Server>()) {
+TreeServer::TreeServer(std::filesystem::path root, int port, RequestLog log)
+    : root_(std::move(root)), server_(std::make_unique<httplib::Server>()), log_(std::move(log)) {
+  if (log_) {
+    server_->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+      const std::string line = LogLine(request, response);
+      const std::lock_guard lock(log_lock_);
+      log_(line);
+    });
+  }
   server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
     const std::optional<std::filesystem::path> found = FileInTree(root_, request.path);
     if (!found) {

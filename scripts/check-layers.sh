@@ -53,7 +53,7 @@ layer_of_header() {
     launcher/*) echo launcher ;;
     gui/*) echo gui ;;
     wx/*) echo wx ;;
-    publish/* | sync/*) echo tool ;;
+    cli/* | publish/* | sync/*) echo tool ;;
     support/*) echo test ;;
     *) echo system ;;
   esac

@@ -16,6 +16,8 @@ packages=(
   libssl-dev time nginx osslsigncode openssl
   # Peers of the benchmark of updates by changed parts: rsync-style and binary-diff downloads.
   zsync xdelta3
+  # The tools the publisher's push puts a tree on a server or a remote with.
+  rsync rclone
 )
 
 missing=()

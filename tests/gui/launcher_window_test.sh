@@ -367,9 +367,16 @@ launcher=$!
 pids+=($launcher)
 wait_for 10 shown main || fail "no window"
 read -r x y < <(place_of main)
+# The play button answers once the window is enabled again: after the box for a client that did
+# not start, that is a moment after the box has gone (later on a slow build), so it is clicked
+# until the chooser comes.
 pick_first_server() {
-  xdotool mousemove $((x + 734)) $((y + 534)) click 1
-  wait_for 10 shown servers || fail "no chooser"
+  local try
+  for try in 1 2 3 4 5; do
+    xdotool mousemove $((x + 734)) $((y + 534)) click 1
+    wait_for 2 shown servers && break
+  done
+  shown servers || fail "no chooser"
   read -r cx cy < <(place_of servers)
   xdotool mousemove $((cx + 110)) $((cy + 120)) click 1
 }

@@ -378,20 +378,50 @@ TEST_F(Publisher, APatternThatMatchesNothingAndARemovedSignatureAreSaid) {
   EXPECT_EQ(Manifest().ReadValue("settings", "Rev"), "14");
 }
 
+std::vector<std::string> NamesOf(const std::vector<publish::FileChange>& changes) {
+  std::vector<std::string> names;
+  for (const auto& change : changes) names.push_back(change.name);
+  return names;
+}
+
+// A build names what it adds, changes and removes, largest first; an unchanged one, even keeping
+// a single revision, writes no chunk again.
+TEST_F(Publisher, ABuildNamesWhatItAddsChangesAndRemoves) {
+  options_.keep_revisions = 1;
+  const auto first = BuildTree(options_);
+  EXPECT_EQ(first.added.size(), files_.size());
+  EXPECT_EQ(first.added.front().name, "system/data/big.dat");
+  options_.revision = 0;
+  const auto unchanged = BuildTree(options_);
+  EXPECT_TRUE(unchanged.added.empty() && unchanged.changed.empty() && unchanged.removed.empty());
+  EXPECT_EQ(unchanged.delta.new_pack_bytes, 0u);
+  EXPECT_EQ(unchanged.delta.new_index_bytes, 0u);
+  WriteFile("client/system/data/big.dat", testing::MixedBytes(1500000, 9));
+  WriteFile("client/new.txt", "new");
+  fs::remove(Path("client/empty.txt"));
+  const auto moved = BuildTree(options_);
+  EXPECT_EQ(NamesOf(moved.added), std::vector<std::string>{"new.txt"});
+  EXPECT_EQ(NamesOf(moved.changed), std::vector<std::string>{"system/data/big.dat"});
+  EXPECT_EQ(NamesOf(moved.removed), std::vector<std::string>{"empty.txt"});
+}
+
 // The publisher as an operator runs it, `input` on its standard input: its exit status, and what
 // it wrote on standard error in `said`.
 int RunPublisher(const std::vector<std::string>& args, const std::string& input,
-                 const fs::path& folder, std::string& said) {
+                 const fs::path& folder, std::string& said, std::string* printed = nullptr) {
   std::ofstream(folder / "input", std::ios::binary) << input;
   std::string command = TOLVANE_PUBLISH_PATH;
   for (const std::string& arg : args) command += " '" + ReplaceAll(arg, "'", "'\\''") + "'";
-  command +=
-      " <'" + (folder / "input").string() + "' >/dev/null 2>'" + (folder / "said").string() + "'";
+  command += " <'" + (folder / "input").string() + "' >'" + (folder / "printed").string() +
+             "' 2>'" + (folder / "said").string() + "'";
   const int status = std::system(command.c_str());
   std::ifstream in(folder / "said", std::ios::binary);
   said.assign(std::istreambuf_iterator<char>(in), {});
-  fs::remove(folder / "input");
-  fs::remove(folder / "said");
+  if (printed) {
+    std::ifstream out(folder / "printed", std::ios::binary);
+    printed->assign(std::istreambuf_iterator<char>(out), {});
+  }
+  for (const char* name : {"input", "said", "printed"}) fs::remove(folder / name);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -431,6 +461,46 @@ TEST_F(Publisher, TheCommandLineNamesEachMistakeWithItsExitStatusAndWritesNothin
        "a password\nanother\n",
        1,
        "tolvane-publish: the two passwords differ; no key was written\n"},
+      {{"frobnicate"},
+       "",
+       2,
+       "tolvane-publish: unknown command frobnicate (see tolvane-publish --help)\n"},
+      {{"--frobnicate"},
+       "",
+       2,
+       "tolvane-publish: unknown option --frobnicate (see tolvane-publish --help)\n"},
+      {with({"--frobnicate"}), "", 2,
+       "tolvane-publish: unknown option --frobnicate (see tolvane-publish build --help)\n"},
+      {with({"--checksum=yes"}), "", 2,
+       "tolvane-publish: --checksum takes no value (see tolvane-publish build --help)\n"},
+      {with({"--rev"}), "", 2,
+       "tolvane-publish: --rev needs a value (see tolvane-publish build --help)\n"},
+      {with({"--rev=x"}), "", 2,
+       "tolvane-publish: --rev: 'x' is not a revision (a whole number from 1)\n"},
+      {with({"stray"}), "", 2,
+       "tolvane-publish: build takes no stray (options only) (see tolvane-publish build "
+       "--help)\n"},
+      {{"build", "--out", tree},
+       "",
+       2,
+       "tolvane-publish: build needs --client and --out (see tolvane-publish build --help)\n"},
+      {with({"--sign", Path("work/none.sec").string()}), "", 1,
+       "tolvane-publish: cannot read the secret key " + Path("work/none.sec").string() +
+           ": No such file or directory\n"},
+      {{"keygen", "--public", Path("work/key.pub").string(), "--secret",
+        Path("work/no/key.sec").string(), "--no-password"},
+       "",
+       1,
+       "tolvane-publish: cannot write the secret key " + Path("work/no/key.sec").string() +
+           ": No such file or directory\n"},
+      {{"serve", tree, tree},
+       "",
+       2,
+       "tolvane-publish: serve takes one folder (see tolvane-publish serve --help)\n"},
+      {{"serve", tree, "--port", "65536"},
+       "",
+       2,
+       "tolvane-publish: --port: '65536' is not a port number\n"},
   };
   const auto before = Snapshot(Root());
   for (const Case& c : cases) {
@@ -438,6 +508,41 @@ TEST_F(Publisher, TheCommandLineNamesEachMistakeWithItsExitStatusAndWritesNothin
     EXPECT_EQ(RunPublisher(c.args, c.input, Path("work"), said), c.status) << c.said;
     EXPECT_EQ(said, c.said);
     EXPECT_EQ(Snapshot(Root()), before) << c.said;
+  }
+}
+
+// --help and --version answer on standard output with status 0, the program's and each
+// command's alike; a call without a command is told its usage on standard error.
+TEST_F(Publisher, HelpAndVersionAnswerOnStandardOutput) {
+  fs::create_directory(Path("work"));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string printed_starts;  // on standard output
+    std::string said_starts;     // on standard error
+  };
+  const std::string version = "tolvane-publish " TOLVANE_VERSION "\n";
+  const Case cases[] = {
+      {{"--version"}, 0, version, ""},
+      {{"-V"}, 0, version, ""},
+      {{"build", "--version"}, 0, version, ""},
+      {{"--help"}, 0, "tolvane-publish: publishes a game client", ""},
+      {{"build", "--help"}, 0, "Usage: tolvane-publish build --client DIR", ""},
+      {{"build", "--rev", "5", "-h"}, 0, "Usage: tolvane-publish build --client DIR", ""},
+      {{"keygen", "--help"}, 0, "Usage: tolvane-publish keygen --public FILE", ""},
+      {{"serve", "--help"}, 0, "Usage: tolvane-publish serve DIR", ""},
+      {{}, 2, "", "tolvane-publish: publishes a game client"},
+  };
+  for (const Case& c : cases) {
+    std::string said;
+    std::string printed;
+    const std::string name = c.args.empty() ? "(nothing)" : c.args.front() + "...";
+    EXPECT_EQ(RunPublisher(c.args, "", Path("work"), said, &printed), c.status) << name;
+    EXPECT_EQ(printed.substr(0, c.printed_starts.size()), c.printed_starts) << name;
+    EXPECT_EQ(said.substr(0, c.said_starts.size()), c.said_starts) << name;
+    if (c.said_starts.empty()) {
+      EXPECT_EQ(said, "") << name;
+    }
   }
 }
 
@@ -628,8 +733,9 @@ TEST_F(Publisher, ServeRefusesAPortAlreadyServed) {
     const publish::TreeServer second(Path("tree"), first.Port());
     ADD_FAILURE() << "a second server took port " << first.Port();
   } catch (const std::runtime_error& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "cannot listen on 127.0.0.1:" + std::to_string(first.Port()));
+    EXPECT_EQ(
+        std::string(error.what()),
+        "cannot listen on 127.0.0.1:" + std::to_string(first.Port()) + ": Address already in use");
   }
 }
 

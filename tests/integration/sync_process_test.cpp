@@ -341,6 +341,38 @@ TEST_F(SyncProcess, TheHostsHelperRefusesWhatIsNoAddressAndHostName) {
   EXPECT_NE(ReadFile("etc/hosts").find("10.0.0.2\tgood.example"), std::string::npos);
 }
 
+// A call the helper cannot read changes nothing and exits 2 with one line naming the fault.
+TEST_F(SyncProcess, TheHostsHelperNamesAWrongCallInOneLine) {
+  WriteFile("etc/hosts", "127.0.0.1 localhost\n");
+  const std::string etc = Path("etc").string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"--version"}, 0, "tolvane-hosts " TOLVANE_VERSION "\n"},
+      {{"--hosts-dir", etc, "--frob", "10.0.0.2=good.example"},
+       2,
+       "tolvane-hosts: unknown option --frob (see tolvane-hosts --help)\n"},
+      {{"--hosts-dir", etc, "good.example"},
+       2,
+       "tolvane-hosts: 'good.example' is not ADDRESS=HOST (see tolvane-hosts --help)\n"},
+      {{"--hosts-dir", etc},
+       2,
+       "tolvane-hosts: no ADDRESS=HOST given (see tolvane-hosts --help)\n"},
+      {{"10.0.0.2=good.example", "--hosts-dir"},
+       2,
+       "tolvane-hosts: --hosts-dir needs a value (see tolvane-hosts --help)\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Wait(StartAs(::geteuid(), TOLVANE_HOSTS_PATH, c.args, "/nonexistent")), c.status)
+        << c.said;
+    EXPECT_EQ(ReadFile("sync.log"), c.said);
+    EXPECT_EQ(ReadFile("etc/hosts"), "127.0.0.1 localhost\n") << c.said;
+  }
+}
+
 // A tree that the operator signed with tolvane-publish installs for a player who trusts the key,
 // and changes nothing for one who trusts another.
 TEST_F(SyncProcess, ASignedTreeInstallsOnlyWithItsKey) {
@@ -427,8 +459,8 @@ TEST_F(SyncProcess, TheExitStatusTellsTheCause) {
     std::string said;
   } cases[] = {
       {"help", good_settings, {"--help"}, 0, "Коды выхода:"},
-      {"version", good_settings, {"--version"}, 0, "tolvane-sync " TOLVANE_TEST_VERSION "\n"},
-      {"short version", good_settings, {"-V"}, 0, "tolvane-sync " TOLVANE_TEST_VERSION "\n"},
+      {"version", good_settings, {"--version"}, 0, "tolvane-sync " TOLVANE_VERSION "\n"},
+      {"short version", good_settings, {"-V"}, 0, "tolvane-sync " TOLVANE_VERSION "\n"},
       {"unknown option",
        good_settings,
        {"--ful-check"},

@@ -3,11 +3,14 @@
 // hosts file itself, so it trusts none of its arguments: every entry must be an address and a host
 // name, or nothing is changed.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "hosts/hosts_file.h"
 #include "hosts/hosts_merge.h"
 #include "platform/hosts.h"
@@ -27,43 +30,53 @@ Usage: tolvane-hosts [--hosts-dir FOLDER] ADDRESS=HOST...
 
 The entries are merged into the hosts file exactly as the launcher does; the file keeps its
 permissions and owner. Exit status: 0 when the names are mapped, 1 when nothing was changed
-because of an error, 2 for a wrong call.
+because of an error, 2 for a wrong call. --version prints the release.
 )";
 
-int Fail(const std::string& cp1251_reason, int status = 1) {
-  std::fprintf(stderr, "%s\n", tolvane::Cp1251ToUtf8(cp1251_reason).c_str());
-  return status;
+const tolvane::cli::Program program("tolvane-hosts");
+
+int Fail(const std::string& cp1251_reason) {
+  return program.Failure(tolvane::Cp1251ToUtf8(cp1251_reason));
 }
+
+// The entries as the merge takes them ("address|host"); nothing when one is no ADDRESS=HOST.
+std::optional<std::vector<std::string>> Entries(const std::vector<std::string>& operands,
+                                                std::string& wrong) {
+  std::vector<std::string> entries;
+  for (const std::string& operand : operands) {
+    const std::size_t equals = operand.find('=');
+    if (equals == std::string::npos) {
+      wrong = "'" + operand + "' is not ADDRESS=HOST";
+      return std::nullopt;
+    }
+    entries.push_back(operand.substr(0, equals) + "|" + operand.substr(equals + 1));
+  }
+  if (entries.empty()) wrong = "no ADDRESS=HOST given";
+  return entries.empty() ? std::nullopt : std::optional(entries);
+}
+
+constexpr tolvane::cli::OptionSpec kOptions[] = {{"--hosts-dir", true}};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string folder;
-  std::vector<std::string> entries;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-    if (arg == "--hosts-dir" && i + 1 < argc) {
-      // Whoever asked pkexec for root must not choose which file root rewrites.
-      if (std::getenv("PKEXEC_UID") != nullptr)
-        return Fail("--hosts-dir is refused under pkexec", 2);
-      folder = argv[++i];
-      continue;
-    }
-    const std::size_t equals = arg.find('=');
-    if (equals == std::string::npos || arg.rfind("--", 0) == 0) {
-      std::fputs(kHelp, stderr);
-      return 2;
-    }
-    entries.push_back(arg.substr(0, equals) + "|" + arg.substr(equals + 1));
+  const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
+  tolvane::cli::Arguments args;
+  try {
+    args = tolvane::cli::Parse(words, kOptions);
+  } catch (const tolvane::cli::WrongCall& wrong) {
+    return program.WrongCallOf(wrong.what());
   }
-  if (entries.empty()) {
-    std::fputs(kHelp, stderr);
-    return 2;
+  if (args.help) return program.PrintHelp(kHelp);
+  if (args.version) return program.PrintVersion();
+  std::string folder = args.Value("--hosts-dir").value_or("");
+  // Whoever asked pkexec for root must not choose which file root rewrites.
+  if (args.Has("--hosts-dir") && std::getenv("PKEXEC_UID") != nullptr) {
+    return program.Refused("--hosts-dir is refused under pkexec");
   }
+  std::string wrong;
+  const auto entries = Entries(args.operands, wrong);
+  if (!entries) return program.WrongCallOf(wrong);
   if (folder.empty()) {
     const std::optional<std::string> system = tolvane::platform::HostsFolder();
     if (!system) return Fail("this system names no hosts file");
@@ -71,7 +84,7 @@ int main(int argc, char** argv) {
   }
   const std::string target = tolvane::HostsFileIn(folder);
   try {
-    const bool changed = tolvane::RewriteHostsFile(target, entries);
+    const bool changed = tolvane::RewriteHostsFile(target, *entries);
     std::printf("tolvane-hosts: %s %s\n",
                 changed ? "mapped the names in" : "already maps the names:", target.c_str());
     return 0;

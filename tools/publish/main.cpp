@@ -7,16 +7,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <optional>
-#include <sstream>
+#include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "platform/file_handle.h"
 #include "platform/path.h"
 #include "platform/terminal.h"
+#include "publish/release/release_commands.h"
 #include "publish/serve/serve.h"
 #include "publish/tree/publisher.h"
 #include "trust/trusted_comment.h"
@@ -27,14 +29,23 @@ namespace {
 
 using tolvane::publish::PublishOptions;
 
-constexpr const char* kHelp = R"(tolvane-publish: publishes a game client for the Tolvane launcher
+constexpr std::string_view kUsage =
+    R"(tolvane-publish: publishes a game client for the Tolvane launcher
 
 Usage:
   tolvane-publish build --client DIR --out DIR [--rev N] [options]
   tolvane-publish keygen --public FILE --secret FILE [--password-file FILE | --no-password]
   tolvane-publish serve DIR [--port N]
+  tolvane-publish verify DIR [--public-key FILE]
+  tolvane-publish sign DIR --key SECRET_KEY [--expires DAYS] [--channel NAME]
+                       [--password-file FILE]
+  tolvane-publish push DIR DESTINATION [--dry-run]
 
-build: writes DIR/files.lst.bz2 and a .bz2 of every file of the client folder. A second build
+Each command tells more with --help; --version prints the release.
+)";
+
+constexpr std::string_view kBuildHelp =
+    R"(build: writes DIR/files.lst.bz2 and a .bz2 of every file of the client folder. A second build
 into the same folder compresses only the files whose content changed since the first. Files of
 1 MiB or more are also cut into chunks under DIR/chunks/ (packs, an index per file and the
 revision's list), so that players fetch only the changed parts of them. The manifest is written
@@ -55,6 +66,7 @@ could not use is refused with every fault named, and nothing is written.
   --threads N          compression threads (default: one per core)
   --checksum           reads every file to see whether it changed; otherwise a file whose size,
                        times and identity are as the last build found them is not read
+  --list               names every file added, changed or removed (otherwise the largest few)
   --keep-revisions K   the chunk lists of the K newest revisions stay (default 10, this one
                        included); indexes and packs that only older ones need are removed
   --sign SECRET_KEY    signs the manifest and the revision's chunk list with this minisign
@@ -67,31 +79,53 @@ could not use is refused with every fault named, and nothing is written.
                        built for another (TOLVANE_UPDATER_CHANNEL)
   --password-file FILE the secret key's password (first line); otherwise it is asked for on
                        the terminal, or read from standard input
+)";
 
-keygen: writes a minisign key pair: the public key (its second line is what the launcher is
+constexpr std::string_view kKeygenHelp =
+    R"(keygen: writes a minisign key pair: the public key (its second line is what the launcher is
 built with, TOLVANE_UPDATER_PUBLIC_KEY) and the secret key, readable by its owner alone and
 encrypted with a password as minisign does it; the password is asked for twice (two lines on
 standard input when it is no terminal). Keep the secret key off the web server.
+)";
 
-serve: serves a published tree on 127.0.0.1 for local trials until interrupted. In production,
+constexpr std::string_view kServeHelp =
+    R"(serve: serves a published tree on 127.0.0.1 for local trials until interrupted, writing a line
+per request to standard output (method, target, status, bytes sent). In production,
 serve the tree with any static web server or CDN (for example nginx with its root at the
 folder); the launcher needs nothing else from the server.
   --port N             the port (default: a free one, printed at start)
 )";
 
-// A command line that cannot be read.
-int Usage(const std::string& message) {
-  std::cerr << "tolvane-publish: " << message << "\n";
-  return 2;
-}
+constexpr std::string_view kVerifyHelp =
+    R"(verify: checks a published tree as players will find it, without changing it: every file's .bz2
+decodes to the MD5 and size of its manifest line, the chunk and patch lists read, every index
+and patch they name lies as named and makes its content from its packs. Each fault is named with
+its file (exit 1); a tree that holds gets one line (exit 0).
+  --public-key FILE    the key the launchers are built with (minisign .pub): every signature
+                       must be there, by that key, over the file as it is, of its revision and
+                       not expired
+)";
 
-// What the program refused or could not do; a message of several lines names a fault a line.
-int Failure(const std::string& message) {
-  std::istringstream lines(message);
-  for (std::string line; std::getline(lines, line);)
-    std::cerr << "tolvane-publish: " << line << "\n";
-  return 1;
-}
+constexpr std::string_view kSignHelp =
+    R"(sign: signs a published tree again without building it (an expiry ran out, a new key, another
+channel): the manifest and every chunk and patch list, each signature put in place in one step,
+the manifest's last. The tree is checked first as verify does, and one that does not hold is
+not signed. --expires, --channel (default: the one the manifest's signature names) and
+--password-file are as for build.
+)";
+
+constexpr std::string_view kPushHelp =
+    R"(push: puts a published tree on a server's folder or a mirror with rsync, or on an rclone remote,
+in the order that never lets a player read a manifest naming what is not there yet: the content
+first, then the chunk and patch lists with their signatures, the manifest's signature and the
+manifest last; then what the tree no longer has is removed. The tree is checked first as verify
+does, and one that does not hold is not pushed. Each step prints the command it runs.
+  DESTINATION          a folder, [USER@]HOST:PATH or rsync://HOST/MODULE/PATH (rsync), or
+                       rclone:REMOTE:PATH (rclone, with the remote of its own configuration)
+  --dry-run            each tool says what it would send and remove; nothing changes
+)";
+
+const tolvane::cli::Program program("tolvane-publish");
 
 // Progress is drawn only on a terminal; asked once.
 bool ProgressShown() {
@@ -160,7 +194,36 @@ std::string NewPassword(const std::string& password_file) {
   return password;
 }
 
-void PrintReport(const tolvane::publish::PublishReport& report) {
+// The files named when the whole list is not asked for: the largest say most of what moved.
+constexpr std::size_t kNamedChanges = 3;
+
+// One line per kind: its count and size, and the largest by name (all of them with --list, a
+// line each).
+void PrintChanges(const char* kind, const std::vector<tolvane::publish::FileChange>& changes,
+                  bool whole_list) {
+  if (changes.empty()) return;
+  std::uint64_t bytes = 0;
+  for (const auto& change : changes) bytes += change.size;
+  std::printf("%s %zu file%s (%s)", kind, changes.size(), changes.size() == 1 ? "" : "s",
+              Size(bytes).c_str());
+  if (whole_list) {
+    std::printf(":\n");
+    for (const auto& change : changes) {
+      std::printf("  %s (%s)\n", change.name.c_str(), Size(change.size).c_str());
+    }
+    return;
+  }
+  const std::size_t named = std::min(changes.size(), kNamedChanges);
+  for (std::size_t i = 0; i < named; ++i) {
+    std::printf("%s%s (%s)", i ? ", " : ": ", changes[i].name.c_str(),
+                Size(changes[i].size).c_str());
+  }
+  if (changes.size() > named)
+    std::printf(" and %zu more (--list names all)", changes.size() - named);
+  std::printf("\n");
+}
+
+void PrintReport(const tolvane::publish::PublishReport& report, bool whole_list) {
   if (report.same_revision) {
     std::printf(
         "revision %d again: its normal files are as the tree had them, so players take only "
@@ -173,72 +236,107 @@ void PrintReport(const tolvane::publish::PublishReport& report) {
       "published revision %d: %zu files (%zu compressed, %zu unchanged%s), %.1f MB -> %.1f MB\n",
       report.revision, report.files, report.compressed, report.reused, compared.c_str(),
       report.original_bytes / 1e6, report.published_bytes / 1e6);
-  PrintDelta(report.delta);
+  PrintChanges("added", report.added, whole_list);
+  PrintChanges("changed", report.changed, whole_list);
+  PrintChanges("removed", report.removed, whole_list);
+  const bool unchanged = report.added.empty() && report.changed.empty() && report.removed.empty();
+  if (unchanged && report.delta.previous_revision) {
+    std::printf(
+        "no file changed since revision %d: its players download nothing; the tree grew by "
+        "%s (this revision's lists)\n",
+        *report.delta.previous_revision, Size(report.delta.ChunkFolderGrowth()).c_str());
+  } else {
+    PrintDelta(report.delta);
+  }
   for (const std::string& warning : report.warnings) {
     std::fprintf(stderr, "tolvane-publish: warning: %s\n", warning.c_str());
   }
 }
 
-int Build(const std::vector<std::string>& args) {
+constexpr tolvane::cli::OptionSpec kBuildOptions[] = {{"--client", true},
+                                                      {"--out", true},
+                                                      {"--rev", true},
+                                                      {"--critical", true},
+                                                      {"--self", true},
+                                                      {"--host", true},
+                                                      {"--sign", true},
+                                                      {"--password-file", true},
+                                                      {"--expires", true},
+                                                      {"--channel", true},
+                                                      {"--keep-revisions", true},
+                                                      {"--threads", true},
+                                                      {"--checksum"},
+                                                      {"--list"}};
+
+// The options that take a number: nothing when all read; else the line that says which did not.
+std::optional<std::string> ReadNumbers(const tolvane::cli::Arguments& args,
+                                       PublishOptions& options) {
+  if (const auto value = args.Value("--rev")) {
+    const auto revision = tolvane::ParseInteger(*value);
+    if (!revision || *revision < 1) {
+      return "--rev: '" + *value + "' is not a revision (a whole number from 1)";
+    }
+    options.revision = *revision;
+  }
+  if (const auto value = args.Value("--expires")) {
+    const auto days = tolvane::ParseInteger(*value);
+    if (!days || *days <= 0) return "--expires: '" + *value + "' is not a number of days";
+    options.expires_after_days = *days;
+  }
+  if (const auto value = args.Value("--keep-revisions")) {
+    const auto keep = tolvane::ParseInteger(*value);
+    if (!keep || *keep < 1) return "--keep-revisions: '" + *value + "' is not 1 or more";
+    options.keep_revisions = static_cast<std::size_t>(*keep);
+  }
+  if (const auto value = args.Value("--threads")) {
+    const auto threads = tolvane::ParseInteger(*value);
+    if (!threads || *threads < 0) return "--threads: '" + *value + "' is not a number of threads";
+    options.threads = static_cast<unsigned>(*threads);
+  }
+  return std::nullopt;
+}
+
+// The build's options from its command line; nothing when all read, else the line that says
+// which did not.
+std::optional<std::string> ReadBuildOptions(const tolvane::cli::Arguments& args,
+                                            PublishOptions& options) {
+  options.client = tolvane::platform::FromPlatformName(args.Value("--client").value_or(""));
+  options.out = tolvane::platform::FromPlatformName(args.Value("--out").value_or(""));
+  options.checksum = args.Has("--checksum");
+  options.critical = args.Values("--critical");
+  options.self = args.Value("--self").value_or("");
+  for (const std::string& value : args.Values("--host")) {
+    const std::size_t equals = value.find('=');
+    if (equals == std::string::npos) return "--host wants ADDRESS=NAME, not " + value;
+    options.hosts.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+  }
+  if (const auto channel = args.Value("--channel")) {
+    if (!tolvane::minisign::IsChannelName(*channel)) {
+      return "--channel: 1 to 64 letters, digits, '.', '_' or '-', not " + *channel;
+    }
+    options.channel = *channel;
+  }
+  return ReadNumbers(args, options);
+}
+
+int Build(const tolvane::cli::Arguments& args) {
   PublishOptions options;
-  std::string secret_key;
-  std::string password_file;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& flag = args[i];
-    if (flag == "--checksum") {
-      options.checksum = true;
-      continue;
-    }
-    if (i + 1 >= args.size()) return Usage("missing value after " + flag);
-    const std::string& value = args[++i];
-    if (flag == "--client") {
-      options.client = tolvane::platform::FromPlatformName(value);
-    } else if (flag == "--out") {
-      options.out = tolvane::platform::FromPlatformName(value);
-    } else if (flag == "--rev") {
-      const auto revision = tolvane::ParseInteger(value);
-      if (!revision || *revision < 1) {
-        return Usage("--rev: '" + value + "' is not a revision (a whole number from 1)");
-      }
-      options.revision = *revision;
-    } else if (flag == "--critical") {
-      options.critical.push_back(value);
-    } else if (flag == "--self") {
-      options.self = value;
-    } else if (flag == "--host") {
-      const std::size_t equals = value.find('=');
-      if (equals == std::string::npos) return Usage("--host wants ADDRESS=NAME, not " + value);
-      options.hosts.emplace_back(value.substr(0, equals), value.substr(equals + 1));
-    } else if (flag == "--sign") {
-      secret_key = value;
-    } else if (flag == "--password-file") {
-      password_file = value;
-    } else if (flag == "--expires") {
-      const auto days = tolvane::ParseInteger(value);
-      if (!days || *days <= 0) return Usage("--expires: '" + value + "' is not a number of days");
-      options.expires_after_days = *days;
-    } else if (flag == "--channel") {
-      if (!tolvane::minisign::IsChannelName(value)) {
-        return Usage("--channel: 1 to 64 letters, digits, '.', '_' or '-', not " + value);
-      }
-      options.channel = value;
-    } else if (flag == "--keep-revisions") {
-      const auto keep = tolvane::ParseInteger(value);
-      if (!keep || *keep < 1) return Usage("--keep-revisions: '" + value + "' is not 1 or more");
-      options.keep_revisions = static_cast<std::size_t>(*keep);
-    } else if (flag == "--threads") {
-      const auto threads = tolvane::ParseInteger(value);
-      if (!threads) return Usage("--threads: '" + value + "' is not a number of threads");
-      options.threads = static_cast<unsigned>(std::max(0, *threads));
-    } else {
-      return Usage("unknown option " + flag + " (see --help)");
-    }
+  if (!args.operands.empty()) {
+    return program.WrongCallOf("build takes no " + args.operands.front() + " (options only)",
+                               "build");
   }
+  if (const auto wrong = ReadBuildOptions(args, options)) return program.Refused(*wrong);
+  const std::string secret_key = args.Value("--sign").value_or("");
+  const std::string password_file = args.Value("--password-file").value_or("");
   if (options.client.empty() || options.out.empty()) {
-    return Usage("build needs --client and --out (see --help)");
+    return program.WrongCallOf("build needs --client and --out", "build");
   }
-  if (options.expires_after_days > 0 && secret_key.empty()) return Usage("--expires needs --sign");
-  if (!options.channel.empty() && secret_key.empty()) return Usage("--channel needs --sign");
+  if (options.expires_after_days > 0 && secret_key.empty()) {
+    return program.WrongCallOf("--expires needs --sign", "build");
+  }
+  if (!options.channel.empty() && secret_key.empty()) {
+    return program.WrongCallOf("--channel needs --sign", "build");
+  }
   try {
     if (!secret_key.empty()) {
       options.signing_key =
@@ -247,7 +345,7 @@ int Build(const std::vector<std::string>& args) {
     }
     const auto report = tolvane::publish::BuildTree(options, ShowProgress);
     if (ProgressShown()) std::fputc('\n', stderr);
-    PrintReport(report);
+    PrintReport(report, args.Has("--list"));
     if (options.signing_key) {
       std::printf("signed for the channel %s\n",
                   std::string(tolvane::minisign::FollowedChannel(options.channel)).c_str());
@@ -255,90 +353,116 @@ int Build(const std::vector<std::string>& args) {
     return 0;
   } catch (const std::exception& error) {
     if (ProgressShown()) std::fputc('\n', stderr);
-    return Failure(error.what());
+    return program.Failure(error.what());
   }
 }
 
 // The secret key file is made readable by its owner alone, whatever the umask, before anything
 // secret is in it, and then written in place: a file made anew would take the umask's permissions
 // again. Windows gives a new file the rights of its folder, which is what it has for this.
-bool WriteSecretFile(const std::string& path, const std::string& text) {
+// Nothing when written, else why not, with the file's name.
+std::optional<std::string> WriteSecretFile(const std::string& path, const std::string& text) {
+  const auto failed = [&path](const std::string& reason) {
+    return "cannot write the secret key " + path + ": " + reason;
+  };
+  int code = 0;
+  if (!tolvane::ReplaceFileContent(path, "", &code)) {
+    return failed(tolvane::platform::ErrorMessage(code));
+  }
   std::error_code error;
-  if (!tolvane::WriteWholeFile(path, "")) return false;
   std::filesystem::permissions(
       tolvane::platform::FromPlatformName(path),
       std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
+  if (error) return failed(error.message());
   tolvane::platform::FileHandle file;
-  return !error && file.Open(path, tolvane::platform::FileHandle::Access::kContinue) == 0 &&
-         file.Write(text.data(), text.size()) == static_cast<std::int64_t>(text.size());
+  if (const int opened = file.Open(path, tolvane::platform::FileHandle::Access::kContinue)) {
+    return failed(tolvane::platform::ErrorMessage(opened));
+  }
+  if (file.Write(text.data(), text.size()) != static_cast<std::int64_t>(text.size())) {
+    return failed(tolvane::platform::ErrorMessage(tolvane::platform::LastErrorCode()));
+  }
+  return std::nullopt;
 }
 
-int KeyGen(const std::vector<std::string>& args) {
-  std::string public_file;
-  std::string secret_file;
-  std::string password_file;
-  bool no_password = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--no-password") {
-      no_password = true;
-      continue;
-    }
-    if (i + 1 >= args.size()) return Usage("missing value after " + args[i]);
-    const std::string& value = args[++i];
-    if (args[i - 1] == "--public") {
-      public_file = value;
-    } else if (args[i - 1] == "--secret") {
-      secret_file = value;
-    } else if (args[i - 1] == "--password-file") {
-      password_file = value;
-    } else {
-      return Usage("unknown option " + args[i - 1] + " (see --help)");
-    }
+// Nothing when both are written; else why not, and neither is left.
+std::optional<std::string> WriteKeyFiles(const std::string& public_file,
+                                         const std::string& secret_file,
+                                         const tolvane::publish::KeyFiles& keys) {
+  std::optional<std::string> failed = WriteSecretFile(secret_file, keys.secret_key);
+  int code = 0;
+  if (!failed && !tolvane::ReplaceFileContent(public_file, keys.public_key, &code)) {
+    failed =
+        "cannot write the public key " + public_file + ": " + tolvane::platform::ErrorMessage(code);
+  }
+  if (failed) {
+    std::error_code ignored;  // a half pair is no key, and it would stop the next keygen
+    std::filesystem::remove(tolvane::platform::FromPlatformName(secret_file), ignored);
+  }
+  return failed;
+}
+
+constexpr tolvane::cli::OptionSpec kKeygenOptions[] = {
+    {"--public", true}, {"--secret", true}, {"--password-file", true}, {"--no-password"}};
+
+int KeyGen(const tolvane::cli::Arguments& args) {
+  const std::string public_file = args.Value("--public").value_or("");
+  const std::string secret_file = args.Value("--secret").value_or("");
+  const std::string password_file = args.Value("--password-file").value_or("");
+  const bool no_password = args.Has("--no-password");
+  if (!args.operands.empty()) {
+    return program.WrongCallOf("keygen takes no " + args.operands.front() + " (options only)",
+                               "keygen");
   }
   if (public_file.empty() || secret_file.empty()) {
-    return Usage("keygen needs --public and --secret (see --help)");
+    return program.WrongCallOf("keygen needs --public and --secret", "keygen");
   }
   for (const std::string& file : {public_file, secret_file}) {
     if (std::filesystem::exists(tolvane::platform::FromPlatformName(file))) {
-      return Failure(file + " exists; a key is never overwritten");
+      return program.Failure(file + " exists; a key is never overwritten");
     }
   }
   try {
     const std::string password = no_password ? std::string() : NewPassword(password_file);
-    if (!no_password && password.empty()) return Failure("an empty password; use --no-password");
+    if (!no_password && password.empty())
+      return program.Failure("an empty password; use --no-password");
     const auto keys = tolvane::publish::GenerateKeyPair(password);
-    if (!WriteSecretFile(secret_file, keys.secret_key) ||
-        !tolvane::WriteWholeFile(public_file, keys.public_key)) {
-      return Failure("cannot write the key files");
+    if (const auto failed = WriteKeyFiles(public_file, secret_file, keys)) {
+      return program.Failure(*failed);
     }
     std::printf("public key (TOLVANE_UPDATER_PUBLIC_KEY): %s",
                 keys.public_key.substr(keys.public_key.find('\n') + 1).c_str());
     return 0;
   } catch (const std::exception& error) {
-    return Failure(error.what());
+    return program.Failure(error.what());
   }
 }
 
 std::atomic<bool> interrupted{false};
 
-int Serve(const std::vector<std::string>& args) {
-  if (args.empty()) return Usage("serve needs the tree's folder (see --help)");
-  int port = 0;
-  if (args.size() != 1 && (args.size() != 3 || args[1] != "--port")) {
-    return Usage(args.size() == 2 && args[1] == "--port"
-                     ? "--port needs a value"
-                     : "serve takes the tree's folder and --port N");
+constexpr tolvane::cli::OptionSpec kServeOptions[] = {{"--port", true}};
+
+int Serve(const tolvane::cli::Arguments& args) {
+  if (args.operands.size() != 1) {
+    return program.WrongCallOf(
+        args.operands.empty() ? "serve needs the tree's folder" : "serve takes one folder",
+        "serve");
   }
-  if (args.size() == 3) {
-    const auto number = tolvane::ParseInteger(args[2]);
+  const std::string& folder = args.operands.front();
+  int port = 0;
+  if (const auto value = args.Value("--port")) {
+    const auto number = tolvane::ParseInteger(*value);
     if (!number || *number < 0 || *number > 65535) {
-      return Usage("--port: '" + args[2] + "' is not a port number");
+      return program.Refused("--port: '" + *value + "' is not a port number");
     }
     port = *number;
   }
   try {
-    tolvane::publish::TreeServer server(tolvane::platform::FromPlatformName(args[0]), port);
-    std::printf("serving %s at http://127.0.0.1:%d/ (Ctrl-C stops)\n", args[0].c_str(),
+    tolvane::publish::TreeServer server(tolvane::platform::FromPlatformName(folder), port,
+                                        [](const std::string& line) {
+                                          std::printf("%s\n", line.c_str());
+                                          std::fflush(stdout);
+                                        });
+    std::printf("serving %s at http://127.0.0.1:%d/ (Ctrl-C stops)\n", folder.c_str(),
                 server.Port());
     std::fflush(stdout);
     std::signal(SIGINT, [](int) { interrupted = true; });
@@ -346,18 +470,78 @@ int Serve(const std::vector<std::string>& args) {
     while (!interrupted) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return 0;
   } catch (const std::exception& error) {
-    return Failure(error.what());
+    return program.Failure(error.what());
   }
+}
+
+int Sign(const tolvane::cli::Arguments& args) {
+  return tolvane::publish::SignCommand(args, Password);
+}
+
+// A command of the program, with its part of the help.
+struct Command {
+  std::string_view name;
+  std::string_view usage;
+  std::string_view help;
+  std::span<const tolvane::cli::OptionSpec> options;
+  int (*run)(const tolvane::cli::Arguments&);
+};
+
+const Command kCommands[] = {
+    {"build", "tolvane-publish build --client DIR --out DIR [--rev N] [options]", kBuildHelp,
+     kBuildOptions, Build},
+    {"keygen",
+     "tolvane-publish keygen --public FILE --secret FILE [--password-file FILE | --no-password]",
+     kKeygenHelp, kKeygenOptions, KeyGen},
+    {"serve", "tolvane-publish serve DIR [--port N]", kServeHelp, kServeOptions, Serve},
+    {"verify", "tolvane-publish verify DIR [--public-key FILE]", kVerifyHelp,
+     tolvane::publish::kVerifyOptions, tolvane::publish::VerifyCommand},
+    {"sign",
+     "tolvane-publish sign DIR --key SECRET_KEY [--expires DAYS] [--channel NAME] "
+     "[--password-file FILE]",
+     kSignHelp, tolvane::publish::kSignOptions, Sign},
+    {"push", "tolvane-publish push DIR DESTINATION [--dry-run]", kPushHelp,
+     tolvane::publish::kPushOptions, tolvane::publish::PushCommand},
+};
+
+const Command* Find(std::string_view name) {
+  for (const Command& command : kCommands) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+std::string CommandHelp(const Command& command) {
+  return "Usage: " + std::string(command.usage) + "\n\n" + std::string(command.help);
+}
+
+std::string FullHelp() {
+  std::string help(kUsage);
+  for (const Command& command : kCommands) help += "\n" + std::string(command.help);
+  return help;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
-  const std::string command = argc > 1 ? argv[1] : "--help";
-  if (command == "build") return Build(args);
-  if (command == "serve") return Serve(args);
-  if (command == "keygen") return KeyGen(args);
-  std::fputs(kHelp, stdout);
-  return command == "--help" || command == "-h" ? 0 : 2;
+  const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
+  if (words.empty()) {
+    std::fputs(std::string(kUsage).c_str(), stderr);
+    return tolvane::cli::kWrongCall;
+  }
+  const Command* command = Find(words.front());
+  try {
+    if (command == nullptr) {
+      const auto args = tolvane::cli::Parse(words, {});
+      if (args.version) return program.PrintVersion();
+      if (args.help) return program.PrintHelp(FullHelp());
+      return program.WrongCallOf("unknown command " + words.front());
+    }
+    const auto args = tolvane::cli::Parse(std::span(words).subspan(1), command->options);
+    if (args.help) return program.PrintHelp(CommandHelp(*command));
+    if (args.version) return program.PrintVersion();
+    return command->run(args);
+  } catch (const tolvane::cli::WrongCall& wrong) {
+    return program.WrongCallOf(wrong.what(), command ? command->name : std::string_view());
+  }
 }

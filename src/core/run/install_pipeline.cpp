@@ -76,14 +76,16 @@ void InstallPipeline::FirstDownloads() {
       return;
     }
     FileWork* work = nullptr;
+    bool first_in_window = false;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       if (!AwaitFetchingAgain(lock, [&] { return MayStart(file, i); })) return;
+      first_in_window = window_.empty();
       work = window_.emplace_back(std::make_unique<FileWork>(std::move(file))).get();
     }
-    // The update worker may be waiting to take it: what its download tells is news from its first
-    // byte, not once it is over.
-    changed_.notify_all();
+    // The update worker waits to take a file only while none is begun: what its download tells is
+    // news from its first byte, not once it is over.
+    if (first_in_window) changed_.notify_all();
     if (!Fetch(*work, false)) return;
   }
 }

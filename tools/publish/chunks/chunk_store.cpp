@@ -161,7 +161,10 @@ ChunkStore::ChunkStore(fs::path folder, std::int32_t revision, std::size_t keep)
     if (auto list = ReadList(file)) lists_.emplace(listed_revision, std::move(*list));
   }
   std::set<chunking::ChunkHash> read;
-  for (const std::int32_t kept : KeptRevisions(listed, revision, keep)) {
+  // The tree's own revision is read for what it offers even when it will not be kept: its packs
+  // stay until this build's prune, and without them one that keeps a single revision would write
+  // every chunk of an unchanged client again.
+  for (const std::int32_t kept : KeptRevisions(listed, revision, std::max<std::size_t>(keep, 2))) {
     const auto list = lists_.find(kept);
     if (list == lists_.end()) continue;
     for (const auto& [md5, name] : list->second.indexes) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/file_handle.h"
 #include "platform/path.h"
 #include "publish/serve/content_type.h"
 
@@ -49,10 +50,41 @@ std::optional<std::filesystem::path> FileInTree(const std::filesystem::path& roo
   return file;
 }
 
+// The body's bytes as sent: of the ranges asked for when the answer is partial, none for HEAD.
+std::size_t BytesSent(const httplib::Request& request, const httplib::Response& response) {
+  if (request.method == "HEAD") return 0;
+  const std::size_t size = response.body.empty() ? response.content_length_ : response.body.size();
+  if (response.status != 206) return size;
+  std::size_t sent = 0;
+  for (const auto& [first, last] : request.ranges) {
+    const auto end = last < 0 ? size : std::min(size, static_cast<std::size_t>(last) + 1);
+    const auto begin = first < 0 ? size - std::min(size, static_cast<std::size_t>(last))
+                                 : static_cast<std::size_t>(first);
+    sent += end > begin ? end - begin : 0;
+  }
+  return sent;
+}
+
+std::string LogLine(const httplib::Request& request, const httplib::Response& response) {
+  std::string target = request.target;
+  for (char& c : target) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  }
+  return request.method + " " + target + " " + std::to_string(response.status) + " " +
+         std::to_string(BytesSent(request, response));
+}
+
 }  // namespace
 
-TreeServer::TreeServer(std::filesystem::path root, int port)
-    : root_(std::move(root)), server_(std::make_unique<httplib::Server>()) {
+TreeServer::TreeServer(std::filesystem::path root, int port, RequestLog log)
+    : root_(std::move(root)), server_(std::make_unique<httplib::Server>()), log_(std::move(log)) {
+  if (log_) {
+    server_->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+      const std::string line = LogLine(request, response);
+      const std::lock_guard lock(log_lock_);
+      log_(line);
+    });
+  }
   server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
     const std::optional<std::filesystem::path> found = FileInTree(root_, request.path);
     if (!found) {
@@ -96,7 +128,12 @@ TreeServer::TreeServer(std::filesystem::path root, int port)
   });
   port_ = port == 0 ? server_->bind_to_any_port("127.0.0.1") : port;
   if (port != 0 && !server_->bind_to_port("127.0.0.1", port)) port_ = -1;
-  if (port_ <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+  if (port_ <= 0) {
+    // The socket's own code, read before anything else can overwrite it.
+    const int code = platform::LastErrorCode();
+    throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
+                             platform::ErrorMessage(code));
+  }
   listener_ = std::thread([this] { server_->listen_after_bind(); });
   // stop() only reaches a server that is already running, so wait for it to run.
   while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

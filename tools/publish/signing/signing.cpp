@@ -3,8 +3,10 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
 #include "publish/tree/publisher.h"
@@ -72,10 +74,15 @@ SecretKey LoadSecretKey(const std::filesystem::path& file,
                         const std::function<std::string()>& password) {
   Initialise();
   std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    throw PublishError("cannot read the secret key " + file.string() + ": " +
+                       std::generic_category().message(errno));
+  }
   std::string comment;
   std::string line;
-  if (!in || !std::getline(in, comment) || !std::getline(in, line)) {
-    throw PublishError("cannot read the secret key " + file.string());
+  if (!std::getline(in, comment) || !std::getline(in, line)) {
+    throw PublishError(file.string() + " is not a minisign secret key (it has fewer than two " +
+                       "lines)");
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   std::array<unsigned char, kSecretFileBytes> raw{};

@@ -59,6 +59,29 @@ std::optional<std::string> ReadEntry(const fs::directory_entry& entry, const fs:
   return std::nullopt;
 }
 
+// The entries of `folder` and of the folders below it, links to folders left unfollowed; a
+// folder that cannot be listed adds its line, named by its path in the client folder, and the
+// others are listed still.
+void ListFolder(const fs::path& folder, const fs::path& client_folder,
+                std::vector<fs::directory_entry>& entries, std::vector<std::string>& faults) {
+  std::error_code error;
+  fs::directory_iterator it(folder, error);
+  for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+    const bool below = !it->is_symlink(error) && it->is_directory(error);
+    if (below) {
+      ListFolder(it->path(), client_folder, entries, faults);
+    } else {
+      entries.push_back(*it);
+    }
+  }
+  if (error) {
+    const std::string name = folder == client_folder
+                                 ? platform::ToPlatformName(client_folder)
+                                 : Utf8(folder.lexically_relative(client_folder));
+    faults.push_back(name + ": the folder cannot be listed: " + error.message());
+  }
+}
+
 }  // namespace
 
 bool LiesInside(const fs::path& path, const fs::path& folder) {
@@ -71,13 +94,14 @@ std::vector<ClientFile> CollectClientFiles(const PublishOptions& options,
   std::vector<ClientFile> files;
   const std::size_t earlier_faults = faults.size();
   const fs::path client = fs::canonical(options.client);
-  for (auto it = fs::recursive_directory_iterator(options.client);
-       it != fs::recursive_directory_iterator(); ++it) {
-    if (!it->is_symlink() && !it->is_regular_file()) continue;
+  std::vector<fs::directory_entry> entries;
+  ListFolder(options.client, options.client, entries, faults);
+  for (const fs::directory_entry& entry : entries) {
+    if (!entry.is_symlink() && !entry.is_regular_file()) continue;
     ClientFile file;
-    file.source = it->path();
-    file.relative = Utf8(it->path().lexically_relative(options.client));
-    if (const std::optional<std::string> fault = ReadEntry(*it, client, file)) {
+    file.source = entry.path();
+    file.relative = Utf8(entry.path().lexically_relative(options.client));
+    if (const std::optional<std::string> fault = ReadEntry(entry, client, file)) {
       faults.push_back(file.relative + ": " + *fault);
       continue;
     }

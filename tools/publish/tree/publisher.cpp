@@ -1,5 +1,6 @@
 #include "publish/tree/publisher.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <set>
@@ -18,6 +19,7 @@
 #include "publish/tree/download_estimate.h"
 #include "publish/tree/published_revision.h"
 #include "publish/tree/revision_file.h"
+#include "util/cp1251.h"
 #include "util/file_io.h"
 #include "worker/work_pool.h"
 
@@ -154,6 +156,31 @@ Plan PlanBuild(const PublishOptions& options) {
   return plan;
 }
 
+void SortLargestFirst(std::vector<FileChange>& changes) {
+  std::sort(changes.begin(), changes.end(), [](const FileChange& a, const FileChange& b) {
+    return a.size != b.size ? a.size > b.size : a.name < b.name;
+  });
+}
+
+// What this build adds, changes and removes against what the last build listed.
+void FindFileChanges(const Plan& plan, PublishReport& report) {
+  std::set<std::string> listed;
+  for (const ClientFile& file : plan.files) {
+    listed.insert(file.path.served);
+    const auto found = plan.cache.find(file.path.served);
+    if (found == plan.cache.end()) {
+      report.added.push_back({file.relative, file.stamp.size});
+    } else if (found->second.result.digest != file.result.digest) {
+      report.changed.push_back({file.relative, file.stamp.size});
+    }
+  }
+  for (const auto& [served, remembered] : plan.cache) {
+    if (!listed.contains(served)) report.removed.push_back({Cp1251ToUtf8(served), remembered.size});
+  }
+  for (auto* changes : {&report.added, &report.changed, &report.removed})
+    SortLargestFirst(*changes);
+}
+
 PublishReport ReportOf(const Plan& plan, DeltaReport delta) {
   PublishReport report{.revision = plan.options.revision,
                        .same_revision = plan.published == plan.options.revision,
@@ -162,6 +189,9 @@ PublishReport ReportOf(const Plan& plan, DeltaReport delta) {
                        .reused = plan.files.size() - plan.changes.to_compress.size(),
                        .compared = plan.changes.compared,
                        .warnings = plan.warnings,
+                       .added = {},
+                       .changed = {},
+                       .removed = {},
                        .original_bytes = 0,
                        .published_bytes = 0,
                        .delta = std::move(delta)};
@@ -169,6 +199,7 @@ PublishReport ReportOf(const Plan& plan, DeltaReport delta) {
     report.original_bytes += file.stamp.size;
     report.published_bytes += file.result.compressed_size;
   }
+  FindFileChanges(plan, report);
   return report;
 }
 

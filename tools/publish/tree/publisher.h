@@ -71,6 +71,12 @@ struct DeltaReport {
   }
 };
 
+// A file that this build adds, changes or removes, as the operator reads it.
+struct FileChange {
+  std::string name;        // UTF-8, "/" between folders
+  std::uint64_t size = 0;  // of its content now; of the content removed for a removed file
+};
+
 struct PublishReport {
   std::int32_t revision = 0;
   bool same_revision = false;  // the tree's revision again
@@ -79,6 +85,10 @@ struct PublishReport {
   std::size_t reused = 0;             // files whose .bz2 of an earlier build was kept
   std::size_t compared = 0;           // files read to compare their digests with the last build's
   std::vector<std::string> warnings;  // what the operator should know of the tree, one line each
+  // Against what the tree listed before, each largest first.
+  std::vector<FileChange> added;
+  std::vector<FileChange> changed;
+  std::vector<FileChange> removed;
   std::uint64_t original_bytes = 0;
   std::uint64_t published_bytes = 0;
   DeltaReport delta;

@@ -41,14 +41,7 @@ namespace fs = std::filesystem;
 using publish::CheckTree;
 using publish::TreeCheckOptions;
 
-std::string Decompress(const fs::path& path) {
-  TFileStream source(path.string(), TFileStream::Access::kRead);
-  TBZDecompressionStream stream(source);
-  std::string out;
-  char buffer[65536];
-  for (std::int32_t n; (n = stream.Read(buffer, sizeof buffer)) > 0;) out.append(buffer, n);
-  return out;
-}
+std::string Decompress(const fs::path& path) { return testing::DecompressFile(path.string()); }
 
 // The one file of the chunk folder whose name ends so.
 fs::path OneEndingIn(const fs::path& folder, const std::string& ending) {

@@ -47,14 +47,7 @@ namespace fs = std::filesystem;
 using publish::BuildTree;
 using publish::PublishOptions;
 
-std::string Decompress(const fs::path& path) {
-  TFileStream source(path.string(), TFileStream::Access::kRead);
-  TBZDecompressionStream stream(source);
-  std::string out;
-  char buffer[65536];
-  for (std::int32_t n; (n = stream.Read(buffer, sizeof buffer)) > 0;) out.append(buffer, n);
-  return out;
-}
+std::string Decompress(const fs::path& path) { return testing::DecompressFile(path.string()); }
 
 using testing::Md5Of;
 

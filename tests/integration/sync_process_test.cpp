@@ -60,13 +60,24 @@ class SyncProcess : public testing::Sandbox {
     publish::BuildTree(options);
   }
 
-  // Starts tolvane-sync in the game folder; its output goes to a file.
-  pid_t Start(const std::vector<std::string>& extra = {}, const std::string& output = "sync.log") {
+  // tolvane-sync for the game folder, with `extra` after.
+  std::vector<std::string> SyncArguments(const std::vector<std::string>& extra) const {
     std::vector<std::string> args = {TOLVANE_SYNC_PATH, "--dir", Path("game").string()};
     args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  }
+  // The words as posix_spawn takes them; they live as long as `args`.
+  static std::vector<char*> Argv(std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
+    return argv;
+  }
+
+  // Starts tolvane-sync in the game folder; its output goes to a file.
+  pid_t Start(const std::vector<std::string>& extra = {}, const std::string& output = "sync.log") {
+    std::vector<std::string> args = SyncArguments(extra);
+    std::vector<char*> argv = Argv(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const std::string log = Path(output).string();
@@ -83,11 +94,8 @@ class SyncProcess : public testing::Sandbox {
   pid_t StartPiped(const std::vector<std::string>& extra, int& read_end) {
     int ends[2];
     EXPECT_EQ(::pipe(ends), 0);
-    std::vector<std::string> args = {TOLVANE_SYNC_PATH, "--dir", Path("game").string()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> args = SyncArguments(extra);
+    std::vector<char*> argv = Argv(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], 1);

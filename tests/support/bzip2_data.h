@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "bzip2/bzip2_stream.h"
+#include "util/stream.h"
+
 namespace tolvane::testing {
 
 inline std::string Bzip2Compress(std::string_view data, int block_size = 9) {
@@ -19,6 +22,16 @@ inline std::string Bzip2Compress(std::string_view data, int block_size = 9) {
                                static_cast<unsigned int>(data.size()), block_size, 0, 30);
   if (result != BZ_OK) throw std::runtime_error("compression failed");
   out.resize(length);
+  return out;
+}
+
+// The content of a .bz2 file, read by the project's own stream (as a launcher reads it).
+inline std::string DecompressFile(const std::string& path) {
+  TFileStream source(path, TFileStream::Access::kRead);
+  TBZDecompressionStream stream(source);
+  std::string out;
+  char buffer[65536];
+  for (std::int32_t n; (n = stream.Read(buffer, sizeof buffer)) > 0;) out.append(buffer, n);
   return out;
 }
 

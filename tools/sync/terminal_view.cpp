@@ -103,15 +103,23 @@ void TerminalView::QueueProgress(const QueueCount& count) {
   // Every few seconds; RunEnded prints the last one, which tells it all.
   if (!interactive_ && now - last_queue_line_ >= kPlainQueueLineEvery) {
     last_queue_line_ = now;
-    std::fprintf(out_, "%s\n", sync_texts::QueueTotal(queue_.Text()).c_str());
+    PrintQueueLine();
   }
   Redraw(false);
+}
+
+// The same line twice in a row (a queue that came whole before its last print) says nothing new.
+void TerminalView::PrintQueueLine() {
+  std::string line = sync_texts::QueueTotal(queue_.Text());
+  if (line == last_queue_text_) return;
+  std::fprintf(out_, "%s\n", line.c_str());
+  last_queue_text_ = std::move(line);
 }
 
 void TerminalView::RunEnded(const RunSummary& summary) {
   summary_ = summary;
   if (!interactive_ && queue_.Active()) {
-    std::fprintf(out_, "%s\n", sync_texts::QueueTotal(queue_.Text()).c_str());
+    PrintQueueLine();
   }
   switch (summary.outcome) {
     case RunSummary::Outcome::kUpToDate:

@@ -58,6 +58,8 @@ class TerminalView : public UpdateView {
   void PrintStatusLine(const std::string& text);
   std::string FileLine() const;
   std::string TotalLine() const;
+  // Without a terminal: the queue's line, unless it is the one printed last.
+  void PrintQueueLine();
   // Above the bars when they are drawn; else a line of its own.
   void PrintAbove(const std::string& line);
 
@@ -74,6 +76,7 @@ class TerminalView : public UpdateView {
   Clock::time_point last_draw_{};
   QueueMeter queue_;
   Clock::time_point last_queue_line_{};
+  std::string last_queue_text_;  // the queue's line printed last, without a terminal
   // Without a terminal, when a line of each file-by-file step (checking, downloading,
   // extracting) was printed last: one every few seconds, not one per file.
   std::array<Clock::time_point, 3> last_step_line_{};

@@ -1,7 +1,7 @@
 #pragma once
 // tolvane-sync's exit status by what ended the run, for the scripts that start it: one value per
 // cause a script acts on differently (try later, fix the server, wait for the other run, fix the
-// command). Listed in the help (sync_texts::kHelp) and the README.
+// command). Listed in the help (sync_texts::kHelp) and docs/reference.md.
 
 #include "run/update_view.h"
 

@@ -18,6 +18,8 @@ packages=(
   zsync xdelta3
   # The tools the publisher's push puts a tree on a server or a remote with.
   rsync rclone
+  # The manual pages are made from Markdown, and their test opens each with man.
+  pandoc man-db
 )
 
 missing=()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # From a fresh Debian 12 machine to the Windows launcher, in one command: installs the packages,
 # builds libbz2 and wxWidgets 3.2 for MSW from Debian's sources (cached, see windows-deps.sh),
-# cross-compiles, and packs build/windows-dist/TolvaneUpdater/ and TolvaneUpdater.zip.
+# cross-compiles, and packs two zips in build/windows-dist: TolvaneUpdater.zip, what a player's game
+# folder holds (the launcher, the helpers it starts, sample settings and the players' guide), and
+# TolvaneUpdater-operators.zip (tolvane-publish.exe and the operators' guide).
 #   build-windows.sh [--no-deps] [--check] [--sign-windows CERT [--sign-password-file FILE]
 #                    [--sign-key KEY] [--sign-timestamp URL]]
 #     --no-deps  skips the package and Windows-dependency steps (a machine that has them)
@@ -39,6 +41,13 @@ if ((${#signing[@]} > 0)) && [[ ${signing[0]} != --cert ]]; then
 fi
 dist="$root/build/windows-dist"
 package="$dist/TolvaneUpdater"
+operators="$dist/TolvaneUpdater-operators"
+# What each zip holds, and nothing else. A player's folder holds the launcher and the two helpers it
+# starts: tolvane-hosts.exe for the hosts file with administrator's rights, and tolvane-sync.exe,
+# whose --hosts-only command a failed hosts step names for the player to run.
+players_files=(tolvane-updater.exe tolvane-sync.exe tolvane-hosts.exe _settings.ini version.txt
+  players.html)
+operators_files=(tolvane-publish.exe operators.html)
 
 build() {
   if $deps; then
@@ -63,13 +72,13 @@ build() {
 
 pack() {
   rm -rf "$dist"
-  mkdir -p "$package"
+  mkdir -p "$package" "$operators"
   cp build/windows/src/gui/tolvane-updater.exe build/windows/tools/sync/tolvane-sync.exe \
-    build/windows/tools/publish/tolvane-publish.exe build/windows/tools/hosts/tolvane-hosts.exe \
-    "$package/"
-  x86_64-w64-mingw32-strip "$package"/*.exe
+    build/windows/tools/hosts/tolvane-hosts.exe "$package/"
+  cp build/windows/tools/publish/tolvane-publish.exe "$operators/"
+  x86_64-w64-mingw32-strip "$package"/*.exe "$operators"/*.exe
   if ((${#signing[@]} > 0)); then
-    scripts/sign-windows.sh "${signing[@]}" "$package"/*.exe
+    scripts/sign-windows.sh "${signing[@]}" "$package"/*.exe "$operators"/*.exe
   else
     echo "windows: the programs are not signed (no --sign-windows certificate given)"
   fi
@@ -86,12 +95,53 @@ pack() {
     'UpdateBat=update.bat' \
     'PatchBat=patch.bat' \
     'PatchUrl=http://updates.example/full_patch.rar' >"$package/_settings.ini"
-  (cd "$dist" && rm -f TolvaneUpdater.zip && zip -qr TolvaneUpdater.zip TolvaneUpdater)
-  echo "windows: $package"
-  echo "windows: $dist/TolvaneUpdater.zip ($(du -h "$dist/TolvaneUpdater.zip" | cut -f1))"
+  guide docs/players.md "Tolvane Updater: руководство игрока" "$package/players.html"
+  guide docs/operators.md "Tolvane Updater: the operators' guide" "$operators/operators.html"
+  local folder
+  for folder in "$package" "$operators"; do
+    (cd "$dist" && zip -qr "$(basename "$folder").zip" "$(basename "$folder")")
+  done
+  zip_holds "$dist/TolvaneUpdater.zip" TolvaneUpdater "${players_files[@]}"
+  zip_holds "$dist/TolvaneUpdater-operators.zip" TolvaneUpdater-operators "${operators_files[@]}"
+  own_dlls_only "$package"/*.exe "$operators"/*.exe
+  for folder in "$package" "$operators"; do
+    echo "windows: $folder.zip ($(du -h "$folder.zip" | cut -f1))"
+  done
 }
 
-# The packed launcher in a client folder under wine, updated from a tree that the packed
+# A guide as one HTML page that any browser opens from the zip, its styles inside.
+guide() {  # MARKDOWN TITLE HTML
+  pandoc --standalone --from markdown --to html5 --metadata pagetitle="$2" --output "$3" "$1"
+}
+
+# The zip `$1` holds the folder `$2` with exactly the files named after it.
+zip_holds() {
+  local zip=$1 folder=$2 expected held
+  shift 2
+  expected=$(printf "$folder/%s\n" "$@" | sort)
+  held=$(zipinfo -1 "$zip" | grep -v '/$' | sort)
+  [[ $held == "$expected" ]] || {
+    echo "windows: $zip holds" $held "instead of" $expected >&2
+    exit 1
+  }
+}
+
+# The programs are linked statically: every DLL they load is Windows' own, none of mingw-w64's
+# run-time or of the libraries' (lib*.dll, wx*.dll), which a player's machine would lack.
+own_dlls_only() {
+  local program dlls
+  for program in "$@"; do
+    dlls=$(x86_64-w64-mingw32-objdump -p "$program" | awk '/DLL Name:/ {print $3}')
+    if grep -qiE '^(lib|wx)' <<<"$dlls"; then
+      echo "windows: $(basename "$program") loads DLLs that are not Windows' own:" \
+        $(grep -iE '^(lib|wx)' <<<"$dlls") >&2
+      exit 1
+    fi
+    echo "windows: $(basename "$program") loads only Windows' own DLLs:" $dlls
+  done
+}
+
+# The packed launcher in a client folder under wine, updated from a tree that the operators' packed
 # tolvane-publish.exe built and serves; the screenshot shows the window at the end of its run.
 work="" pids=() run="" shot=build/windows-check.png
 roles=build/windows/tests/tolvane_window_roles.exe gold="#C9AA6A"
@@ -136,7 +186,7 @@ check() {
   flock -w 300 4 || { echo "check: port 18531 stayed locked" >&2; exit 1; }
   local version_server
   for _ in $(seq 1 60); do
-    "$run" "$package/tolvane-publish.exe" serve "$work/version" --port 18531 >"$work/version.log" 2>&1 &
+    "$run" "$operators/tolvane-publish.exe" serve "$work/version" --port 18531 >"$work/version.log" 2>&1 &
     version_server=$!
     for _ in $(seq 1 300); do grep -q -e serving -e 'cannot listen' "$work/version.log" && break; sleep 0.1; done
     grep -q serving "$work/version.log" && break
@@ -151,9 +201,9 @@ check() {
   # A file that comes at the player's pace (LimitRate below) while its progress is watched.
   mkdir -p "$work/client/textures"
   head -c 3000000 /dev/urandom >"$work/client/textures/big.pak"
-  "$run" "$package/tolvane-publish.exe" build --client "$work/client" --out "$work/tree" --rev 3 \
+  "$run" "$operators/tolvane-publish.exe" build --client "$work/client" --out "$work/tree" --rev 3 \
     --critical 'system/*' >/dev/null
-  "$run" "$package/tolvane-publish.exe" serve "$work/tree" >"$work/tree.log" 2>&1 &
+  "$run" "$operators/tolvane-publish.exe" serve "$work/tree" >"$work/tree.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 1 100); do grep -q serving "$work/tree.log" && break; sleep 0.1; done
   local url
@@ -282,9 +332,9 @@ check_self_replacement() {
   mkdir -p "$work/client2" "$work/game2"
   cp "$package/tolvane-updater.exe" "$work/client2/"
   printf 'the next release' >>"$work/client2/tolvane-updater.exe"
-  "$run" "$package/tolvane-publish.exe" build --client "$work/client2" --out "$work/tree2" --rev 1 \
+  "$run" "$operators/tolvane-publish.exe" build --client "$work/client2" --out "$work/tree2" --rev 1 \
     --self tolvane-updater.exe >/dev/null
-  "$run" "$package/tolvane-publish.exe" serve "$work/tree2" >"$work/tree2.log" 2>&1 &
+  "$run" "$operators/tolvane-publish.exe" serve "$work/tree2" >"$work/tree2.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 1 100); do grep -q serving "$work/tree2.log" && break; sleep 0.1; done
   cp "$package/tolvane-updater.exe" "$package/version.txt" "$work/game2/"

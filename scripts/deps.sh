@@ -12,7 +12,7 @@ packages=(
   # GTK's own calls for what wx leaves out (the windows' roles), the clipboard read by the window
   # test, and what scripts/make-icon.sh draws the Windows icon with.
   libgtk-3-dev xclip librsvg2-bin icoutils
-  g++-mingw-w64-x86-64 dpkg-dev wine wine64 locales zip autoconf automake libtool
+  g++-mingw-w64-x86-64 dpkg-dev wine wine64 locales zip unzip autoconf automake libtool
   libssl-dev time nginx osslsigncode openssl
   # Peers of the benchmark of updates by changed parts: rsync-style and binary-diff downloads.
   zsync xdelta3

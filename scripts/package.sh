@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes what is shipped: the Debian package (build/package/tolvane-updater_VERSION_ARCH.deb) and
-# the Windows zip (build/windows-dist/TolvaneUpdater.zip, see build-windows.sh).
+# the Windows zips (build/windows-dist/TolvaneUpdater.zip for players and
+# TolvaneUpdater-operators.zip, see build-windows.sh).
 #   package.sh [--deb-only] [--check] [--sign-windows CERT [--sign-password-file FILE]
 #              [--sign-key KEY] [--sign-timestamp URL]]
 #     --deb-only  skips the Windows zip

@@ -26,6 +26,7 @@
 #include "support/cutting_proxy.h"
 #include "support/nginx_server.h"
 #include "support/sandbox.h"
+#include "support/silent_listener.h"
 #include "support/stand_in_script.h"
 #include "support/test_server.h"
 #include "util/ini_file.h"
@@ -550,13 +551,14 @@ TEST_F(SyncProcess, CtrlCEndsTheRunCleanly) {
     server_->Hold("/big.dat.bz2", 64);
     const pid_t pid = Start();
     const auto until = Clock::now() + std::chrono::minutes(1);
-    while (ReadFile("sync.log").find("В очереди файлов: 2") == std::string::npos &&
+    // The first run may have installed l2.exe before its stop: the second queues big.dat alone.
+    while (ReadFile("sync.log").find("В очереди файлов: ") == std::string::npos &&
            Clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ::kill(pid, signal_number);
-    // The download goes on, so that the run reaches its next step; one that brings nothing at all
-    // ends only at its transfer's own time limit.
+    // The download goes on: the stop is taken between its chunks as well as while it brings
+    // nothing (CtrlCReachesADownloadThatBringsNothing).
     server_->Release("/big.dat.bz2");
     EXPECT_EQ(Wait(pid), 130) << ReadFile("sync.log");
     server_->Heal("/big.dat.bz2");
@@ -582,6 +584,70 @@ TEST_F(SyncProcess, CtrlCEndsTheRunCleanly) {
   EXPECT_NE(log.find("Обновление остановлено по Ctrl-C или сигналу завершения."), std::string::npos)
       << log;
   EXPECT_NE(log.find("итог: Обновление не удалось!"), std::string::npos) << log;
+}
+
+// Ctrl-C while a download brings nothing at all, from a server silent from the start or one that
+// stalled in the middle of a file, reaches the transfer at once: the run does not wait for the
+// transfer's own time limit (30 s without a byte, and then its tries again). Its work files go and
+// its log block ends, as for a stop between steps.
+TEST_F(SyncProcess, CtrlCReachesADownloadThatBringsNothing) {
+  const char* const saved_state = std::getenv("XDG_STATE_HOME");
+  const std::string state_before = saved_state ? saved_state : "";
+  Publish({{"l2.exe", "client"}, {"big.dat", testing::MixedBytes(400000)}}, 1);
+  const testing::SilentListener silent;
+  const std::string silent_tree = silent.Url().substr(0, silent.Url().size() - 1);
+  const struct {
+    const char* what;
+    std::string tree;
+    const char* held;   // the file the server stalls after its first bytes
+    std::string begun;  // what the output says once the download is under way
+    std::vector<std::string> left;
+  } cases[] = {
+      {"silent server",
+       silent_tree,
+       nullptr,
+       "Загружаю список обновлений",
+       {"_settings.ini", "tolvane.lock"}},
+      {"stalled file",
+       server_->Url("/"),
+       "/big.dat.bz2",
+       "В очереди файлов: 2",
+       {"_settings.ini", "files.lst", "tolvane.lock"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string state = Path(std::string("state-") + c.what).string();
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    WriteFile("game/_settings.ini", "[main]\r\nUpdatesUrl=" + c.tree + "\r\n");
+    if (c.held) server_->Hold(c.held, 64);
+    const pid_t pid = Start();
+    const auto until = Clock::now() + std::chrono::minutes(1);
+    while (ReadFile("sync.log").find(c.begun) == std::string::npos && Clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Past the first bytes, so that the stall is the transfer's, not the wait for an answer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::kill(pid, SIGINT);
+    // Well within the transfer's own limit, however busy the machine.
+    EXPECT_EQ(Wait(pid, std::chrono::seconds(20)), 130) << ReadFile("sync.log");
+    if (c.held) server_->Heal(c.held);
+    EXPECT_NE(ReadFile("sync.log")
+                  .find("tolvane-sync: Обновление остановлено по Ctrl-C или сигналу завершения."),
+              std::string::npos)
+        << ReadFile("sync.log");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(Path("game"))) {
+      if (entry.path().filename() != "l2.exe") left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, c.left);
+    const std::string log = ReadFile(state + "/tolvane/updates.log");
+    EXPECT_NE(log.find("Обновление остановлено по Ctrl-C или сигналу завершения."),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("итог: Обновление не удалось!"), std::string::npos) << log;
+  }
+  ::setenv("XDG_STATE_HOME", state_before.c_str(), 1);
 }
 
 // A run killed anywhere leaves nothing half-written; the next run brings the folder in line.

@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +86,24 @@ class SyncProcess : public testing::Sandbox {
     const std::string log = Path(output).string();
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
+  // Starts tolvane-sync in the game folder with its standard output into `output` and its
+  // standard error into `errors`, as a script that reads its JSON lines has them.
+  pid_t StartApart(const std::vector<std::string>& extra, const std::string& output,
+                   const std::string& errors) {
+    std::vector<std::string> args = SyncArguments(extra);
+    std::vector<char*> argv = Argv(args);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string out = Path(output).string();
+    const std::string err = Path(errors).string();
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
@@ -513,6 +533,130 @@ TEST_F(SyncProcess, TheExitStatusTellsTheCause) {
     EXPECT_NE(ReadFile("sync.log").find(c.said), std::string::npos) << c.what << "\n"
                                                                     << ReadFile("sync.log");
   }
+}
+
+// The JSON lines as Python's own reader takes them (strict UTF-8, strict JSON), one word a line
+// for each event: "status"; "file STEP NAME"; "progress FILES_DONE/FILES_TOTAL BYTES_DONE/
+// BYTES_TOTAL"; "reason FILE"; "outcome OUTCOME EXIT INSTALLED FAILED"; "error EXIT". A line that
+// is no JSON object with its event's fields of their types fails the reader.
+constexpr const char* kJsonEvents = R"(
+import json, sys
+fields = {"status": {"text": str}, "file": {"name": str, "step": str},
+          "progress": {"files_done": int, "files_total": int, "bytes_done": int,
+                       "bytes_total": int, "bytes_per_second": (int, type(None)),
+                       "seconds_left": (int, type(None))},
+          "reason": {"file": (str, type(None)), "text": str},
+          "outcome": {"outcome": str, "exit_code": int, "installed": int, "failed": int,
+                      "bytes": int},
+          "error": {"text": str, "exit_code": int}}
+out = open(sys.argv[2], "w", encoding="utf-8")
+for line in open(sys.argv[1], encoding="utf-8", newline="\n"):
+    event = json.loads(line)
+    kind = event.pop("event")
+    if {k: type(v) for k, v in event.items()}.keys() != fields[kind].keys():
+        sys.exit("fields of " + line)
+    for key, value in event.items():
+        if not isinstance(value, fields[kind][key]) or isinstance(value, bool):
+            sys.exit("type of " + key + " in " + line)
+    words = {"status": [],
+             "file": [event.get("step"), event.get("name")],
+             "progress": ["%s/%s" % (event.get("files_done"), event.get("files_total")),
+                          "%s/%s" % (event.get("bytes_done"), event.get("bytes_total"))],
+             "reason": [str(event.get("file"))],
+             "outcome": [event.get("outcome"), event.get("exit_code"), event.get("installed"),
+                         event.get("failed")],
+             "error": [event.get("exit_code")]}[kind]
+    print(" ".join([kind] + [str(w) for w in words]), file=out)
+)";
+
+// tolvane-sync --json as a script runs it: every line of its output is one JSON event, in the run's
+// order, the outcome last with the exit status; nothing goes to standard error.
+TEST_F(SyncProcess, JsonOutputTellsTheRunEventByEvent) {
+  WriteFile("events.py", kJsonEvents);
+  // What a run said, as the reader words it; empty when the reader refused a line.
+  const auto events = [this] {
+    const std::string command = "python3 " + Path("events.py").string() + " " +
+                                Path("json.log").string() + " " + Path("events.log").string();
+    if (std::system(command.c_str()) != 0) return std::vector<std::string>{};
+    std::vector<std::string> lines;
+    std::istringstream text(ReadFile("events.log"));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+  };
+  // The events other than statuses and the progress between the first and the last.
+  const auto milestones = [](const std::vector<std::string>& all) {
+    std::vector<std::string> kept;
+    for (const std::string& event : all) {
+      if (event == "status") continue;
+      if (event.rfind("progress", 0) == 0 && !kept.empty() &&
+          kept.back().rfind("progress", 0) == 0 && kept.size() > 1 &&
+          kept[kept.size() - 2].rfind("progress", 0) == 0) {
+        kept.back() = event;
+        continue;
+      }
+      kept.push_back(event);
+    }
+    return kept;
+  };
+  const std::string map = testing::MixedBytes(3000);
+  Publish({{"l2.exe", "client"}, {"data/карта \"1\".dat", map}}, 1);
+
+  EXPECT_EQ(Wait(StartApart({"--json"}, "json.log", "errors.log")), 0);
+  std::vector<std::string> all = events();
+  ASSERT_FALSE(all.empty()) << ReadFile("json.log");
+  // The queue's bytes, as its first count tells them.
+  const auto first_count = std::find_if(all.begin(), all.end(), [](const std::string& event) {
+    return event.rfind("progress 0/2 0/", 0) == 0;
+  });
+  ASSERT_NE(first_count, all.end()) << ReadFile("json.log");
+  const std::string bytes = first_count->substr(std::string("progress 0/2 0/").size());
+  EXPECT_EQ(all.front(), "status") << ReadFile("json.log");
+  const std::vector<std::string> updated = milestones(all);
+  ASSERT_GE(updated.size(), 6u) << ReadFile("json.log");
+  EXPECT_EQ(updated.back(), "outcome updated 0 2 0") << ReadFile("json.log");
+  const auto at = [&updated](const std::string& event) {
+    return std::find(updated.begin(), updated.end(), event) - updated.begin();
+  };
+  const auto end = static_cast<std::ptrdiff_t>(updated.size());
+  EXPECT_LT(at("progress 0/2 0/" + bytes), at("file downloading l2.exe")) << ReadFile("json.log");
+  EXPECT_LT(at("file downloading l2.exe"), at("file extracting l2.exe")) << ReadFile("json.log");
+  // The manifest's name, with its backslash and quotes, as it is.
+  EXPECT_LT(at("file extracting l2.exe"), at("file downloading data\\карта \"1\".dat"))
+      << ReadFile("json.log");
+  EXPECT_LT(at("file downloading data\\карта \"1\".dat"),
+            at("file extracting data\\карта \"1\".dat"))
+      << ReadFile("json.log");
+  EXPECT_LT(at("file extracting data\\карта \"1\".dat"), end) << ReadFile("json.log");
+  EXPECT_EQ(at("progress 2/2 " + bytes + "/" + bytes), end - 2) << ReadFile("json.log");
+  EXPECT_EQ(ReadFile("errors.log"), "");
+  EXPECT_EQ(ReadFile("game/data/карта \"1\".dat"), map);
+
+  EXPECT_EQ(Wait(StartApart({"--json"}, "json.log", "errors.log")), 0);
+  all = events();
+  ASSERT_FALSE(all.empty()) << ReadFile("json.log");
+  EXPECT_EQ(milestones(all),
+            (std::vector<std::string>{"file checking l2.exe", "outcome up_to_date 0 0 0"}))
+      << ReadFile("json.log");
+  EXPECT_EQ(ReadFile("errors.log"), "");
+
+  fs::remove(Path("tree/l2.exe.bz2"));
+  fs::remove(Path("game/l2.exe"));
+  EXPECT_EQ(Wait(StartApart({"--json"}, "json.log", "errors.log")), 3);
+  all = events();
+  ASSERT_FALSE(all.empty()) << ReadFile("json.log");
+  const std::vector<std::string> failed = milestones(all);
+  ASSERT_GE(failed.size(), 3u) << ReadFile("json.log");
+  EXPECT_EQ(failed[failed.size() - 3], "reason l2.exe") << ReadFile("json.log");
+  EXPECT_EQ(failed[failed.size() - 2], "progress 1/1 39/42") << ReadFile("json.log");
+  EXPECT_EQ(failed.back(), "outcome failed 3 0 1") << ReadFile("json.log");
+  EXPECT_NE(ReadFile("json.log").find("\"text\":\"Сервер ответил ошибкой 404"), std::string::npos)
+      << ReadFile("json.log");
+  EXPECT_EQ(ReadFile("errors.log"), "");
+
+  // Before the run, one error line.
+  EXPECT_EQ(Wait(StartApart({"--json", "--jobs", "0"}, "json.log", "errors.log")), 2);
+  EXPECT_EQ(events(), (std::vector<std::string>{"error 2"})) << ReadFile("json.log");
+  EXPECT_EQ(ReadFile("errors.log"), "");
 }
 
 // A relative --hosts-dir is a folder of the current one, as a shell user means it, not of the game

@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "support/cutting_proxy.h"
 #include "support/nginx_server.h"
 #include "support/sandbox.h"
+#include "support/silent_listener.h"
 #include "support/stand_in_script.h"
 #include "support/test_server.h"
 #include "util/ini_file.h"
@@ -83,6 +86,24 @@ class SyncProcess : public testing::Sandbox {
     const std::string log = Path(output).string();
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
+  // Starts tolvane-sync in the game folder with its standard output into `output` and its
+  // standard error into `errors`, as a script that reads its JSON lines has them.
+  pid_t StartApart(const std::vector<std::string>& extra, const std::string& output,
+                   const std::string& errors) {
+    std::vector<std::string> args = SyncArguments(extra);
+    std::vector<char*> argv = Argv(args);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string out = Path(output).string();
+    const std::string err = Path(errors).string();
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
@@ -514,6 +535,130 @@ TEST_F(SyncProcess, TheExitStatusTellsTheCause) {
   }
 }
 
+// The JSON lines as Python's own reader takes them (strict UTF-8, strict JSON), one word a line
+// for each event: "status"; "file STEP NAME"; "progress FILES_DONE/FILES_TOTAL BYTES_DONE/
+// BYTES_TOTAL"; "reason FILE"; "outcome OUTCOME EXIT INSTALLED FAILED"; "error EXIT". A line that
+// is no JSON object with its event's fields of their types fails the reader.
+constexpr const char* kJsonEvents = R"(
+import json, sys
+fields = {"status": {"text": str}, "file": {"name": str, "step": str},
+          "progress": {"files_done": int, "files_total": int, "bytes_done": int,
+                       "bytes_total": int, "bytes_per_second": (int, type(None)),
+                       "seconds_left": (int, type(None))},
+          "reason": {"file": (str, type(None)), "text": str},
+          "outcome": {"outcome": str, "exit_code": int, "installed": int, "failed": int,
+                      "bytes": int},
+          "error": {"text": str, "exit_code": int}}
+out = open(sys.argv[2], "w", encoding="utf-8")
+for line in open(sys.argv[1], encoding="utf-8", newline="\n"):
+    event = json.loads(line)
+    kind = event.pop("event")
+    if {k: type(v) for k, v in event.items()}.keys() != fields[kind].keys():
+        sys.exit("fields of " + line)
+    for key, value in event.items():
+        if not isinstance(value, fields[kind][key]) or isinstance(value, bool):
+            sys.exit("type of " + key + " in " + line)
+    words = {"status": [],
+             "file": [event.get("step"), event.get("name")],
+             "progress": ["%s/%s" % (event.get("files_done"), event.get("files_total")),
+                          "%s/%s" % (event.get("bytes_done"), event.get("bytes_total"))],
+             "reason": [str(event.get("file"))],
+             "outcome": [event.get("outcome"), event.get("exit_code"), event.get("installed"),
+                         event.get("failed")],
+             "error": [event.get("exit_code")]}[kind]
+    print(" ".join([kind] + [str(w) for w in words]), file=out)
+)";
+
+// tolvane-sync --json as a script runs it: every line of its output is one JSON event, in the run's
+// order, the outcome last with the exit status; nothing goes to standard error.
+TEST_F(SyncProcess, JsonOutputTellsTheRunEventByEvent) {
+  WriteFile("events.py", kJsonEvents);
+  // What a run said, as the reader words it; empty when the reader refused a line.
+  const auto events = [this] {
+    const std::string command = "python3 " + Path("events.py").string() + " " +
+                                Path("json.log").string() + " " + Path("events.log").string();
+    if (std::system(command.c_str()) != 0) return std::vector<std::string>{};
+    std::vector<std::string> lines;
+    std::istringstream text(ReadFile("events.log"));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+  };
+  // The events other than statuses and the progress between the first and the last.
+  const auto milestones = [](const std::vector<std::string>& all) {
+    std::vector<std::string> kept;
+    for (const std::string& event : all) {
+      if (event == "status") continue;
+      if (event.rfind("progress", 0) == 0 && !kept.empty() &&
+          kept.back().rfind("progress", 0) == 0 && kept.size() > 1 &&
+          kept[kept.size() - 2].rfind("progress", 0) == 0) {
+        kept.back() = event;
+        continue;
+      }
+      kept.push_back(event);
+    }
+    return kept;
+  };
+  const std::string map = testing::MixedBytes(3000);
+  Publish({{"l2.exe", "client"}, {"data/карта \"1\".dat", map}}, 1);
+
+  EXPECT_EQ(Wait(StartApart({"--json"}, "json.log", "errors.log")), 0);
+  std::vector<std::string> all = events();
+  ASSERT_FALSE(all.empty()) << ReadFile("json.log");
+  // The queue's bytes, as its first count tells them.
+  const auto first_count = std::find_if(all.begin(), all.end(), [](const std::string& event) {
+    return event.rfind("progress 0/2 0/", 0) == 0;
+  });
+  ASSERT_NE(first_count, all.end()) << ReadFile("json.log");
+  const std::string bytes = first_count->substr(std::string("progress 0/2 0/").size());
+  EXPECT_EQ(all.front(), "status") << ReadFile("json.log");
+  const std::vector<std::string> updated = milestones(all);
+  ASSERT_GE(updated.size(), 6u) << ReadFile("json.log");
+  EXPECT_EQ(updated.back(), "outcome updated 0 2 0") << ReadFile("json.log");
+  const auto at = [&updated](const std::string& event) {
+    return std::find(updated.begin(), updated.end(), event) - updated.begin();
+  };
+  const auto end = static_cast<std::ptrdiff_t>(updated.size());
+  EXPECT_LT(at("progress 0/2 0/" + bytes), at("file downloading l2.exe")) << ReadFile("json.log");
+  EXPECT_LT(at("file downloading l2.exe"), at("file extracting l2.exe")) << ReadFile("json.log");
+  // The manifest's name, with its backslash and quotes, as it is.
+  EXPECT_LT(at("file extracting l2.exe"), at("file downloading data\\карта \"1\".dat"))
+      << ReadFile("json.log");
+  EXPECT_LT(at("file downloading data\\карта \"1\".dat"),
+            at("file extracting data\\карта \"1\".dat"))
+      << ReadFile("json.log");
+  EXPECT_LT(at("file extracting data\\карта \"1\".dat"), end) << ReadFile("json.log");
+  EXPECT_EQ(at("progress 2/2 " + bytes + "/" + bytes), end - 2) << ReadFile("json.log");
+  EXPECT_EQ(ReadFile("errors.log"), "");
+  EXPECT_EQ(ReadFile("game/data/карта \"1\".dat"), map);
+
+  EXPECT_EQ(Wait(StartApart({"--json"}, "json.log", "errors.log")), 0);
+  all = events();
+  ASSERT_FALSE(all.empty()) << ReadFile("json.log");
+  EXPECT_EQ(milestones(all),
+            (std::vector<std::string>{"file checking l2.exe", "outcome up_to_date 0 0 0"}))
+      << ReadFile("json.log");
+  EXPECT_EQ(ReadFile("errors.log"), "");
+
+  fs::remove(Path("tree/l2.exe.bz2"));
+  fs::remove(Path("game/l2.exe"));
+  EXPECT_EQ(Wait(StartApart({"--json"}, "json.log", "errors.log")), 3);
+  all = events();
+  ASSERT_FALSE(all.empty()) << ReadFile("json.log");
+  const std::vector<std::string> failed = milestones(all);
+  ASSERT_GE(failed.size(), 3u) << ReadFile("json.log");
+  EXPECT_EQ(failed[failed.size() - 3], "reason l2.exe") << ReadFile("json.log");
+  EXPECT_EQ(failed[failed.size() - 2], "progress 1/1 39/42") << ReadFile("json.log");
+  EXPECT_EQ(failed.back(), "outcome failed 3 0 1") << ReadFile("json.log");
+  EXPECT_NE(ReadFile("json.log").find("\"text\":\"Сервер ответил ошибкой 404"), std::string::npos)
+      << ReadFile("json.log");
+  EXPECT_EQ(ReadFile("errors.log"), "");
+
+  // Before the run, one error line.
+  EXPECT_EQ(Wait(StartApart({"--json", "--jobs", "0"}, "json.log", "errors.log")), 2);
+  EXPECT_EQ(events(), (std::vector<std::string>{"error 2"})) << ReadFile("json.log");
+  EXPECT_EQ(ReadFile("errors.log"), "");
+}
+
 // A relative --hosts-dir is a folder of the current one, as a shell user means it, not of the game
 // folder that --dir names.
 TEST_F(SyncProcess, ARelativeHostsFolderIsTakenFromTheCurrentFolder) {
@@ -550,13 +695,14 @@ TEST_F(SyncProcess, CtrlCEndsTheRunCleanly) {
     server_->Hold("/big.dat.bz2", 64);
     const pid_t pid = Start();
     const auto until = Clock::now() + std::chrono::minutes(1);
-    while (ReadFile("sync.log").find("В очереди файлов: 2") == std::string::npos &&
+    // The first run may have installed l2.exe before its stop: the second queues big.dat alone.
+    while (ReadFile("sync.log").find("В очереди файлов: ") == std::string::npos &&
            Clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ::kill(pid, signal_number);
-    // The download goes on, so that the run reaches its next step; one that brings nothing at all
-    // ends only at its transfer's own time limit.
+    // The download goes on: the stop is taken between its chunks as well as while it brings
+    // nothing (CtrlCReachesADownloadThatBringsNothing).
     server_->Release("/big.dat.bz2");
     EXPECT_EQ(Wait(pid), 130) << ReadFile("sync.log");
     server_->Heal("/big.dat.bz2");
@@ -582,6 +728,70 @@ TEST_F(SyncProcess, CtrlCEndsTheRunCleanly) {
   EXPECT_NE(log.find("Обновление остановлено по Ctrl-C или сигналу завершения."), std::string::npos)
       << log;
   EXPECT_NE(log.find("итог: Обновление не удалось!"), std::string::npos) << log;
+}
+
+// Ctrl-C while a download brings nothing at all, from a server silent from the start or one that
+// stalled in the middle of a file, reaches the transfer at once: the run does not wait for the
+// transfer's own time limit (30 s without a byte, and then its tries again). Its work files go and
+// its log block ends, as for a stop between steps.
+TEST_F(SyncProcess, CtrlCReachesADownloadThatBringsNothing) {
+  const char* const saved_state = std::getenv("XDG_STATE_HOME");
+  const std::string state_before = saved_state ? saved_state : "";
+  Publish({{"l2.exe", "client"}, {"big.dat", testing::MixedBytes(400000)}}, 1);
+  const testing::SilentListener silent;
+  const std::string silent_tree = silent.Url().substr(0, silent.Url().size() - 1);
+  const struct {
+    const char* what;
+    std::string tree;
+    const char* held;   // the file the server stalls after its first bytes
+    std::string begun;  // what the output says once the download is under way
+    std::vector<std::string> left;
+  } cases[] = {
+      {"silent server",
+       silent_tree,
+       nullptr,
+       "Загружаю список обновлений",
+       {"_settings.ini", "tolvane.lock"}},
+      {"stalled file",
+       server_->Url("/"),
+       "/big.dat.bz2",
+       "В очереди файлов: 2",
+       {"_settings.ini", "files.lst", "tolvane.lock"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string state = Path(std::string("state-") + c.what).string();
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    WriteFile("game/_settings.ini", "[main]\r\nUpdatesUrl=" + c.tree + "\r\n");
+    if (c.held) server_->Hold(c.held, 64);
+    const pid_t pid = Start();
+    const auto until = Clock::now() + std::chrono::minutes(1);
+    while (ReadFile("sync.log").find(c.begun) == std::string::npos && Clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Past the first bytes, so that the stall is the transfer's, not the wait for an answer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::kill(pid, SIGINT);
+    // Well within the transfer's own limit, however busy the machine.
+    EXPECT_EQ(Wait(pid, std::chrono::seconds(20)), 130) << ReadFile("sync.log");
+    if (c.held) server_->Heal(c.held);
+    EXPECT_NE(ReadFile("sync.log")
+                  .find("tolvane-sync: Обновление остановлено по Ctrl-C или сигналу завершения."),
+              std::string::npos)
+        << ReadFile("sync.log");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(Path("game"))) {
+      if (entry.path().filename() != "l2.exe") left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, c.left);
+    const std::string log = ReadFile(state + "/tolvane/updates.log");
+    EXPECT_NE(log.find("Обновление остановлено по Ctrl-C или сигналу завершения."),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("итог: Обновление не удалось!"), std::string::npos) << log;
+  }
+  ::setenv("XDG_STATE_HOME", state_before.c_str(), 1);
 }
 
 // A run killed anywhere leaves nothing half-written; the next run brings the folder in line.

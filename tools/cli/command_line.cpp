@@ -56,9 +56,13 @@ Arguments Parse(std::span<const std::string> args, std::span<const OptionSpec> s
       const std::size_t equals = arg.find('=');
       const std::string name = arg.substr(0, equals);
       const OptionSpec* spec = Find(specs, name);
-      if (spec == nullptr) throw WrongCall("unknown option " + name);
+      if (spec == nullptr) {
+        throw WrongCall("unknown option " + name, WrongCall::Fault::kUnknownOption, name);
+      }
       if (!spec->takes_value) {
-        if (equals != std::string::npos) throw WrongCall(name + " takes no value");
+        if (equals != std::string::npos) {
+          throw WrongCall(name + " takes no value", WrongCall::Fault::kValueOfAFlag, name);
+        }
         parsed.options.emplace_back(name, "");
       } else if (equals != std::string::npos) {
         parsed.options.emplace_back(name, arg.substr(equals + 1));
@@ -66,7 +70,7 @@ Arguments Parse(std::span<const std::string> args, std::span<const OptionSpec> s
         // The next word is the value even when it starts with "-": --rev -1 is a revision.
         parsed.options.emplace_back(name, args[++i]);
       } else {
-        throw WrongCall(name + " needs a value");
+        throw WrongCall(name + " needs a value", WrongCall::Fault::kMissingValue, name);
       }
     }
   }

@@ -38,10 +38,20 @@ struct Arguments {
   std::vector<std::string> Values(std::string_view name) const;
 };
 
-// What could not be read, in the words of the one line that says it.
+// What could not be read, in the words of the one line that says it; for a program that says it in
+// words of its own, what was wrong and with which word of the call.
 class WrongCall : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  enum class Fault { kUnknownOption, kMissingValue, kValueOfAFlag, kOther };
+  explicit WrongCall(const std::string& message, Fault fault = Fault::kOther, std::string word = {})
+      : std::runtime_error(message), fault_(fault), word_(std::move(word)) {}
+  Fault fault() const { return fault_; }
+  // The option as it was named ("--jobs"), or the word that is none.
+  const std::string& word() const { return word_; }
+
+ private:
+  Fault fault_;
+  std::string word_;
 };
 
 // Throws WrongCall for an option not in `specs`, a value missing or given to a flag.

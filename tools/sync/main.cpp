@@ -1,6 +1,7 @@
 // tolvane-sync: one update run of a game folder without a window, reading _settings.ini exactly
 // as the launcher does and storing the reached revision the same way.
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "platform/files.h"
 #include "platform/path.h"
 #include "platform/terminal.h"
@@ -19,6 +21,7 @@
 #include "settings/settings_table.h"
 #include "sync/exit_codes.h"
 #include "sync/full_client_command.h"
+#include "sync/json_view.h"
 #include "sync/sync_texts.h"
 #include "sync/terminal_view.h"
 #include "transfer/download_pace.h"
@@ -34,15 +37,23 @@ namespace {
 namespace sync = tolvane::sync;
 namespace sync_texts = tolvane::sync_texts;
 
-constexpr const char* kProgram = "tolvane-sync";
+const tolvane::cli::Program program("tolvane-sync");
+
+// Where a failure before the run is told: after the program's name on standard error, or with
+// --json as the one JSON line of the output. Set once the command line is read.
+bool json_output = false;
 
 // A failure on standard error, after the program's name as the command line's tools print it.
 void PrintFailure(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+  std::fprintf(stderr, "%s: %s\n", program.Name().c_str(), message.c_str());
 }
 
 int Fail(const std::string& message, int code) {
-  PrintFailure(message);
+  if (json_output) {
+    sync::PrintJsonError(stdout, message, code);
+  } else {
+    PrintFailure(message);
+  }
   return code;
 }
 
@@ -63,6 +74,7 @@ struct Command {
   bool hosts_only = false;
   bool full_client = false;
   bool delta = true;
+  bool json = false;
   // The build's keys: checked when it was configured, so they read.
   std::vector<tolvane::minisign::PublicKey> trusted_keys =
       tolvane::minisign::ParsePublicKeyList(TOLVANE_TRUSTED_KEYS)
@@ -103,52 +115,70 @@ std::optional<std::string> TakeValue(const std::string& option, const std::strin
     if (!rate || *rate < 0 || *rate >= (std::int64_t{1} << 40)) return sync_texts::kBadLimitRate;
   } else if (option == "--hosts-dir") {
     command.hosts_folder = FromCurrentFolder(value);
-  } else {
+  } else if (option == "--dir") {
     command.game_folder = value;
   }
   return std::nullopt;
 }
 
-bool TakesValue(const std::string& option) {
-  for (const char* name :
-       {"--public-key", "--channel", "--jobs", "--limit-rate", "--hosts-dir", "--dir"}) {
-    if (option == name) return true;
+constexpr tolvane::cli::OptionSpec kOptions[] = {
+    {"--dir", true},         {"--full-check", false}, {"--hosts-only", false},
+    {"--hosts-dir", true},   {"--public-key", true},  {"--channel", true},
+    {"--jobs", true},        {"--limit-rate", true},  {"--no-delta", false},
+    {"--full-patch", false}, {"--json", false},
+};
+
+// A call the shared reader could not read, in this program's words.
+std::string WrongCallText(const tolvane::cli::WrongCall& wrong) {
+  using Fault = tolvane::cli::WrongCall::Fault;
+  switch (wrong.fault()) {
+    case Fault::kMissingValue:
+      return sync_texts::MissingValue(wrong.word());
+    case Fault::kValueOfAFlag:
+      return sync_texts::FlagTakesNoValue(wrong.word());
+    case Fault::kUnknownOption:
+    case Fault::kOther:
+      break;
   }
-  return false;
+  return sync_texts::UnknownOption(wrong.word());
 }
 
-// Reads the command line into `command`; an exit status when the program ends here.
-std::optional<int> ParseCommand(int argc, char** argv, Command& command) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(sync_texts::kHelp, stdout);
-      return sync::kExitDone;
-    } else if (arg == "--version" || arg == "-V") {
-      std::printf("%s %s\n", kProgram, TOLVANE_VERSION);
-      return sync::kExitDone;
-    } else if (arg == "--full-check") {
-      command.full_check = true;
-    } else if (arg == "--hosts-only") {
-      command.hosts_only = true;
-    } else if (arg == "--full-patch") {
-      command.full_client = true;
-    } else if (arg == "--no-delta") {
-      command.delta = false;
-    } else if (!TakesValue(arg)) {
-      return UsageError(sync_texts::UnknownOption(arg));
-    } else if (i + 1 == argc) {
-      return UsageError(sync_texts::MissingValue(arg));
-    } else if (const auto wrong = TakeValue(arg, argv[++i], command)) {
-      return UsageError(*wrong);
-    }
+// The options read into `command`, in their order; an exit status when the program ends here.
+std::optional<int> TakeOptions(const tolvane::cli::Arguments& args, Command& command) {
+  // tolvane-sync takes no operands: a word that is none of its options is a mistake.
+  if (!args.operands.empty()) return UsageError(sync_texts::UnknownOption(args.operands.front()));
+  for (const auto& [option, value] : args.options) {
+    if (const auto wrong = TakeValue(option, value, command)) return UsageError(*wrong);
   }
+  command.full_check = args.Has("--full-check");
+  command.hosts_only = args.Has("--hosts-only");
+  command.full_client = args.Has("--full-patch");
+  command.delta = !args.Has("--no-delta");
   // The build's own channel is there whether or not the build trusts keys; only one asked for
   // here, that could not be checked, is a mistake worth stopping for.
   if (command.channel_given && command.trusted_keys.empty()) {
     return UsageError(sync_texts::kChannelNeedsKey);
   }
+  if (command.json && command.full_client) return UsageError(sync_texts::kJsonWithFullPatch);
   return std::nullopt;
+}
+
+// Reads the command line into `command`; an exit status when the program ends here.
+std::optional<int> ParseCommand(int argc, char** argv, Command& command) {
+  const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
+  tolvane::cli::Arguments args;
+  try {
+    args = tolvane::cli::Parse(words, kOptions);
+  } catch (const tolvane::cli::WrongCall& wrong) {
+    // The call could not be read, but a script that asked for JSON reads its error as JSON too.
+    json_output = std::find(words.begin(), words.end(), "--json") != words.end();
+    return UsageError(WrongCallText(wrong));
+  }
+  if (args.help) return program.PrintHelp(sync_texts::kHelp);
+  if (args.version) return program.PrintVersion();
+  command.json = args.Has("--json");
+  json_output = command.json;
+  return TakeOptions(args, command);
 }
 
 // What is wrong with the settings' server, if anything: a run without one would fail as if the
@@ -161,11 +191,9 @@ std::optional<std::string> UpdatesUrlProblem(const std::string& url) {
   return sync_texts::UpdatesUrlNotHttp(tolvane::Cp1251ToUtf8(url));
 }
 
-int RunUpdate(const Command& command, const tolvane::SettingsTable& settings, bool interactive) {
-  tolvane::PlainMainLoop loop;
-  sync::TerminalView view(stdout, interactive, [&settings](std::int32_t revision) {
-    tolvane::StoreRevision(settings, std::to_string(revision));
-  });
+// The update run with `view`, until it has ended; false when it could not start (and said why).
+bool RunWith(const Command& command, const tolvane::SettingsTable& settings,
+             tolvane::UpdateView& view, tolvane::PlainMainLoop& loop) {
   std::weak_ptr<tolvane::WorkerThread> running;
   try {
     // The launcher is a file like any other here: nothing is started or ended.
@@ -184,16 +212,41 @@ int RunUpdate(const Command& command, const tolvane::SettingsTable& settings, bo
     running = worker;
     worker->Start();
   } catch (const std::exception& error) {
-    return Fail(error.what(), sync::kExitFailed);
+    Fail(error.what(), sync::kExitFailed);
+    return false;
   }
   loop.Run();
   tolvane::WorkerThread::AwaitGone(running);
+  return true;
+}
 
+// The revision reached, stored as the launcher stores it.
+auto RevisionStore(const tolvane::SettingsTable& settings) {
+  return [&settings](std::int32_t revision) {
+    tolvane::StoreRevision(settings, std::to_string(revision));
+  };
+}
+
+int RunUpdate(const Command& command, const tolvane::SettingsTable& settings, bool interactive) {
+  tolvane::PlainMainLoop loop;
+  sync::TerminalView view(stdout, interactive, RevisionStore(settings));
+  if (!RunWith(command, settings, view, loop)) return sync::kExitFailed;
   for (const std::string& reason : view.Reasons()) PrintFailure(tolvane::Cp1251ToUtf8(reason));
   if (!view.Unlocked() || !view.Summary()) {
     return Fail(sync_texts::kRunStoppedOnError, sync::kExitFailed);
   }
   return sync::ExitCodeOf(*view.Summary());
+}
+
+// The same run told as JSON lines; its reasons are among them.
+int RunUpdateAsJson(const Command& command, const tolvane::SettingsTable& settings) {
+  tolvane::PlainMainLoop loop;
+  sync::JsonView view(stdout, RevisionStore(settings));
+  if (!RunWith(command, settings, view, loop)) return sync::kExitFailed;
+  const int code =
+      view.Unlocked() && view.Summary() ? sync::ExitCodeOf(*view.Summary()) : sync::kExitFailed;
+  view.Outcome(code);
+  return code;
 }
 
 }  // namespace
@@ -228,5 +281,6 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGINT, AskToStop);
   std::signal(SIGTERM, AskToStop);
-  return RunUpdate(command, settings, interactive);
+  return command.json ? RunUpdateAsJson(command, settings)
+                      : RunUpdate(command, settings, interactive);
 }

@@ -43,6 +43,10 @@ std::string MissingValue(const std::string& option) {
   return "после " + option + " нужно значение; см. tolvane-sync --help";
 }
 
+std::string FlagTakesNoValue(const std::string& option) {
+  return "у " + option + " не бывает значения; см. tolvane-sync --help";
+}
+
 std::string UpdatesUrlNotHttp(const std::string& url) {
   return "UpdatesUrl в _settings.ini — «" + url +
          "» — не адрес http:// или https://; проверьте, как он написан.";

@@ -41,6 +41,9 @@ inline constexpr const char* kRunStoppedOnError =
 // The command line: what is wrong with an option or its value, and the help.
 std::string UnknownOption(const std::string& option);
 std::string MissingValue(const std::string& option);
+std::string FlagTakesNoValue(const std::string& option);
+inline constexpr const char* kJsonWithFullPatch =
+    "--json пока не работает с --full-patch: запустите --full-patch без --json.";
 std::string CannotEnterFolder(const std::string& folder);
 // _settings.ini's server: no UpdatesUrl at all (a key spelled otherwise is none), or one that is no
 // http:// or https:// address (`url` in UTF-8).
@@ -62,7 +65,7 @@ inline constexpr const char* kHelp =
 
 Запуск: tolvane-sync [--dir ПАПКА] [--full-check] [--hosts-only] [--hosts-dir ПАПКА]
                      [--public-key КЛЮЧ]... [--channel ИМЯ] [--jobs N] [--limit-rate N]
-                     [--no-delta] [--full-patch]
+                     [--no-delta] [--full-patch] [--json]
 
   --dir ПАПКА         папка игры с _settings.ini (по умолчанию — текущая)
   --full-check        проверить все опубликованные файлы, а не только важные
@@ -90,6 +93,8 @@ inline constexpr const char* kHelp =
                       full_patch.rar, проверить его подпись (PatchUrl.minisig), если ключи
                       заданы, и запустить сценарий патча (PatchBat); оборванная загрузка или
                       остановленная по Ctrl-C продолжается с того же места при следующем запуске
+  --json              вместо текста для человека печатать в стандартный вывод по объекту JSON в
+                      строке (UTF-8), для сценариев и других программ; см. «События --json»
   -V, --version       напечатать версию и выйти
   -h, --help          напечатать эту справку и выйти
 
@@ -101,6 +106,25 @@ Ctrl-C завершает программу сразу.
 (pkexec или окно запроса прав), где может попросить, и в любом случае обновляет файлы дальше.
 Причина каждого сбоя печатается в стандартный поток ошибок, а каждый запуск дописывает журнал в
 $XDG_STATE_HOME/tolvane (~/.local/state/tolvane; %LOCALAPPDATA%\Tolvane в Windows).
+
+События --json (по строке на событие, в этом порядке; поле "event" называет событие):
+  {"event":"status","text":...}           каждое состояние обновления
+  {"event":"file","name":...,"step":...}  начался шаг файла: "checking" (проверка),
+                                          "downloading" (загрузка), "extracting" (распаковка)
+  {"event":"progress","files_done":N,"files_total":N,"bytes_done":N,"bytes_total":N,
+   "bytes_per_second":N,"seconds_left":N}
+                                          загрузка очереди: в начале, не чаще раза в 500 мс и
+                                          в конце; скорость и остаток времени — null, пока
+                                          неизвестны
+  {"event":"reason","file":...,"text":...}
+                                          причина сбоя; "file" — null, если сбой не одного файла
+  {"event":"outcome","outcome":...,"exit_code":N,"installed":N,"failed":N,"bytes":N}
+                                          последняя строка: "up_to_date", "updated", "failed"
+                                          или "stopped"; bytes — скачано для очереди
+  {"event":"error","text":...,"exit_code":N}
+                                          единственная строка, если обновление не начиналось
+                                          (неверная командная строка или _settings.ini)
+В режиме --json в стандартный поток ошибок ничего не печатается.
 
 Коды выхода:
   0    все файлы обновлены или обновлять было нечего (с --full-patch — архив скачан, проверен и

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sync/file_steps.h"
 #include "sync/sync_texts.h"
 #include "texts/outcome_texts.h"
 #include "texts/quantities.h"
@@ -45,10 +46,8 @@ void TerminalView::ShowStatus(const std::string& text) {
 // lines, so each file-by-file step prints its first file and then one every few seconds, with
 // where it is; any other status is printed as it comes.
 void TerminalView::PrintStatusLine(const std::string& text) {
-  static const std::array<const std::string*, 3> kSteps = {&texts::kChecking, &texts::kDownloading,
-                                                           &texts::kExtracting};
-  for (std::size_t step = 0; step < kSteps.size(); ++step) {
-    if (text.rfind(*kSteps[step], 0) != 0 || text == texts::kCheckingFiles) continue;
+  if (const std::optional<FileStepStatus> file = FileStepOf(text)) {
+    const auto step = static_cast<std::size_t>(file->step);
     const auto now = Clock::now();
     if (last_step_line_[step] != Clock::time_point{} &&
         now - last_step_line_[step] < kPlainQueueLineEvery) {

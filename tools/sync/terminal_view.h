@@ -14,6 +14,7 @@
 
 #include "run/queue_meter.h"
 #include "run/update_view.h"
+#include "sync/file_steps.h"
 
 namespace tolvane::sync {
 
@@ -79,7 +80,7 @@ class TerminalView : public UpdateView {
   std::string last_queue_text_;  // the queue's line printed last, without a terminal
   // Without a terminal, when a line of each file-by-file step (checking, downloading,
   // extracting) was printed last: one every few seconds, not one per file.
-  std::array<Clock::time_point, 3> last_step_line_{};
+  std::array<Clock::time_point, kFileSteps> last_step_line_{};
 };
 
 }  // namespace tolvane::sync

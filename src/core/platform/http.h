@@ -4,6 +4,7 @@
 // (never from https to http), certificates are checked, the system's proxy settings apply, and a
 // dead or stalled server ends the transfer after the time-outs below instead of hanging it.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,10 @@ struct HttpRequest {
   // With a range: only while the file is still the one this validator names (an ETag or a
   // Last-Modified date, as the server sent it); otherwise the server sends it whole.
   std::string if_range = {};
+  // Set from any thread (a signal handler too) to end the transfer as kCancelled: within a tenth
+  // of a second while it waits for the server with libcurl, even when the server sends nothing;
+  // with WinINet before its next wait. Nothing: only its time-outs end it.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // Called by a thread that has made requests, as its last step: the HTTP library's per-thread
@@ -66,6 +71,7 @@ struct HttpFailure {
     kBadAddress,     // the URL is malformed or of a scheme other than http and https
     kProxyNotFound,  // the proxy's name did not resolve
     kProxyRefused,   // the proxy answered `proxy_status` (407: it wants another name or password)
+    kCancelled,      // HttpRequest::cancel was set
     kOther,
   };
   Kind kind = Kind::kOther;

@@ -51,10 +51,12 @@ std::optional<std::string> FetchRange(FileWork& work, const chunking::PackRange&
        .servers = file.servers,
        .range = FetchRequest::Range{.offset = static_cast<std::int64_t>(range.offset),
                                     .length = static_cast<std::int64_t>(range.length),
-                                    .write_at = write_at}},
+                                    .write_at = write_at},
+       .cancel = &work.stop},
       {.begun = [&](std::int64_t) { received = before; },
        .after_chunk = [&](std::int32_t count) { work.Stored(count, received, scale, wrote); }},
       work.RetryHook());
+  work.CheckStop();  // a range cut by the stop is no failure of the parts
   if (result.end == FetchResult::End::kComplete && result.status < 300) return std::nullopt;
   return WithoutCredentials(result.url) + ": " + Cp1251ToUtf8(FetchFailureText(result));
 }

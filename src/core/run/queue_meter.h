@@ -31,6 +31,10 @@ class QueueMeter {
   // The file under way, from 1, and the files queued.
   std::int32_t FileNumber() const;
   std::int32_t Files() const { return files_; }
+  // The lines done, and the bytes' meter: what came of the total, the speed, the time left (only
+  // while Active()).
+  std::int32_t FilesDone() const { return lines_done_; }
+  const TransferMeter& Bytes() const { return *meter_; }
   // The player's line (UTF-8): "Файл 3 из 10: 38,7 МБ из 286,1 МБ, 7,8 МБ/с, осталось 32 с";
   // empty while no queue is under way.
   std::string Text() const;

@@ -60,7 +60,8 @@ FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& 
          .resume = true,
          .mirrors = file.mirrors,
          .disk = file.disk,
-         .servers = file.servers},
+         .servers = file.servers,
+         .cancel = &work.stop},
         {.begun =
              [&](std::int64_t kept) {
                work.route.resumed = work.route.resumed || kept > 0;
@@ -71,6 +72,7 @@ FetchResult::End Fetch(FileWork& work, const std::function<void(std::int64_t)>& 
              },
          .after_chunk = [&](std::int32_t count) { work.Stored(count, received, scale, wrote); }},
         work.RetryHook());
+    work.CheckStop();  // a download cut by the stop is no failure of the file
   } catch (const EStreamError& error) {
     throw ERunFailure(platform::DirectoryExists(file.Download())
                           ? reasons::InTheWay(FileAction::kWrite, file.path + ".bz2", true)

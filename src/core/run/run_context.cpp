@@ -59,7 +59,8 @@ void RunContext::ReportFailure(const Reason& reason) {
   }
   results.failure_reasons.push_back(reason);
   const std::string text = ReasonText(reason);
-  Send([this, &text] { view_.ReportFailure(text); });
+  const std::string file = FileOfReason(reason);
+  Send([this, &file, &text] { view_.ReportFailureOf(file, text); });
 }
 
 void RunContext::ReportStop(const Reason& reason) {

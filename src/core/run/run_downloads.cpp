@@ -1,5 +1,6 @@
 #include "run/run_downloads.h"
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 
@@ -10,6 +11,19 @@
 #include "util/local_path.h"
 
 namespace tolvane {
+namespace {
+
+// The wait between tries, cut short by a stop: the next try then ends at once, and the run at its
+// next notification.
+void AwaitUnlessStopped(const RunContext& run, std::chrono::milliseconds wait) {
+  constexpr std::chrono::milliseconds kSlice{50};
+  for (auto left = wait; left.count() > 0; left -= kSlice) {
+    if (run.options.stop != nullptr && run.options.stop->load()) return;
+    std::this_thread::sleep_for(std::min(left, kSlice));
+  }
+}
+
+}  // namespace
 
 FetchOutcome FetchToFile(RunContext& run, const std::string& url, const std::string& local_path,
                          std::int64_t limit) {
@@ -22,7 +36,8 @@ FetchOutcome FetchToFile(RunContext& run, const std::string& url, const std::str
        .limit = limit,
        .mirrors = MirrorsOf(run.options, url),
        .disk = &run.disk,
-       .servers = &run.servers},
+       .servers = &run.servers,
+       .cancel = run.options.stop},
       {.after_chunk =
            [&run, &received, &steps](std::int32_t count) {
              received += count;
@@ -35,7 +50,7 @@ FetchOutcome FetchToFile(RunContext& run, const std::string& url, const std::str
         received = 0;
         steps.Add(received);
         steps.Flush();
-        std::this_thread::sleep_for(wait);
+        AwaitUnlessStopped(run, wait);
       });
   steps.Flush();
   run.state.progress_value = 0;

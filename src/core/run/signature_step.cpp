@@ -80,7 +80,9 @@ Reason ManifestRefusal(const RunContext& run, const std::string& signature_url,
 void VerifyManifest(RunContext& run, const std::string& manifest_url, const std::string& local,
                     const std::string& manifest_path) {
   const std::string signature_url = manifest_url + ".minisig";
-  const SmallFile fetched = FetchSmallFile(signature_url, minisign::kMaxSignatureFile);
+  const SmallFile fetched =
+      FetchSmallFile(signature_url, minisign::kMaxSignatureFile, run.options.stop);
+  run.CheckStop();  // a signature cut by the stop is none the manifest is refused for
   const bool found = fetched.outcome == SmallFile::Outcome::kRead && fetched.status < 400;
   TrustQuery query{.keys = run.options.trusted_keys};
   query.comment = TrustQuery::Comment{.channel = run.options.channel, .now = UnixNow()};

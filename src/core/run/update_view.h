@@ -52,6 +52,12 @@ class UpdateView {
   // Why something failed, in Russian (Windows-1251): sent as each failure happens, before the
   // final status. The status line keeps the system's texts; this is what the player reads on.
   virtual void ReportFailure(const std::string& reason) = 0;
+  // The run sends each failure here: with the game folder's file it is about (Windows-1251, as
+  // the manifest names it), empty when it is no one file's. A view that does not tell the file
+  // takes the reason alone.
+  virtual void ReportFailureOf(const std::string& /*file*/, const std::string& reason) {
+    ReportFailure(reason);
+  }
   // What the downloads will cost, before they start: the files queued and the bytes of their
   // downloads. A view that shows nothing of it leaves it as it is.
   virtual void QueueReady(std::int32_t /*files*/, std::int64_t /*bytes*/) {}

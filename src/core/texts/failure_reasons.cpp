@@ -94,6 +94,8 @@ const char* HttpFailureWords(platform::HttpFailure::Kind kind) {
       return "прокси-сервер недоступен: его имя не найдено";
     case Kind::kProxyRefused:
       return "прокси-сервер отказал в соединении";
+    case Kind::kCancelled:
+      return "загрузка остановлена";
     case Kind::kOther:
       return "ошибка связи с сервером";
   }

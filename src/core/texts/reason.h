@@ -156,6 +156,10 @@ struct Reason {
 // The sentence a player reads, in Russian (Windows-1251, as the notifications carry it).
 std::string ReasonText(const Reason& reason);
 
+// The game folder's file a failure is about, as the manifest names it (Windows-1251; with ".bz2"
+// for its download); empty when the failure is no one file's.
+std::string FileOfReason(const Reason& reason);
+
 // An error that ends the run, carrying its reason; its text is the reason's sentence.
 class ERunFailure : public Exception {
  public:

@@ -405,4 +405,57 @@ std::string ReasonText(const Reason& as_made) {
   return Printable(Sentence(reason));
 }
 
+// Every kind is named, with no default, so that a kind added without saying whether it is a file's
+// does not compile.
+std::string FileOfReason(const Reason& reason) {
+  switch (reason.kind) {
+    case ReasonKind::kFileNotFetched:
+    case ReasonKind::kNotExtracted:
+    case ReasonKind::kDigestMismatch:
+    case ReasonKind::kTooLong:
+    case ReasonKind::kFileFailed:
+    case ReasonKind::kInTheWay:
+    case ReasonKind::kLinkInTheWay:
+    case ReasonKind::kDiskReserveReached:
+      return reason.subject;
+    case ReasonKind::kManifestNotFetched:
+    case ReasonKind::kFullClientNotFetched:
+    case ReasonKind::kUpdaterVersionNotFetched:
+    case ReasonKind::kManifestTooLong:
+    case ReasonKind::kServerKeepsRefusing:
+    case ReasonKind::kAnotherRunInProgress:
+    case ReasonKind::kBadSetting:
+    case ReasonKind::kBadLine:
+    case ReasonKind::kManifestTooLarge:
+    case ReasonKind::kManifestExtractsTooLarge:
+    case ReasonKind::kManifestLineTooLong:
+    case ReasonKind::kManifestSectionTooLong:
+    case ReasonKind::kManifestSectionUnclosed:
+    case ReasonKind::kManifestSectionUnknown:
+    case ReasonKind::kSignatureNotFetched:
+    case ReasonKind::kSignatureMissing:
+    case ReasonKind::kSignatureUnusable:
+    case ReasonKind::kUnknownSigningKey:
+    case ReasonKind::kSignatureMismatch:
+    case ReasonKind::kManifestExpired:
+    case ReasonKind::kManifestExpiryUnreadable:
+    case ReasonKind::kManifestRolledBack:
+    case ReasonKind::kManifestSignedEarlier:
+    case ReasonKind::kManifestOtherChannel:
+    case ReasonKind::kFullClientSignatureNotFetched:
+    case ReasonKind::kFullClientSignatureUnusable:
+    case ReasonKind::kFullClientSignedByUnknownKey:
+    case ReasonKind::kFullClientSignatureMismatch:
+    case ReasonKind::kHostsNotMapped:
+    case ReasonKind::kBadHostsEntry:
+    case ReasonKind::kSelfNotUpdated:
+    case ReasonKind::kStopped:
+    case ReasonKind::kUnexpected:
+    case ReasonKind::kMoreFailures:
+    case ReasonKind::kCount:
+      return {};
+  }
+  return {};
+}
+
 }  // namespace tolvane

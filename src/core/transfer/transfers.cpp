@@ -189,7 +189,8 @@ FetchResult FetchRangeTry(const FetchRequest& request, const FetchHooks& hooks) 
   const auto response = platform::HttpResponse::Open({.url = request.url,
                                                       .agent = request.agent,
                                                       .range_from = range.offset,
-                                                      .range_to = range.offset + range.length - 1},
+                                                      .range_to = range.offset + range.length - 1,
+                                                      .cancel = request.cancel},
                                                      &result.failure);
   if (!response) return result;
   result.status = response->Status();
@@ -218,13 +219,14 @@ FetchResult FetchTry(const FetchRequest& request, const FetchHooks& hooks, bool 
   FetchResult result;
   result.url = request.url;
   std::optional<Partial> partial = take_up ? FindPartial(request.local_path) : std::nullopt;
-  const auto response = platform::HttpResponse::Open(
-      {.url = request.url,
-       .agent = request.agent,
-       .delete_cache_entry = true,
-       .range_from = partial ? partial->size : 0,
-       .if_range = partial ? partial->record.validator : std::string()},
-      &result.failure);
+  const auto response =
+      platform::HttpResponse::Open({.url = request.url,
+                                    .agent = request.agent,
+                                    .delete_cache_entry = true,
+                                    .range_from = partial ? partial->size : 0,
+                                    .if_range = partial ? partial->record.validator : std::string(),
+                                    .cancel = request.cancel},
+                                   &result.failure);
   if (!response) return result;
   result.status = response->Status();
   result.retry_after = RetryAfter(*response);
@@ -299,6 +301,7 @@ bool MayPass(const FetchResult& result) {
       return true;
     // A proxy that refused asks for other credentials; it refuses the next try the same.
     case Kind::kProxyRefused:
+    case Kind::kCancelled:
     case Kind::kTls:
     case Kind::kCertificate:
     case Kind::kRedirect:
@@ -375,8 +378,9 @@ FetchResult FetchFileWithRetries(const FetchRequest& request, const FetchHooks& 
         request.servers->Answered(turns[i].url);
       }
     }
-    // A full disk is no server's fault: no other server helps.
+    // A full disk is no server's fault: no other server helps; nor is a cancel.
     if (Succeeded(result) || result.end == FetchResult::End::kDiskFloor) break;
+    if (request.cancel != nullptr && request.cancel->load()) break;
   }
   return result;
 }
@@ -398,7 +402,12 @@ bool FetchFullClientFile(const std::string& url, const std::string& local_path,
   FetchResult result;
   try {
     result = FetchFileWithRetries(
-        {.url = url, .local_path = local_path, .agent = agent, .resume = true, .disk = &disk},
+        {.url = url,
+         .local_path = local_path,
+         .agent = agent,
+         .resume = true,
+         .disk = &disk,
+         .cancel = &cancel},
         {.begun = hooks.begun,
          .after_chunk =
              [&](std::int32_t count) {
@@ -417,6 +426,7 @@ bool FetchFullClientFile(const std::string& url, const std::string& local_path,
   } catch (const FullClientCancelled&) {
     return true;  // a cancelled download counts as done: the caller tells the player it was cut
   }
+  if (cancel) return true;  // cancelled while the server sent nothing
   const bool stored = Succeeded(result);
   // An error page is not the archive: it is not left under the archive's name.
   if (result.status >= 400 && result.end != FetchResult::End::kRefused) {
@@ -431,10 +441,11 @@ bool FetchFullClientFile(const std::string& url, const std::string& local_path,
   return stored;
 }
 
-SmallFile FetchSmallFile(const std::string& url, std::size_t cap) {
+SmallFile FetchSmallFile(const std::string& url, std::size_t cap, const std::atomic<bool>* cancel) {
   SmallFile file;
   const auto response = platform::HttpResponse::Open(
-      {.url = url, .agent = "TolvaneUpdater", .delete_cache_entry = true}, &file.failure);
+      {.url = url, .agent = "TolvaneUpdater", .delete_cache_entry = true, .cancel = cancel},
+      &file.failure);
   if (!response) return file;
   file.status = response->Status();
   std::array<char, kTransferChunk> chunk;

@@ -47,6 +47,9 @@ struct FetchRequest {
     std::int64_t write_at = 0;
   };
   std::optional<Range> range = std::nullopt;
+  // Set from any thread to end the download at once, even while the server sends nothing: it
+  // ends as broken with HttpFailure::Kind::kCancelled, keeps what came and is not tried again.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 struct FetchHooks {
@@ -134,7 +137,9 @@ struct SmallFile {
   platform::HttpFailure failure;
   std::string body;
 };
-SmallFile FetchSmallFile(const std::string& url, std::size_t cap);
+// `cancel`: as FetchRequest::cancel.
+SmallFile FetchSmallFile(const std::string& url, std::size_t cap,
+                         const std::atomic<bool>* cancel = nullptr);
 
 // The Content-Length of `url`, asked without cache; 0 when there is none or the URL cannot be
 // opened. Throws EConvertError when the header is not a signed 64-bit number (a full client

@@ -102,6 +102,7 @@ class CurlResponse : public HttpResponse {
  public:
   explicit CurlResponse(const HttpRequest& request)
       : timeouts_(request.timeouts.value_or(GetHttpTimeouts())),
+        cancel_(request.cancel),
         floor_(timeouts_.floor_bytes_per_second, timeouts_.floor_window) {
     InitialiseCurlOnce();
     easy_ = curl_easy_init();
@@ -149,6 +150,7 @@ class CurlResponse : public HttpResponse {
   }
 
   HttpFailure Failure() const override {
+    if (cancelled_) return {.kind = HttpFailure::Kind::kCancelled};
     if (stalled_) {
       return {.kind = HttpFailure::Kind::kStalled, .window = timeouts_.stall};
     }
@@ -217,11 +219,18 @@ class CurlResponse : public HttpResponse {
   // bytes below the floor speed, end the transfer like a broken connection. (Measured here rather
   // than with libcurl's speed limit, whose average over several seconds would let a stall run on
   // long after its last byte, and which would count the reader's own pauses against the server.)
+  // A cancel is seen between pumps, which wait at most a tenth of a second each.
   template <typename Ready>
   void PumpUntil(const Ready& ready) {
     const auto waiting_since = Clock::now();
     const auto stall = timeouts_.stall;
     while (!ready() && !done_) {
+      if (cancel_ != nullptr && cancel_->load()) {
+        cancelled_ = true;
+        done_ = true;
+        result_ = CURLE_ABORTED_BY_CALLBACK;
+        break;
+      }
       const auto pump_started = Clock::now();
       const std::int64_t before = total_received_;
       Pump();
@@ -291,6 +300,7 @@ class CurlResponse : public HttpResponse {
   }
 
   HttpTimeouts timeouts_;
+  const std::atomic<bool>* cancel_;
   SpeedFloor floor_;
   CURL* easy_ = nullptr;
   CURLM* multi_ = nullptr;
@@ -304,6 +314,7 @@ class CurlResponse : public HttpResponse {
   bool done_ = false;
   bool stalled_ = false;
   bool too_slow_ = false;
+  bool cancelled_ = false;
   CURLcode result_ = CURLE_OK;
   char error_[CURL_ERROR_SIZE] = {};
   std::vector<std::pair<std::string, std::string>> headers_seen_;  // of the latest answer

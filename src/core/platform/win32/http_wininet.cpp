@@ -134,20 +134,23 @@ HttpFailure LastFailure() {
 class WinInetResponse : public HttpResponse {
  public:
   WinInetResponse(InternetHandle session, InternetHandle connection, InternetHandle request,
-                  const HttpTimeouts& timeouts)
+                  const HttpTimeouts& timeouts, const std::atomic<bool>* cancel)
       : session_(std::move(session)),
         connection_(std::move(connection)),
         request_(std::move(request)),
         declared_(DeclaredLength()),
         floor_(timeouts.floor_bytes_per_second, timeouts.floor_window),
         floor_bytes_per_second_(timeouts.floor_bytes_per_second),
-        floor_window_(timeouts.floor_window) {}
+        floor_window_(timeouts.floor_window),
+        cancel_(cancel) {}
 
   // A read takes what has arrived (at least one byte, or the end): InternetReadFile on its own
   // waits to fill the whole buffer, so a stall would lose what came before it. WinINet reports a
   // connection that closed before the declared length as the body's end; that is a broken
   // transfer here, as it is for every other client. The wait for bytes counts towards the floor.
   std::int64_t Read(void* buffer, std::size_t count) override {
+    if (cancel_ != nullptr && cancel_->load())
+      return Broken({.kind = HttpFailure::Kind::kCancelled});
     DWORD available = 0;
     const auto waiting_since = std::chrono::steady_clock::now();
     if (!::InternetQueryDataAvailable(request_.get(), &available, 0, 0))
@@ -229,6 +232,7 @@ class WinInetResponse : public HttpResponse {
   SpeedFloor floor_;
   std::int64_t floor_bytes_per_second_;
   std::chrono::milliseconds floor_window_;
+  const std::atomic<bool>* cancel_;
   HttpFailure failure_;
 };
 
@@ -312,7 +316,7 @@ std::unique_ptr<HttpResponse> HttpResponse::Open(const HttpRequest& request, Htt
     }
     if (hop == 0 && request.delete_cache_entry) ::DeleteUrlCacheEntryA(request.url.c_str());
     auto response = std::make_unique<WinInetResponse>(std::move(session), std::move(connection),
-                                                      std::move(get), timeouts);
+                                                      std::move(get), timeouts, request.cancel);
     if (response->Status() == 407) {
       return fail({.kind = HttpFailure::Kind::kProxyRefused, .proxy_status = 407});
     }

@@ -19,6 +19,7 @@
 #include "publish/tree/download_estimate.h"
 #include "publish/tree/published_revision.h"
 #include "publish/tree/revision_file.h"
+#include "publish/tree/revision_history.h"
 #include "util/cp1251.h"
 #include "util/file_io.h"
 #include "worker/work_pool.h"
@@ -112,6 +113,7 @@ bool PutManifestInPlace(const PublishOptions& options, const std::vector<ClientF
   bool unsigned_now = false;
   try {
     CompressFile(platform::ToPlatformName(manifest_text), platform::ToPlatformName(temporary));
+    KeepManifest(options.out, options.revision, temporary);
     unsigned_now = PutSignedInPlace(options, temporary, "files.lst.bz2", manifest);
   } catch (...) {
     // Neither is served; left behind they would only lie beside the previous manifest.
@@ -154,6 +156,14 @@ Plan PlanBuild(const PublishOptions& options) {
   }
   plan.warnings = UnmatchedPatterns(options, plan.files);
   return plan;
+}
+
+// The served paths whose .bz2 this build keeps as it is.
+std::set<std::string> UnchangedFiles(const Plan& plan) {
+  std::set<std::string> unchanged;
+  for (const ClientFile& file : plan.files) unchanged.insert(file.path.served);
+  for (const ClientFile* file : plan.changes.to_compress) unchanged.erase(file->path.served);
+  return unchanged;
 }
 
 void SortLargestFirst(std::vector<FileChange>& changes) {
@@ -210,6 +220,7 @@ PublishReport BuildTree(const PublishOptions& requested,
   Plan plan = PlanBuild(requested);
   const PublishOptions& options = plan.options;
   fs::create_directories(options.out);
+  KeepReplacedContents(options.out, UnchangedFiles(plan));
   CompressAll(options, plan.changes.to_compress, progress, plan.files.size());
 
   DeltaReport delta;
@@ -236,6 +247,7 @@ PublishReport BuildTree(const PublishOptions& requested,
     if (!listed.contains(served)) fs::remove(PublishedPath(options.out, served), ignored);
   }
   PruneChunkFolder(ChunkFolder(options.out), options.revision, options.keep_revisions);
+  PruneHistory(options.out, options.revision, options.keep_revisions);
   return ReportOf(plan, std::move(delta));
 }
 

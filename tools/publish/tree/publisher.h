@@ -26,7 +26,10 @@ struct PublishOptions {
   // stay as they are.
   std::int32_t revision = 0;
   std::vector<std::string> critical = {};  // patterns of the paths checked on every start
-  std::string self = {};                   // the updater's own file name in the client root, if any
+  // Paths (UTF-8, "/" between folders) checked on every start as they are written, with no
+  // pattern read in them: a rollback's, which a file's "*" or "?" must not widen.
+  std::vector<std::string> critical_paths = {};
+  std::string self = {};  // the updater's own file name in the client root, if any
   std::vector<std::pair<std::string, std::string>> hosts = {};  // address, host name
   unsigned threads = 0;                                         // 0: one per core
   // The key that signs the manifest (files.lst.bz2.minisig); nothing: the tree is not signed.

@@ -264,7 +264,7 @@ void PrintReport(const tolvane::publish::PublishReport& report, bool whole_list)
   if (unchanged && report.delta.previous_revision) {
     std::printf(
         "no file changed since revision %d: its players download nothing; the tree grew by "
-        "%s (this revision's lists)\n",
+        "%s (this revision's lists and kept manifest)\n",
         *report.delta.previous_revision, Size(report.delta.ChunkFolderGrowth()).c_str());
   } else {
     PrintDelta(report.delta);

@@ -74,11 +74,12 @@ std::optional<std::string> ContentFault(const fs::path& folder, const Needed& ne
 
 }  // namespace
 
-void CheckHistory(const fs::path& folder, const std::set<std::string>& served, unsigned threads,
-                  TreeCheckReport& report) {
+void CheckHistory(const fs::path& folder, std::int32_t tree_revision,
+                  const std::set<std::string>& served, unsigned threads, TreeCheckReport& report) {
   const std::set<std::string> indexed = IndexedContents(folder);
   std::map<std::string, Needed> needed;
   for (const auto& [revision, name] : KeptManifests(folder)) {
+    if (revision > tree_revision) continue;
     manifest::ManifestContent content;
     try {
       content = ReadPublishedManifest(folder / name);

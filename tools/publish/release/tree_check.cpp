@@ -142,7 +142,7 @@ TreeCheckReport CheckTree(const fs::path& tree, const TreeCheckOptions& options)
   CheckChunkFolder(tree / "chunks", manifest.revision, contents, options.keys, threads, report);
   std::set<std::string> served;
   for (const manifest::FileEntry& entry : manifest.entries) served.insert(entry.digest);
-  CheckHistory(tree / "chunks", served, threads, report);
+  CheckHistory(tree / "chunks", manifest.revision, served, threads, report);
   return report;
 }
 

@@ -102,8 +102,10 @@ std::vector<RevisionFile> RevisionFiles(const std::vector<ClientFile>& files,
 }
 
 // The manifest goes last and in one step: until then a server goes on serving the previous one.
-// True when it replaced the signature of a signed tree by none.
-bool PutManifestInPlace(const PublishOptions& options, const std::vector<ClientFile>& files) {
+// True when it replaced the signature of a signed tree by none. The manifest is kept for rollbacks
+// first, its bytes counted in `delta`.
+bool PutManifestInPlace(const PublishOptions& options, const std::vector<ClientFile>& files,
+                        DeltaReport& delta) {
   const fs::path manifest_text = options.out / "files.lst";
   if (!ReplaceFileContent(platform::ToPlatformName(manifest_text), ManifestText(options, files))) {
     throw PublishError("cannot write " + platform::ToPlatformName(manifest_text));
@@ -113,7 +115,7 @@ bool PutManifestInPlace(const PublishOptions& options, const std::vector<ClientF
   bool unsigned_now = false;
   try {
     CompressFile(platform::ToPlatformName(manifest_text), platform::ToPlatformName(temporary));
-    KeepManifest(options.out, options.revision, temporary);
+    delta.history_bytes += KeepManifest(options.out, options.revision, temporary);
     unsigned_now = PutSignedInPlace(options, temporary, "files.lst.bz2", manifest);
   } catch (...) {
     // Neither is served; left behind they would only lie beside the previous manifest.
@@ -220,10 +222,10 @@ PublishReport BuildTree(const PublishOptions& requested,
   Plan plan = PlanBuild(requested);
   const PublishOptions& options = plan.options;
   fs::create_directories(options.out);
-  KeepReplacedContents(options.out, UnchangedFiles(plan));
+  DeltaReport delta;
+  delta.history_bytes = KeepReplacedContents(options.out, UnchangedFiles(plan));
   CompressAll(options, plan.changes.to_compress, progress, plan.files.size());
 
-  DeltaReport delta;
   delta.previous_revision = plan.published;
   const std::vector<RevisionFile> files = RevisionFiles(plan.files, plan.cache);
   ChunkStore store(ChunkFolder(options.out), options.revision, options.keep_revisions);
@@ -232,7 +234,7 @@ PublishReport BuildTree(const PublishOptions& requested,
   const manifest::PatchList patches = PublishPatches(options, files, list, store, threads, delta);
   EstimateDownloads(files, {.chunks = list, .patches = patches}, store, delta);
 
-  if (PutManifestInPlace(options, plan.files)) {
+  if (PutManifestInPlace(options, plan.files, delta)) {
     plan.warnings.push_back(
         "files.lst.bz2.minisig removed: this build is not signed (--sign signs it), and "
         "launchers that trust a key refuse the tree until a signed build");

@@ -68,9 +68,13 @@ struct DeltaReport {
   std::size_t patches = 0;  // from the previous revision's content, in the patch list
   std::uint64_t new_patch_bytes = 0;
   std::uint64_t patch_list_bytes = 0;
+  // The revision's kept manifest and the .bz2 of the small files it replaced or removed, kept for
+  // rollbacks.
+  std::uint64_t history_bytes = 0;
   std::vector<std::string> notes;  // what the operator should know, one line each
   std::uint64_t ChunkFolderGrowth() const {
-    return new_pack_bytes + new_index_bytes + list_bytes + new_patch_bytes + patch_list_bytes;
+    return new_pack_bytes + new_index_bytes + list_bytes + new_patch_bytes + patch_list_bytes +
+           history_bytes;
   }
 };
 

@@ -65,8 +65,8 @@ std::set<std::string> IndexedContents(const fs::path& folder, std::int32_t revis
 }
 
 // Puts `from` under `to` too, by a link where the file system allows, else by a copy that gets
-// its name only once whole.
-void LinkOrCopy(const fs::path& from, const fs::path& to) {
+// its name only once whole; its bytes.
+std::uint64_t LinkOrCopy(const fs::path& from, const fs::path& to) {
   const fs::path temporary = fs::path(to) += ".tmp";
   std::error_code error;
   fs::remove(temporary, error);
@@ -79,6 +79,8 @@ void LinkOrCopy(const fs::path& from, const fs::path& to) {
     throw PublishError("cannot keep " + platform::ToPlatformName(from) + " as " +
                        platform::ToPlatformName(to) + " for rollbacks: " + error.message());
   }
+  const std::uintmax_t size = fs::file_size(to, error);
+  return error ? 0 : size;
 }
 
 std::set<std::string> Digests(const std::vector<manifest::FileEntry>& files) {
@@ -110,15 +112,16 @@ std::optional<std::string> KeptContentMd5(std::string_view name) {
   return std::string(md5);
 }
 
-void KeepReplacedContents(const fs::path& out, const std::set<std::string>& unchanged) {
+std::uint64_t KeepReplacedContents(const fs::path& out, const std::set<std::string>& unchanged) {
   const std::optional<std::int32_t> revision = PublishedRevision(out);
-  if (!revision) return;
+  if (!revision) return 0;
   manifest::ManifestContent served;
   try {
     served = ReadPublishedManifest(out / "files.lst.bz2");
   } catch (const PublishError&) {
-    return;  // what a manifest that does not read served is not known
+    return 0;  // what a manifest that does not read served is not known
   }
+  std::uint64_t kept_bytes = 0;
   const fs::path folder = ChunkFolder(out);
   const std::set<std::string> indexed = IndexedContents(folder, *revision);
   for (const manifest::FileEntry& file : FilesOf(served)) {
@@ -130,15 +133,16 @@ void KeepReplacedContents(const fs::path& out, const std::set<std::string>& unch
     fs::create_directories(folder, error);
     const fs::path source = PublishedPath(out, path);
     // A .bz2 that is gone already cannot be kept; the tree's check names it.
-    if (fs::is_regular_file(source, error)) LinkOrCopy(source, kept);
+    if (fs::is_regular_file(source, error)) kept_bytes += LinkOrCopy(source, kept);
   }
+  return kept_bytes;
 }
 
-void KeepManifest(const fs::path& out, std::int32_t revision, const fs::path& compressed) {
+std::uint64_t KeepManifest(const fs::path& out, std::int32_t revision, const fs::path& compressed) {
   const fs::path folder = ChunkFolder(out);
   std::error_code error;
   fs::create_directories(folder, error);
-  LinkOrCopy(compressed, folder / KeptManifestName(revision));
+  return LinkOrCopy(compressed, folder / KeptManifestName(revision));
 }
 
 void PruneHistory(const fs::path& out, std::int32_t revision, std::size_t keep) {

@@ -25,13 +25,15 @@ std::optional<std::string> KeptContentMd5(std::string_view name);
 // tree serves whose path is not in `unchanged` (served paths, each keeping its .bz2) is kept in
 // the chunk folder, linked where the file system allows, else copied; the tree's manifest still
 // serves each until the new one is in place. A tree without a manifest that reads keeps nothing.
-// Throws PublishError naming the file and the system's reason.
-void KeepReplacedContents(const std::filesystem::path& out, const std::set<std::string>& unchanged);
+// Returns the bytes of the contents kept anew. Throws PublishError naming the file and the system's
+// reason.
+std::uint64_t KeepReplacedContents(const std::filesystem::path& out,
+                                   const std::set<std::string>& unchanged);
 
-// Keeps `compressed`, the manifest of `revision` about to go in place, as its kept manifest.
-// Throws PublishError naming the file and the system's reason.
-void KeepManifest(const std::filesystem::path& out, std::int32_t revision,
-                  const std::filesystem::path& compressed);
+// Keeps `compressed`, the manifest of `revision` about to go in place, as its kept manifest; its
+// bytes. Throws PublishError naming the file and the system's reason.
+std::uint64_t KeepManifest(const std::filesystem::path& out, std::int32_t revision,
+                           const std::filesystem::path& compressed);
 
 // After the build's chunk folder prune: the kept manifests of revisions whose lists went, then the
 // kept contents that no kept manifest names or that the tree's manifest serves. A folder that does

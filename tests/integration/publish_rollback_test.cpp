@@ -86,9 +86,11 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   return files;
 }
 
-// Runs the publisher's command line; its exit code, with what it wrote to either stream.
-int RunPublisher(const std::vector<std::string>& args, std::string& said, const fs::path& folder) {
-  std::string command = TOLVANE_PUBLISH_PATH;
+// Runs the publisher's command line after the shell's `limits`; its exit code, with what it wrote
+// to either stream.
+int RunPublisher(const std::vector<std::string>& args, std::string& said, const fs::path& folder,
+                 const std::string& limits = "") {
+  std::string command = limits + TOLVANE_PUBLISH_PATH;
   for (const std::string& arg : args) command += " '" + ReplaceAll(arg, "'", "'\\''") + "'";
   command += " >'" + (folder / "said").string() + "' 2>&1 </dev/null";
   const int status = std::system(command.c_str());
@@ -288,6 +290,30 @@ TEST_F(Rollback, TheCommandSaysWhatItRolledBack) {
   EXPECT_NE(said.find("published revision 4: 7 files"), said.npos) << said;
   EXPECT_NE(said.find("removed 1 file"), said.npos) << said;
   EXPECT_EQ(Served(), Revisions()[1]);
+}
+
+// A work folder that cannot take the client is said with the system's reason and what the client
+// takes; the tree is as it was and the work folder gone.
+TEST_F(Rollback, AWorkFolderThatCannotBeWrittenSaysWhatTheClientTakes) {
+  BuildAll();
+  const auto before = Snapshot(Path(""));
+  std::string said;
+  // A file may not grow past 1000 blocks (at most 1 MB): the large file of the client cannot be
+  // written, as on a disk that is full; the signal such a write raises is ignored, as a write then
+  // fails with the reason.
+  EXPECT_EQ(RunPublisher({"rollback", Path("tree").string(), "--to", "2"}, said, Path(""),
+                         "trap '' XFSZ; ulimit -f 1000; "),
+            1);
+  // Either large file may be the one that fails first.
+  EXPECT_NE(said.find("tolvane-publish: cannot write " + Path("").string() + ".tolvane-rollback-"),
+            said.npos)
+      << said;
+  const std::string reason = ": File too large; the client of revision 2 takes 2.7 MB there";
+  EXPECT_TRUE(said.find("big.dat" + reason) != said.npos ||
+              said.find("other.pak" + reason) != said.npos)
+      << said;
+  EXPECT_EQ(Snapshot(Path("")), before);
+  ExpectNoWorkFolder();
 }
 
 // With two revisions kept, each build keeps the manifests of those two and the contents only they

@@ -1,5 +1,6 @@
 #include "publish/tree/rollback.h"
 
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <random>
@@ -196,7 +197,9 @@ std::uint64_t ClientBytes(const std::vector<Source>& sources) {
 }
 
 std::string Megabytes(std::uint64_t bytes) {
-  return std::to_string((bytes + 999999) / 1000000) + " MB";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+  return text;
 }
 
 // A fresh folder beside the tree (on the disk the operator keeps it on), removed with all it holds

@@ -70,7 +70,8 @@ could not use is refused with every fault named, and nothing is written.
                        times and identity are as the last build found them is not read
   --list               names every file added, changed or removed (otherwise the largest few)
   --keep-revisions K   the chunk lists of the K newest revisions stay (default 10, this one
-                       included); indexes and packs that only older ones need are removed
+                       included), with what a rollback to them needs; indexes and packs that
+                       only older ones need are removed
   --sign SECRET_KEY    signs the manifest and the revision's chunk list with this minisign
                        secret key (from `keygen` or `minisign -G`): files.lst.bz2.minisig and
                        chunks/N.lst.minisig are written before the files they sign; a build

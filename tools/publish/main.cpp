@@ -21,6 +21,7 @@
 #include "publish/release/release_commands.h"
 #include "publish/serve/serve.h"
 #include "publish/tree/publisher.h"
+#include "publish/tree/rollback.h"
 #include "trust/trusted_comment.h"
 #include "util/file_io.h"
 #include "util/integer.h"
@@ -40,6 +41,7 @@ Usage:
   tolvane-publish sign DIR --key SECRET_KEY [--expires DAYS] [--channel NAME]
                        [--password-file FILE]
   tolvane-publish push DIR DESTINATION [--dry-run]
+  tolvane-publish rollback DIR --to REV [--rev N] [--sign SECRET_KEY ...] [--keep-revisions K]
 
 Each command tells more with --help; --version prints the release.
 )";
@@ -68,7 +70,8 @@ could not use is refused with every fault named, and nothing is written.
                        times and identity are as the last build found them is not read
   --list               names every file added, changed or removed (otherwise the largest few)
   --keep-revisions K   the chunk lists of the K newest revisions stay (default 10, this one
-                       included); indexes and packs that only older ones need are removed
+                       included), with what a rollback to them needs; indexes and packs that
+                       only older ones need are removed
   --sign SECRET_KEY    signs the manifest and the revision's chunk list with this minisign
                        secret key (from `keygen` or `minisign -G`): files.lst.bz2.minisig and
                        chunks/N.lst.minisig are written before the files they sign; a build
@@ -99,8 +102,10 @@ folder); the launcher needs nothing else from the server.
 constexpr std::string_view kVerifyHelp =
     R"(verify: checks a published tree as players will find it, without changing it: every file's .bz2
 decodes to the MD5 and size of its manifest line, the chunk and patch lists read, every index
-and patch they name lies as named and makes its content from its packs. Each fault is named with
-its file (exit 1); a tree that holds gets one line (exit 0).
+and patch they name lies as named and makes its content from its packs; every revision kept for
+rollbacks reads, and the content of each small file it names that the tree no longer serves is
+kept and decodes to its MD5. Each fault is named with its file (exit 1); a tree that holds gets
+one line (exit 0).
   --public-key FILE    the key the launchers are built with (minisign .pub): every signature
                        must be there, by that key, over the file as it is, of its revision and
                        not expired
@@ -123,6 +128,23 @@ does, and one that does not hold is not pushed. Each step prints the command it 
   DESTINATION          a folder, [USER@]HOST:PATH or rsync://HOST/MODULE/PATH (rsync), or
                        rclone:REMOTE:PATH (rclone, with the remote of its own configuration)
   --dry-run            each tool says what it would send and remove; nothing changes
+)";
+
+constexpr std::string_view kRollbackHelp =
+    R"(rollback: publishes the content of an earlier revision again, as a new revision above the
+tree's, so that players who took a bad revision go back to the good content (a launcher that
+trusts a key takes no revision below the one it has). Each build keeps what this needs for the
+revisions whose chunk lists it keeps (--keep-revisions): the revision's manifest as
+chunks/N.files.lst.bz2, and the .bz2 of each small file it replaced or removed as
+chunks/<md5>.bz2. The revision's client is made in a work folder beside the tree, every file
+checked against its MD5, and built as build does, with that revision's launcher, hosts and
+critical files; the work folder is removed afterwards. Nothing is written when the tree lacks
+any of the contents, and each missing one is named. A tree built before builds kept their
+manifests has no revision to go back to until its next builds.
+  --to REV             the revision whose content comes back (one the tree keeps)
+  --rev N              the new revision (default: the one after the tree's); above the tree's
+  --sign, --expires, --channel, --password-file, --keep-revisions, --threads
+                       as for build
 )";
 
 const tolvane::cli::Program program("tolvane-publish");
@@ -243,7 +265,7 @@ void PrintReport(const tolvane::publish::PublishReport& report, bool whole_list)
   if (unchanged && report.delta.previous_revision) {
     std::printf(
         "no file changed since revision %d: its players download nothing; the tree grew by "
-        "%s (this revision's lists)\n",
+        "%s (this revision's lists and kept manifest)\n",
         *report.delta.previous_revision, Size(report.delta.ChunkFolderGrowth()).c_str());
   } else {
     PrintDelta(report.delta);
@@ -474,6 +496,59 @@ int Serve(const tolvane::cli::Arguments& args) {
   }
 }
 
+constexpr tolvane::cli::OptionSpec kRollbackOptions[] = {{"--to", true},
+                                                         {"--rev", true},
+                                                         {"--sign", true},
+                                                         {"--expires", true},
+                                                         {"--channel", true},
+                                                         {"--password-file", true},
+                                                         {"--keep-revisions", true},
+                                                         {"--threads", true}};
+
+int RollBack(const tolvane::cli::Arguments& args) {
+  if (args.operands.size() != 1) {
+    return program.WrongCallOf(
+        args.operands.empty() ? "rollback needs the tree's folder" : "rollback takes one folder",
+        "rollback");
+  }
+  tolvane::publish::RollbackOptions options;
+  options.tree = tolvane::platform::FromPlatformName(args.operands.front());
+  if (const auto wrong = ReadBuildOptions(args, options.build)) return program.Refused(*wrong);
+  const auto to = tolvane::ParseInteger(args.Value("--to").value_or(""));
+  if (!args.Has("--to")) return program.WrongCallOf("rollback needs --to", "rollback");
+  if (!to || *to < 1) {
+    return program.Refused("--to: '" + *args.Value("--to") +
+                           "' is not a revision (a whole number from 1)");
+  }
+  options.to = *to;
+  const std::string secret_key = args.Value("--sign").value_or("");
+  const std::string password_file = args.Value("--password-file").value_or("");
+  if ((options.build.expires_after_days > 0 || !options.build.channel.empty()) &&
+      secret_key.empty()) {
+    return program.WrongCallOf("--expires and --channel need --sign", "rollback");
+  }
+  try {
+    if (!secret_key.empty()) {
+      options.build.signing_key =
+          tolvane::publish::LoadSecretKey(tolvane::platform::FromPlatformName(secret_key),
+                                          [&password_file] { return Password(password_file); });
+    }
+    const auto report = tolvane::publish::RollBack(options, ShowProgress);
+    if (ProgressShown()) std::fputc('\n', stderr);
+    std::printf("rolled back to the content of revision %d as revision %d\n", report.to,
+                report.build.revision);
+    PrintReport(report.build, false);
+    if (options.build.signing_key) {
+      std::printf("signed for the channel %s\n",
+                  std::string(tolvane::minisign::FollowedChannel(options.build.channel)).c_str());
+    }
+    return 0;
+  } catch (const std::exception& error) {
+    if (ProgressShown()) std::fputc('\n', stderr);
+    return program.Failure(error.what());
+  }
+}
+
 int Sign(const tolvane::cli::Arguments& args) {
   return tolvane::publish::SignCommand(args, Password);
 }
@@ -502,6 +577,10 @@ const Command kCommands[] = {
      kSignHelp, tolvane::publish::kSignOptions, Sign},
     {"push", "tolvane-publish push DIR DESTINATION [--dry-run]", kPushHelp,
      tolvane::publish::kPushOptions, tolvane::publish::PushCommand},
+    {"rollback",
+     "tolvane-publish rollback DIR --to REV [--rev N] [--sign SECRET_KEY --expires DAYS "
+     "--channel NAME --password-file FILE] [--keep-revisions K] [--threads N]",
+     kRollbackHelp, kRollbackOptions, RollBack},
 };
 
 const Command* Find(std::string_view name) {

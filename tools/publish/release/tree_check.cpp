@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <mutex>
 #include <random>
+#include <set>
 #include <system_error>
 
 #include "bzip2/bzip2_stream.h"
-#include "digest/md5.h"
 #include "manifest/manifest.h"
 #include "manifest/manifest_reader.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "publish/release/chunk_folder_check.h"
+#include "publish/release/history_check.h"
 #include "publish/release/signature_check.h"
+#include "publish/tree/compress.h"
 #include "publish/tree/manifest_path.h"
 #include "util/cp1251.h"
 #include "util/integer.h"
@@ -51,22 +53,6 @@ class DecodedManifest {
   fs::path path_;
 };
 
-// The MD5 and size of what a .bz2 decodes to. Throws what the streams throw.
-std::pair<std::string, std::uint64_t> DecodedDigest(const fs::path& compressed) {
-  TFileStream source(platform::ToPlatformName(compressed), TFileStream::Access::kRead);
-  TBZDecompressionStream decoded(source);
-  MD5Context md5;
-  MD5Init(md5);
-  std::uint64_t size = 0;
-  char buffer[65536];
-  for (std::int32_t n; (n = decoded.Read(buffer, sizeof buffer)) > 0; size += n) {
-    MD5Update(md5, buffer, static_cast<std::uint32_t>(n));
-  }
-  MD5Digest digest;
-  MD5Final(digest, md5);
-  return {DigestToHex(digest), size};
-}
-
 // The fault of one file's .bz2, or nothing.
 std::optional<std::string> FileFault(const fs::path& tree, const manifest::FileEntry& entry,
                                      std::uint64_t& size) {
@@ -81,11 +67,11 @@ std::optional<std::string> FileFault(const fs::path& tree, const manifest::FileE
            (entry.download_size ? std::to_string(*entry.download_size) : "no size");
   }
   try {
-    const auto [digest, decoded] = DecodedDigest(file);
-    if (digest != entry.digest) {
-      return name + ": decodes to MD5 " + digest + ", the manifest says " + entry.digest;
+    const Decoded decoded = DecodeFile(platform::ToPlatformName(file));
+    if (decoded.digest != entry.digest) {
+      return name + ": decodes to MD5 " + decoded.digest + ", the manifest says " + entry.digest;
     }
-    size = decoded;
+    size = decoded.size;
   } catch (const std::exception& e) {
     return name + ": does not decode: " + e.what();
   }
@@ -154,6 +140,9 @@ TreeCheckReport CheckTree(const fs::path& tree, const TreeCheckOptions& options)
   std::sort(file_faults.begin(), file_faults.end());
   report.faults.insert(report.faults.end(), file_faults.begin(), file_faults.end());
   CheckChunkFolder(tree / "chunks", manifest.revision, contents, options.keys, threads, report);
+  std::set<std::string> served;
+  for (const manifest::FileEntry& entry : manifest.entries) served.insert(entry.digest);
+  CheckHistory(tree / "chunks", manifest.revision, served, threads, report);
   return report;
 }
 

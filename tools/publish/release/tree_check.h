@@ -1,9 +1,10 @@
 #pragma once
 // The check of a published tree as players will find it, without building anything: every file's
 // .bz2 decodes to the digest and size its manifest line names, the signatures hold for the keys
-// the launchers are built with, and the chunk folder's lists, indexes, packs and patches give the
-// contents they name. Every fault is named with its file and what is wrong, so that one run lists
-// all that a repair has to touch. Main thread; decodes on `threads` threads.
+// the launchers are built with, the chunk folder's lists, indexes, packs and patches give the
+// contents they name, and what the tree keeps for rollbacks is there. Every fault is named with its
+// file and what is wrong, so that one run lists all that a repair has to touch. Main thread;
+// decodes on `threads` threads.
 
 #include <cstddef>
 #include <cstdint>

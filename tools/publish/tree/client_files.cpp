@@ -106,8 +106,11 @@ std::vector<ClientFile> CollectClientFiles(const PublishOptions& options,
       continue;
     }
     file.self = !options.self.empty() && file.relative == options.self;
-    file.critical = std::any_of(options.critical.begin(), options.critical.end(),
-                                [&](const std::string& p) { return GlobMatch(p, file.relative); });
+    file.critical =
+        std::any_of(options.critical.begin(), options.critical.end(),
+                    [&](const std::string& p) { return GlobMatch(p, file.relative); }) ||
+        std::find(options.critical_paths.begin(), options.critical_paths.end(), file.relative) !=
+            options.critical_paths.end();
     files.push_back(std::move(file));
   }
   // In the order of their names, as a folder's listing is in none.

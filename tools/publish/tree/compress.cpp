@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bzip2/bzip2_stream.h"
 #include "digest/md5.h"
 #include "platform/file_handle.h"
 #include "util/stream.h"
@@ -76,6 +77,26 @@ std::string ContentDigest(const std::string& source) {
   MD5Digest digest;
   MD5Final(digest, md5);
   return DigestToHex(digest);
+}
+
+Decoded DecodeFile(const std::string& source,
+                   const std::function<void(const char* bytes, std::size_t size)>& take) {
+  TFileStream in(source, TFileStream::Access::kRead);
+  TBZDecompressionStream decoded(in);
+  MD5Context md5;
+  MD5Init(md5);
+  Decoded result;
+  std::vector<char> piece(kPiece);
+  for (std::int32_t n;
+       (n = decoded.Read(piece.data(), static_cast<std::int32_t>(piece.size()))) > 0;
+       result.size += static_cast<std::uint64_t>(n)) {
+    MD5Update(md5, piece.data(), static_cast<std::uint32_t>(n));
+    if (take) take(piece.data(), static_cast<std::size_t>(n));
+  }
+  MD5Digest digest;
+  MD5Final(digest, md5);
+  result.digest = DigestToHex(digest);
+  return result;
 }
 
 }  // namespace tolvane::publish

@@ -1,9 +1,12 @@
 #pragma once
 // Compresses one file into one bzip2 stream (level 9, the size the launcher downloads), taking the
-// MD5 of the original in the same pass; or takes only the MD5, for a file that may be unchanged.
-// Any thread; memory does not grow with the file.
+// MD5 of the original in the same pass; or takes only the MD5, for a file that may be unchanged;
+// or decodes a .bz2 of the tree, for its MD5 and what it holds. Any thread; memory does not grow
+// with the file.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tolvane::publish {
@@ -20,5 +23,15 @@ Compressed CompressFile(const std::string& source, const std::string& target);
 // The MD5 of the file's content, 32 lowercase digits. Throws std::runtime_error naming the file
 // when it cannot be read whole.
 std::string ContentDigest(const std::string& source);
+
+struct Decoded {
+  std::string digest;  // MD5 of what the .bz2 holds, 32 lowercase digits
+  std::uint64_t size = 0;
+};
+
+// Decodes the .bz2 `source` to its end, handing each piece to `take` when given. Throws what the
+// streams throw (the file's name in what a file stream throws).
+Decoded DecodeFile(const std::string& source,
+                   const std::function<void(const char* bytes, std::size_t size)>& take = {});
 
 }  // namespace tolvane::publish

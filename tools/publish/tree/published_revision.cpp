@@ -8,6 +8,7 @@
 #include "manifest/manifest.h"
 #include "platform/path.h"
 #include "publish/tree/publisher.h"
+#include "util/cp1251.h"
 #include "util/integer.h"
 #include "util/stream.h"
 
@@ -52,6 +53,30 @@ void ForEachLineOf(const fs::path& manifest, std::string_view section,
   });
 }
 
+// Takes one line of a section into `content`; false when it names nothing.
+bool TakeLine(std::string_view section, std::string_view line, manifest::ManifestContent& content) {
+  if (section == manifest::kSettingsSection) {
+    const std::string key = std::string(manifest::kRevisionKey) + "|";
+    if (line.starts_with(key)) content.revision = ParseInteger(line.substr(key.size())).value_or(0);
+    return true;
+  }
+  if (section == manifest::kHostsSection) {
+    const auto host = manifest::ParseHostLine(line);
+    if (host) content.hosts.push_back(*host);
+    return host.has_value();
+  }
+  auto entry = manifest::ParseFileLine(line);
+  if (!entry) return false;
+  if (section == manifest::kSelfSection) {
+    content.self = std::move(*entry);
+  } else if (section == manifest::kCriticalFilesSection) {
+    content.critical_files.push_back(std::move(*entry));
+  } else if (section == manifest::kNormalFilesSection) {
+    content.normal_files.push_back(std::move(*entry));
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::int32_t> PublishedRevision(const fs::path& out) {
@@ -80,6 +105,38 @@ std::map<std::string, std::string> PublishedNormalFiles(const fs::path& out) {
   } catch (const std::exception& e) {
     throw PublishError(platform::ToPlatformName(ManifestOf(out)) + ": " + e.what());
   }
+  return files;
+}
+
+manifest::ManifestContent ReadPublishedManifest(const fs::path& compressed) {
+  const std::string name = platform::ToPlatformName(compressed);
+  manifest::ManifestContent content;
+  std::string section;
+  std::string fault;
+  try {
+    ForEachLine(compressed, [&](std::string_view line) {
+      if (line.starts_with("[/")) {
+        section.clear();
+      } else if (line.starts_with('[') && line.ends_with(']')) {
+        section = line.substr(1, line.size() - 2);
+      } else if (!line.empty() && !section.empty() && !TakeLine(section, line, content)) {
+        fault = "[" + section + "] line names nothing: " + Cp1251ToUtf8(std::string(line));
+      }
+      return fault.empty();
+    });
+  } catch (const std::exception& e) {
+    throw PublishError(name + ": does not decode: " + e.what());
+  }
+  if (!fault.empty()) throw PublishError(name + ": " + fault);
+  if (content.revision < 1) throw PublishError(name + ": names no revision");
+  return content;
+}
+
+std::vector<manifest::FileEntry> FilesOf(const manifest::ManifestContent& content) {
+  std::vector<manifest::FileEntry> files;
+  if (content.self) files.push_back(*content.self);
+  files.insert(files.end(), content.critical_files.begin(), content.critical_files.end());
+  files.insert(files.end(), content.normal_files.begin(), content.normal_files.end());
   return files;
 }
 

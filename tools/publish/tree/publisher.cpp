@@ -19,6 +19,7 @@
 #include "publish/tree/download_estimate.h"
 #include "publish/tree/published_revision.h"
 #include "publish/tree/revision_file.h"
+#include "publish/tree/revision_history.h"
 #include "util/cp1251.h"
 #include "util/file_io.h"
 #include "worker/work_pool.h"
@@ -101,8 +102,10 @@ std::vector<RevisionFile> RevisionFiles(const std::vector<ClientFile>& files,
 }
 
 // The manifest goes last and in one step: until then a server goes on serving the previous one.
-// True when it replaced the signature of a signed tree by none.
-bool PutManifestInPlace(const PublishOptions& options, const std::vector<ClientFile>& files) {
+// True when it replaced the signature of a signed tree by none. The manifest is kept for rollbacks
+// first, its bytes counted in `delta`.
+bool PutManifestInPlace(const PublishOptions& options, const std::vector<ClientFile>& files,
+                        DeltaReport& delta) {
   const fs::path manifest_text = options.out / "files.lst";
   if (!ReplaceFileContent(platform::ToPlatformName(manifest_text), ManifestText(options, files))) {
     throw PublishError("cannot write " + platform::ToPlatformName(manifest_text));
@@ -112,6 +115,7 @@ bool PutManifestInPlace(const PublishOptions& options, const std::vector<ClientF
   bool unsigned_now = false;
   try {
     CompressFile(platform::ToPlatformName(manifest_text), platform::ToPlatformName(temporary));
+    delta.history_bytes += KeepManifest(options.out, options.revision, temporary);
     unsigned_now = PutSignedInPlace(options, temporary, "files.lst.bz2", manifest);
   } catch (...) {
     // Neither is served; left behind they would only lie beside the previous manifest.
@@ -154,6 +158,14 @@ Plan PlanBuild(const PublishOptions& options) {
   }
   plan.warnings = UnmatchedPatterns(options, plan.files);
   return plan;
+}
+
+// The served paths whose .bz2 this build keeps as it is.
+std::set<std::string> UnchangedFiles(const Plan& plan) {
+  std::set<std::string> unchanged;
+  for (const ClientFile& file : plan.files) unchanged.insert(file.path.served);
+  for (const ClientFile* file : plan.changes.to_compress) unchanged.erase(file->path.served);
+  return unchanged;
 }
 
 void SortLargestFirst(std::vector<FileChange>& changes) {
@@ -210,9 +222,10 @@ PublishReport BuildTree(const PublishOptions& requested,
   Plan plan = PlanBuild(requested);
   const PublishOptions& options = plan.options;
   fs::create_directories(options.out);
+  DeltaReport delta;
+  delta.history_bytes = KeepReplacedContents(options.out, UnchangedFiles(plan));
   CompressAll(options, plan.changes.to_compress, progress, plan.files.size());
 
-  DeltaReport delta;
   delta.previous_revision = plan.published;
   const std::vector<RevisionFile> files = RevisionFiles(plan.files, plan.cache);
   ChunkStore store(ChunkFolder(options.out), options.revision, options.keep_revisions);
@@ -221,7 +234,7 @@ PublishReport BuildTree(const PublishOptions& requested,
   const manifest::PatchList patches = PublishPatches(options, files, list, store, threads, delta);
   EstimateDownloads(files, {.chunks = list, .patches = patches}, store, delta);
 
-  if (PutManifestInPlace(options, plan.files)) {
+  if (PutManifestInPlace(options, plan.files, delta)) {
     plan.warnings.push_back(
         "files.lst.bz2.minisig removed: this build is not signed (--sign signs it), and "
         "launchers that trust a key refuse the tree until a signed build");
@@ -236,6 +249,7 @@ PublishReport BuildTree(const PublishOptions& requested,
     if (!listed.contains(served)) fs::remove(PublishedPath(options.out, served), ignored);
   }
   PruneChunkFolder(ChunkFolder(options.out), options.revision, options.keep_revisions);
+  PruneHistory(options.out, options.revision, options.keep_revisions);
   return ReportOf(plan, std::move(delta));
 }
 

@@ -26,7 +26,10 @@ struct PublishOptions {
   // stay as they are.
   std::int32_t revision = 0;
   std::vector<std::string> critical = {};  // patterns of the paths checked on every start
-  std::string self = {};                   // the updater's own file name in the client root, if any
+  // Paths (UTF-8, "/" between folders) checked on every start as they are written, with no
+  // pattern read in them: a rollback's, which a file's "*" or "?" must not widen.
+  std::vector<std::string> critical_paths = {};
+  std::string self = {};  // the updater's own file name in the client root, if any
   std::vector<std::pair<std::string, std::string>> hosts = {};  // address, host name
   unsigned threads = 0;                                         // 0: one per core
   // The key that signs the manifest (files.lst.bz2.minisig); nothing: the tree is not signed.
@@ -65,9 +68,13 @@ struct DeltaReport {
   std::size_t patches = 0;  // from the previous revision's content, in the patch list
   std::uint64_t new_patch_bytes = 0;
   std::uint64_t patch_list_bytes = 0;
+  // The revision's kept manifest and the .bz2 of the small files it replaced or removed, kept for
+  // rollbacks.
+  std::uint64_t history_bytes = 0;
   std::vector<std::string> notes;  // what the operator should know, one line each
   std::uint64_t ChunkFolderGrowth() const {
-    return new_pack_bytes + new_index_bytes + list_bytes + new_patch_bytes + patch_list_bytes;
+    return new_pack_bytes + new_index_bytes + list_bytes + new_patch_bytes + patch_list_bytes +
+           history_bytes;
   }
 };
 

@@ -103,8 +103,10 @@ folder); the launcher needs nothing else from the server.
 constexpr std::string_view kVerifyHelp =
     R"(verify: checks a published tree as players will find it, without changing it: every file's .bz2
 decodes to the MD5 and size of its manifest line, the chunk and patch lists read, every index
-and patch they name lies as named and makes its content from its packs. Each fault is named with
-its file (exit 1); a tree that holds gets one line (exit 0).
+and patch they name lies as named and makes its content from its packs; the manifest lists no
+path twice or in two sections, and its digests and sizes read. Each fault is named with its file
+(exit 1); a tree that holds gets one line (exit 0). Files of chunks/ that nothing names are
+warned of (a fault only when one cannot be read).
   --public-key FILE    the key the launchers are built with (minisign .pub): every signature
                        must be there, by that key, over the file as it is, of its revision and
                        not expired

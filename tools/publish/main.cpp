@@ -154,11 +154,16 @@ void PrintDelta(const tolvane::publish::DeltaReport& delta) {
                 delta.large_files, delta.large_files == 1 ? "" : "s", growth.c_str());
     return;
   }
+  if (delta.delta_download_bytes == 0) {
+    std::printf("delta: a player of revision %d downloads nothing; the chunk folder grew by %s\n",
+                *delta.previous_revision, growth.c_str());
+    return;
+  }
   // Without a file by its parts, the figure is the whole files' and the lists its launcher read.
   if (delta.by_parts == 0) {
     std::printf(
-        "delta: a player of revision %d downloads %s, every changed file whole (none has parts "
-        "that pay); the chunk folder grew by %s\n",
+        "delta: a player of revision %d downloads %s, every changed file whole; the chunk folder "
+        "grew by %s\n",
         *delta.previous_revision, Size(delta.delta_download_bytes).c_str(), growth.c_str());
     return;
   }

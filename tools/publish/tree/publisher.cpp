@@ -217,7 +217,11 @@ PublishReport ReportOf(const Plan& plan, DeltaReport delta) {
 
 PublishReport BuildTree(const PublishOptions& requested, const ProgressCall& progress) {
   Plan plan = PlanBuild(requested, progress);
-  if (plan.options.dry_run) return ReportOf(plan, {});
+  if (plan.options.dry_run) {
+    DeltaReport planned;
+    planned.previous_revision = plan.published;
+    return ReportOf(plan, std::move(planned));
+  }
   const PublishOptions& options = plan.options;
   fs::create_directories(options.out);
   CompressAll(options, plan.changes.to_compress, progress);

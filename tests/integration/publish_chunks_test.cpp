@@ -443,5 +443,82 @@ TEST_F(PublishChunks, EachRevisionsPatchHoldsAboutTheChangedBytesAndMakesTheFile
   EXPECT_EQ(ChunkFolder(".patch").size(), 1u);
 }
 
+// The build's figure for a player of the previous revision is what that player's launcher
+// downloads, by the launcher's own choices: it reads no list for a change whose files are all too
+// small to have parts (a figure of the .bz2 plus a list nobody reads once said "64 bytes instead of
+// 39"), and where it reads the lists but no part pays, the lists are all that is added.
+TEST_F(PublishChunks, TheDeltaFigureIsWhatAPlayersLauncherDownloads) {
+  const std::string medium = testing::MixedBytes(300000, 5);  // a .bz2 with parts worth looking for
+  Write("medium.dat", medium);
+  Build(1);
+  const auto bz2 = [this](const std::string& name) {
+    return static_cast<std::uint64_t>(fs::file_size(Path("tree/" + name + ".bz2")));
+  };
+  const auto patch_of = [this](std::int32_t revision, const std::string& from,
+                               const std::string& to) -> std::uint64_t {
+    const auto list =
+        manifest::ReadPatchList(ReadFile("tree/chunks/" + manifest::PatchListFileName(revision)));
+    if (!list || !list->patches.contains({from, to}) || !list->patches.at({from, to})) {
+      ADD_FAILURE() << "revision " << revision << " lists no patch";
+      return 0;
+    }
+    return static_cast<std::uint64_t>(list->patches.at({from, to})->size);
+  };
+  enum class Lists { kNone, kPatches, kBoth };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> changed;  // their .bz2 make the whole figure
+    Lists read;
+    bool by_parts;  // the big file comes by its patch
+  };
+  const Case cases[] = {
+      {"a small file changed",
+       [this] { Write("small.txt", "its second revision"); },
+       {"small.txt"},
+       Lists::kNone,
+       false},
+      {"a file added",
+       [this] { Write("new.txt", "a file the player has not got"); },
+       {"new.txt"},
+       Lists::kNone,
+       false},
+      {"a file of too few bytes for chunks, but a .bz2 worth a look",
+       [this, &medium] { Write("medium.dat", medium + "!"); },
+       {"medium.dat"},
+       Lists::kBoth,
+       false},
+      {"the big file edited in its middle",
+       [this] { EditBigFile("a few new words"); },
+       {"data/big.dat"},
+       Lists::kPatches,
+       true},
+      {"the big file all new",
+       [this] { Write("data/big.dat", TextLikeBytes(kBigSize, 77)); },
+       {"data/big.dat"},
+       Lists::kPatches,
+       false},
+  };
+  std::int32_t revision = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string big_before = client_.at("data/big.dat");
+    c.change();
+    const auto delta = Build(++revision).delta;
+    std::uint64_t whole = 0;
+    for (const std::string& name : c.changed) whole += bz2(name);
+    EXPECT_EQ(delta.whole_download_bytes, whole);
+    std::uint64_t expected = whole;
+    if (c.by_parts) {
+      expected = patch_of(revision, Md5Of(big_before), Md5Of(client_.at("data/big.dat")));
+      EXPECT_LT(2 * expected, whole);
+    }
+    if (c.read != Lists::kNone) expected += delta.patch_list_bytes;
+    if (c.read == Lists::kBoth) expected += delta.list_bytes;
+    EXPECT_EQ(delta.delta_download_bytes, expected);
+    EXPECT_EQ(delta.by_parts, c.by_parts ? 1u : 0u);
+  }
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -134,6 +134,13 @@ TEST_F(ReleasedTree, EveryPlantedFaultIsNamedWithItsFile) {
   const fs::path chunks = Path("tree/chunks");
   // The tree names its files in Windows-1251, as the manifest does; the faults in UTF-8.
   const std::string small = "tree/" + Utf8ToCp1251("Читать.txt") + ".bz2";
+  // The manifest's lines of the small file and of the critical one, with their line ends.
+  const std::string hello_size = std::to_string(fs::file_size(Path(small)));
+  const std::string hello =
+      Utf8ToCp1251("Читать.txt") + "|" + testing::Md5Of("hello") + "|" + hello_size + "\r\n";
+  const std::string game = "system\\game.exe|" + testing::Md5Of(testing::MixedBytes(40000, 8)) +
+                           "|" + std::to_string(fs::file_size(Path("tree/system/game.exe.bz2"))) +
+                           "\r\n";
   struct Case {
     const char* name;
     std::function<void()> plant;
@@ -203,6 +210,57 @@ TEST_F(ReleasedTree, EveryPlantedFaultIsNamedWithItsFile) {
       {"the revision's chunk list gone",
        [&] { fs::remove(chunks / "2.lst"); },
        {"chunks/2.lst: missing"}},
+      {"a path listed twice",
+       [&] {
+         EditManifest([&](std::string text) { return ReplaceAll(text, hello, hello + hello); });
+       },
+       {"files.lst.bz2: Читать.txt: listed twice in [files_normal]"}},
+      {"a path listed twice, once in other letters",
+       [&] {
+         EditManifest([&](std::string text) {
+           return ReplaceAll(text, hello,
+                             hello + Utf8ToCp1251("ЧИТАТЬ.TXT") + hello.substr(hello.find('|')));
+         });
+       },
+       {"files.lst.bz2: ЧИТАТЬ.TXT (as Читать.txt): listed twice in [files_normal]"}},
+      {"a critical path listed as normal too",
+       [&] {
+         EditManifest([&](std::string text) {
+           return ReplaceAll(text, "[files_normal]\r\n", "[files_normal]\r\n" + game);
+         });
+       },
+       {"files.lst.bz2: system/game.exe: listed in both [files_critical] and [files_normal]"}},
+      {"the launcher's own file listed as a file too",
+       [&] {
+         EditManifest([&](std::string text) {
+           return ReplaceAll(text, "[self]\r\n", "[self]\r\n" + hello);
+         });
+       },
+       {"files.lst.bz2: Читать.txt: the launcher's own file ([self]) is listed in "
+        "[files_normal] too"}},
+      {"a digest that is no MD5",
+       [&] {
+         EditManifest([](std::string text) {
+           return ReplaceAll(text, testing::Md5Of("hello"), "NOT-AN-MD5");
+         });
+       },
+       {"files.lst.bz2: [files_normal] Читать.txt: 'NOT-AN-MD5' is not an MD5"}},
+      {"a size that is none",
+       [&] {
+         EditManifest([&](std::string text) {
+           return ReplaceAll(text, hello, ReplaceAll(hello, "|" + hello_size, "|many"));
+         });
+       },
+       {"files.lst.bz2: [files_normal] Читать.txt: its line has no size of its .bz2"}},
+      {"a path out of the game folder",
+       [&] {
+         EditManifest([&](std::string text) {
+           return ReplaceAll(text, hello,
+                             hello + "..\\outside.txt" + hello.substr(hello.find('|')));
+         });
+       },
+       {"files.lst.bz2: [files_normal] a path that leaves the game folder, which launchers pass "
+        "over: ..\\outside.txt|"}},
   };
   fs::copy(Path("tree"), Path("sound"), fs::copy_options::recursive);
   for (const Case& test : cases) {
@@ -219,6 +277,45 @@ TEST_F(ReleasedTree, EveryPlantedFaultIsNamedWithItsFile) {
           << ::testing::PrintToString(faults);
     }
   }
+}
+
+// A file of the chunk folder that nothing names is said, with what becomes of it, but costs only
+// room: the tree holds. One that cannot even be read fails it, for push cannot send it. The kept
+// revisions' manifests and the earlier contents of small files are files the publisher writes.
+TEST_F(ReleasedTree, FilesThatNoListNamesAreSaidAndOnlyAnUnreadableOneFails) {
+  const std::string hash(32, 'a');
+  const std::vector<std::pair<std::string, std::string>> planted = {
+      {hash + ".idx", "no kept list names it (the next build removes it)"},
+      {hash + ".pack", "no kept list names it (the next build removes it)"},
+      {hash + ".patch", "no kept list names it (the next build removes it)"},
+      {"2.lst.tmp", "left by a build that did not finish (the next build removes it)"},
+      {"notes.txt", "not a file the publisher writes (no build removes it)"},
+      {"02.lst", "not a file the publisher writes (no build removes it)"},
+  };
+  for (const auto& [name, note] : planted) WriteFile("tree/chunks/" + name, "x");
+  // The build kept its manifest; an earlier content is planted beside it.
+  ASSERT_TRUE(fs::exists(Path("tree/chunks/1.files.lst.bz2")));
+  WriteFile("tree/chunks/" + testing::Md5Of("hello") + ".bz2", "not read by this check");
+  const auto report = CheckTree(Path("tree"), TreeCheckOptions{.keys = keys_, .threads = 2});
+  EXPECT_EQ(report.faults, std::vector<std::string>{});
+  std::vector<std::string> expected;
+  for (const auto& [name, note] : planted) expected.push_back("chunks/" + name + ": " + note);
+  std::vector<std::string> warnings = report.warnings;
+  std::sort(expected.begin(), expected.end());
+  std::sort(warnings.begin(), warnings.end());
+  EXPECT_EQ(warnings, expected);
+
+  std::string said;
+  EXPECT_EQ(RunPublisher({"verify", Path("tree").string()}, said, Path("")), 0) << said;
+  EXPECT_NE(said.find("tolvane-publish: warning: " + Path("tree").string() +
+                      ": chunks/notes.txt: not a file the publisher writes"),
+            std::string::npos)
+      << said;
+
+  fs::create_symlink(Path("nowhere"), Path("tree/chunks/3.patches.tmp"));
+  EXPECT_EQ(Faults(keys_), std::vector<std::string>{
+                               "chunks/3.patches.tmp: cannot be read (No such file or directory); "
+                               "left by a build that did not finish (the next build removes it)"});
 }
 
 TEST_F(ReleasedTree, AnotherKeyRefusesEverySignature) {

@@ -249,7 +249,7 @@ TEST_F(Rollback, ARefusalNamesWhyAndWritesNothing) {
        }},
       {"no --to", {}, 2, {"rollback needs --to"}},
       {"a --to that is no revision", {"--to", "two"}, 2, {"--to: 'two' is not a revision"}},
-      {"--expires without --sign", {"--to", "2", "--expires", "3"}, 2, {"need --sign"}},
+      {"--expires without --sign", {"--to", "2", "--expires", "3"}, 2, {"--expires needs --sign"}},
   };
   fs::copy(Path("tree"), Path("sound"), fs::copy_options::recursive);
   for (const Case& c : cases) {
@@ -278,7 +278,8 @@ TEST_F(Rollback, ARefusalNamesWhyAndWritesNothing) {
   EXPECT_EQ(Snapshot(Path("empty")), (std::map<std::string, std::string>{}));
 }
 
-// The command says what it did, then the build's report; the new revision is the next one.
+// After the build's phases, the command says what it did, then the build's report; the new
+// revision is the next one.
 TEST_F(Rollback, TheCommandSaysWhatItRolledBack) {
   BuildAll();
   std::string said;
@@ -286,8 +287,11 @@ TEST_F(Rollback, TheCommandSaysWhatItRolledBack) {
                          Path("")),
             0)
       << said;
-  EXPECT_EQ(said.find("rolled back to the content of revision 2 as revision 4\n"), 0u) << said;
-  EXPECT_NE(said.find("published revision 4: 7 files"), said.npos) << said;
+  const std::size_t rolled_back =
+      said.find("\nrolled back to the content of revision 2 as revision 4\n");
+  ASSERT_NE(rolled_back, said.npos) << said;
+  EXPECT_LT(said.find("build: writing the manifest"), rolled_back) << said;
+  EXPECT_GT(said.find("published revision 4: 7 files"), rolled_back) << said;
   EXPECT_NE(said.find("removed 1 file"), said.npos) << said;
   EXPECT_EQ(Served(), Revisions()[1]);
 }

@@ -398,6 +398,93 @@ TEST_F(Publisher, ABuildNamesWhatItAddsChangesAndRemoves) {
   EXPECT_EQ(NamesOf(moved.removed), std::vector<std::string>{"empty.txt"});
 }
 
+// A dry run checks and compares as the build does and says what the build would publish, writing
+// nothing: not the tree, not the build's memory, not even the folder of a first build.
+TEST_F(Publisher, ADryRunSaysWhatTheBuildWouldPublishAndWritesNothing) {
+  options_.revision = 0;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"a first build into a folder that is not there", [] {}},
+      {"nothing changed", [] {}},
+      {"a file changed, one added, one removed",
+       [this] {
+         WriteFile("client/system/l2.exe", "a new client");
+         WriteFile("client/new.txt", "new");
+         fs::remove(Path("client/empty.txt"));
+       }},
+      {"a .bz2 gone from the tree, its file as it was",
+       [this] { fs::remove(Path("tree/Сохранения/файл.dat.bz2")); }},
+      {"the same bytes written again",
+       [this] { WriteFile("client/system/data/big.dat", files_.at("system/data/big.dat")); }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    const bool there = fs::exists(Path("tree"));
+    const auto tree = Snapshot(Path("tree"));
+    PublishOptions dry = options_;
+    dry.dry_run = true;
+    const auto planned = BuildTree(dry);
+    EXPECT_EQ(fs::exists(Path("tree")), there);
+    EXPECT_EQ(Snapshot(Path("tree")), tree);
+    EXPECT_TRUE(planned.dry_run);
+
+    const auto built = BuildTree(options_);
+    EXPECT_EQ(planned.revision, built.revision);
+    EXPECT_EQ(planned.files, built.files);
+    EXPECT_EQ(planned.compressed, built.compressed);
+    EXPECT_EQ(planned.compressed_bytes, built.compressed_bytes);
+    EXPECT_EQ(NamesOf(planned.added), NamesOf(built.added));
+    EXPECT_EQ(NamesOf(planned.changed), NamesOf(built.changed));
+    EXPECT_EQ(NamesOf(planned.removed), NamesOf(built.removed));
+  }
+}
+
+// Each phase of a build is told from nothing done to all of it, in the build's order, and what is
+// done of it never goes back: a bar never sits full while a later phase runs.
+TEST_F(Publisher, EveryPhaseIsToldFromItsStartToItsEndAndNoShareGoesBack) {
+  BuildTree(options_);
+  WriteFile("client/system/data/big.dat", testing::MixedBytes(1500000, 9));
+  WriteFile("client/system/l2.exe", "a new client");
+  ++options_.revision;
+  options_.checksum = true;
+  std::vector<publish::PublishProgress> told;
+  BuildTree(options_, [&told](const publish::PublishProgress& at) { told.push_back(at); });
+  using publish::BuildPhase;
+  std::vector<BuildPhase> phases;
+  for (std::size_t i = 0; i < told.size(); ++i) {
+    const publish::PublishProgress& at = told[i];
+    EXPECT_LE(at.files_done, at.files_total);
+    EXPECT_LE(at.bytes_done, at.bytes_total);
+    if (phases.empty() || phases.back() != at.phase) {
+      if (i > 0) {
+        EXPECT_EQ(told[i - 1].files_done, told[i - 1].files_total);
+        EXPECT_EQ(told[i - 1].bytes_done, told[i - 1].bytes_total);
+      }
+      phases.push_back(at.phase);
+      EXPECT_EQ(at.files_done, 0u);
+      EXPECT_EQ(at.bytes_done, 0u);
+      continue;
+    }
+    const publish::PublishProgress& before = told[i - 1];
+    EXPECT_GE(at.files_done, before.files_done);
+    EXPECT_LE(at.bytes_total, before.bytes_total);
+    // done / total never falls: before.done * at.total <= at.done * before.total
+    EXPECT_LE(before.bytes_done * at.bytes_total, at.bytes_done * before.bytes_total);
+  }
+  EXPECT_EQ(phases, (std::vector<BuildPhase>{BuildPhase::kReading, BuildPhase::kCompressing,
+                                             BuildPhase::kChunks, BuildPhase::kChecking,
+                                             BuildPhase::kPatches, BuildPhase::kManifest}));
+  const auto compressing = std::find_if(told.begin(), told.end(), [](const auto& at) {
+    return at.phase == BuildPhase::kCompressing;
+  });
+  ASSERT_NE(compressing, told.end());
+  EXPECT_EQ(compressing->files_total, 2u);
+  EXPECT_EQ(compressing->bytes_total, 1500000u + std::string("a new client").size());
+}
+
 // The publisher as an operator runs it, `input` on its standard input: its exit status, and what
 // it wrote on standard error in `said`.
 int RunPublisher(const std::vector<std::string>& args, const std::string& input,
@@ -445,6 +532,15 @@ TEST_F(Publisher, TheCommandLineNamesEachMistakeWithItsExitStatusAndWritesNothin
        "tolvane-publish: --rev 11 is below the tree's revision 12: launchers that trust a key "
        "refuse it, the others check no normal file until a revision above 12 (leave out --rev "
        "to publish 13)\n"},
+      {with({"--dry-run", "--rev", "11"}), "", 1,
+       "tolvane-publish: --rev 11 is below the tree's revision 12: launchers that trust a key "
+       "refuse it, the others check no normal file until a revision above 12 (leave out --rev "
+       "to publish 13)\n"},
+      {with({"--dry-run", "--host", "999.1.1.1=login.example", "--host", "10.0.0.1=localhost"}), "",
+       1,
+       "tolvane-publish: --host 999.1.1.1=login.example: 999.1.1.1 is not an IPv4 or IPv6 "
+       "address\ntolvane-publish: --host 10.0.0.1=localhost: localhost is the player's own "
+       "computer, which may be mapped only to a loopback address (127.0.0.0/8, ::1)\n"},
       {with({"--host", "999.1.1.1=login.example", "--host", "10.0.0.1=localhost"}), "", 1,
        "tolvane-publish: --host 999.1.1.1=login.example: 999.1.1.1 is not an IPv4 or IPv6 "
        "address\ntolvane-publish: --host 10.0.0.1=localhost: localhost is the player's own "
@@ -502,6 +598,73 @@ TEST_F(Publisher, TheCommandLineNamesEachMistakeWithItsExitStatusAndWritesNothin
     EXPECT_EQ(said, c.said);
     EXPECT_EQ(Snapshot(Root()), before) << c.said;
   }
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Run into a pipe or a file, as in a CI log, the build says each phase as it starts, in the
+// build's order and before its report; a dry run says only the reading, and its last line says
+// that nothing was written. Lines of where a phase is (one every few seconds) may come between.
+TEST_F(Publisher, APipedBuildSaysEachPhaseInOrderAndADryRunThatItWroteNothing) {
+  fs::create_directory(Path("work"));
+  const std::vector<std::string> build = {
+      "build", "--client", Path("client").string(), "--out", Path("tree").string(), "--checksum"};
+  const std::vector<std::string> titles = {
+      "build: reading files to compare them with the last build",
+      "build: compressing the changed files",
+      "build: cutting large files into chunks and packing the new ones",
+      "build: checking the new chunk indexes against their files",
+      "build: making patches from the previous revision",
+      "build: writing the manifest"};
+  // The phases said, by their titles; every other line of the build's is where a phase is.
+  const auto phases_of = [&titles](const std::vector<std::string>& lines) {
+    std::vector<std::string> said;
+    for (const std::string& line : lines) {
+      if (!line.starts_with("build: ")) continue;
+      const auto title = std::find_if(titles.begin(), titles.end(),
+                                      [&line](const auto& t) { return line.starts_with(t); });
+      if (title != titles.end()) {
+        said.push_back(*title);
+      } else {
+        EXPECT_NE(line.find(" of "), std::string::npos) << line;
+      }
+    }
+    return said;
+  };
+  std::string said;
+  std::string printed;
+  ASSERT_EQ(RunPublisher(build, "", Path("work"), said, &printed), 0) << said;
+  WriteFile("client/system/data/big.dat", testing::MixedBytes(1500000, 9));
+  ASSERT_EQ(RunPublisher(build, "", Path("work"), said, &printed), 0) << said;
+  std::vector<std::string> lines = LinesOf(printed);
+  EXPECT_EQ(phases_of(lines), titles) << printed;
+  const auto report = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("published revision");
+  });
+  ASSERT_NE(report, lines.end()) << printed;
+  EXPECT_TRUE(std::none_of(report, lines.end(), [](const std::string& line) {
+    return line.starts_with("build: ");
+  })) << printed;
+
+  std::vector<std::string> dry = build;
+  dry.push_back("--dry-run");
+  WriteFile("client/system/data/big.dat", testing::MixedBytes(1500000, 10));
+  const auto tree = Snapshot(Path("tree"));
+  ASSERT_EQ(RunPublisher(dry, "", Path("work"), said, &printed), 0) << said;
+  EXPECT_EQ(said, "");
+  EXPECT_EQ(Snapshot(Path("tree")), tree);
+  lines = LinesOf(printed);
+  EXPECT_EQ(phases_of(lines), std::vector<std::string>{titles.front()}) << printed;
+  EXPECT_NE(printed.find("\nchanged 1 file (1.5 MB): system/data/big.dat (1.5 MB)\n"),
+            std::string::npos)
+      << printed;
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "dry run: nothing was written");
 }
 
 // --help and --version answer on standard output with status 0, the program's and each

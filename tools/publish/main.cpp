@@ -18,6 +18,7 @@
 #include "platform/file_handle.h"
 #include "platform/path.h"
 #include "platform/terminal.h"
+#include "publish/progress_view.h"
 #include "publish/release/release_commands.h"
 #include "publish/serve/serve.h"
 #include "publish/tree/publisher.h"
@@ -69,6 +70,9 @@ could not use is refused with every fault named, and nothing is written.
   --checksum           reads every file to see whether it changed; otherwise a file whose size,
                        times and identity are as the last build found them is not read
   --list               names every file added, changed or removed (otherwise the largest few)
+  --dry-run            does every check and comparison of the build and says what it would
+                       publish (the revision, the files added, changed and removed, what it
+                       would compress), writing nothing; exit 1 with every fault a build names
   --keep-revisions K   the chunk lists of the K newest revisions stay (default 10, this one
                        included), with what a rollback to them needs; indexes and packs that
                        only older ones need are removed
@@ -102,10 +106,12 @@ folder); the launcher needs nothing else from the server.
 constexpr std::string_view kVerifyHelp =
     R"(verify: checks a published tree as players will find it, without changing it: every file's .bz2
 decodes to the MD5 and size of its manifest line, the chunk and patch lists read, every index
-and patch they name lies as named and makes its content from its packs; every revision kept for
-rollbacks reads, and the content of each small file it names that the tree no longer serves is
-kept and decodes to its MD5. Each fault is named with its file (exit 1); a tree that holds gets
-one line (exit 0).
+and patch they name lies as named and makes its content from its packs; the manifest lists no
+path twice or in two sections, and its digests and sizes read; every revision kept for rollbacks
+reads, and the content of each small file it names that the tree no longer serves is kept and
+decodes to its MD5. Each fault is named with its file (exit 1); a tree that holds gets one line
+(exit 0). Files of chunks/ that nothing names are warned of (a fault only when one cannot be
+read).
   --public-key FILE    the key the launchers are built with (minisign .pub): every signature
                        must be there, by that key, over the file as it is, of its revision and
                        not expired
@@ -149,22 +155,6 @@ manifests has no revision to go back to until its next builds.
 
 const tolvane::cli::Program program("tolvane-publish");
 
-// Progress is drawn only on a terminal; asked once.
-bool ProgressShown() {
-  static const bool shown = tolvane::platform::PrepareTerminal(stderr);
-  return shown;
-}
-
-void ShowProgress(const tolvane::publish::PublishProgress& progress) {
-  if (!ProgressShown()) return;
-  const double part =
-      progress.bytes_total ? static_cast<double>(progress.bytes_done) / progress.bytes_total : 1.0;
-  const int filled = static_cast<int>(part * 30);
-  std::fprintf(stderr, "\r[%-30s] %3d%%  %zu/%zu files", std::string(filled, '#').c_str(),
-               static_cast<int>(part * 100), progress.files_done, progress.files_total);
-  std::fflush(stderr);
-}
-
 // Sizes as an operator reads them: a delta of a few kilobytes is not "0.0 MB".
 std::string Size(std::uint64_t bytes) {
   char text[32];
@@ -186,11 +176,25 @@ void PrintDelta(const tolvane::publish::DeltaReport& delta) {
                 delta.large_files, delta.large_files == 1 ? "" : "s", growth.c_str());
     return;
   }
+  if (delta.delta_download_bytes == 0) {
+    std::printf("delta: a player of revision %d downloads nothing; the chunk folder grew by %s\n",
+                *delta.previous_revision, growth.c_str());
+    return;
+  }
+  // Without a file by its parts, the figure is the whole files' and the lists its launcher read.
+  if (delta.by_parts == 0) {
+    std::printf(
+        "delta: a player of revision %d downloads %s, every changed file whole; the chunk folder "
+        "grew by %s\n",
+        *delta.previous_revision, Size(delta.delta_download_bytes).c_str(), growth.c_str());
+    return;
+  }
   std::printf(
-      "delta: a player of revision %d downloads %s instead of %s; the chunk folder grew by "
-      "%s\n",
+      "delta: a player of revision %d downloads %s instead of %s (%zu file%s by its parts); the "
+      "chunk folder grew by %s\n",
       *delta.previous_revision, Size(delta.delta_download_bytes).c_str(),
-      Size(delta.whole_download_bytes).c_str(), growth.c_str());
+      Size(delta.whole_download_bytes).c_str(), delta.by_parts, delta.by_parts == 1 ? "" : "s",
+      growth.c_str());
 }
 
 // The secret key's password: from a file, else typed (hidden) or piped in.
@@ -245,7 +249,12 @@ void PrintChanges(const char* kind, const std::vector<tolvane::publish::FileChan
   std::printf("\n");
 }
 
-void PrintReport(const tolvane::publish::PublishReport& report, bool whole_list) {
+bool NothingChanged(const tolvane::publish::PublishReport& report) {
+  return report.added.empty() && report.changed.empty() && report.removed.empty();
+}
+
+// The revision, and what the build adds, changes and removes; the same for a dry run.
+void PrintRevisionAndChanges(const tolvane::publish::PublishReport& report, bool whole_list) {
   if (report.same_revision) {
     std::printf(
         "revision %d again: its normal files are as the tree had them, so players take only "
@@ -254,15 +263,43 @@ void PrintReport(const tolvane::publish::PublishReport& report, bool whole_list)
   }
   const std::string compared =
       report.compared ? "; " + std::to_string(report.compared) + " read to compare" : "";
-  std::printf(
-      "published revision %d: %zu files (%zu compressed, %zu unchanged%s), %.1f MB -> %.1f MB\n",
-      report.revision, report.files, report.compressed, report.reused, compared.c_str(),
-      report.original_bytes / 1e6, report.published_bytes / 1e6);
+  if (report.dry_run) {
+    std::printf("would publish revision %d: %zu files (%zu to compress, %s; %zu unchanged%s)\n",
+                report.revision, report.files, report.compressed,
+                Size(report.compressed_bytes).c_str(), report.reused, compared.c_str());
+  } else {
+    std::printf(
+        "published revision %d: %zu files (%zu compressed, %zu unchanged%s), %.1f MB -> %.1f "
+        "MB\n",
+        report.revision, report.files, report.compressed, report.reused, compared.c_str(),
+        report.original_bytes / 1e6, report.published_bytes / 1e6);
+  }
   PrintChanges("added", report.added, whole_list);
   PrintChanges("changed", report.changed, whole_list);
   PrintChanges("removed", report.removed, whole_list);
-  const bool unchanged = report.added.empty() && report.changed.empty() && report.removed.empty();
-  if (unchanged && report.delta.previous_revision) {
+}
+
+void PrintWarnings(const tolvane::publish::PublishReport& report) {
+  for (const std::string& warning : report.warnings) {
+    std::fprintf(stderr, "tolvane-publish: warning: %s\n", warning.c_str());
+  }
+}
+
+// The last line is the dry run's own, after the warnings: a log shows plainly that nothing was
+// written.
+void PrintDryRun(const tolvane::publish::PublishReport& report, bool whole_list) {
+  PrintRevisionAndChanges(report, whole_list);
+  if (NothingChanged(report) && report.delta.previous_revision) {
+    std::printf("no file changed since revision %d\n", *report.delta.previous_revision);
+  }
+  PrintWarnings(report);
+  std::printf("dry run: nothing was written\n");
+}
+
+void PrintReport(const tolvane::publish::PublishReport& report, bool whole_list) {
+  if (report.dry_run) return PrintDryRun(report, whole_list);
+  PrintRevisionAndChanges(report, whole_list);
+  if (NothingChanged(report) && report.delta.previous_revision) {
     std::printf(
         "no file changed since revision %d: its players download nothing; the tree grew by "
         "%s (this revision's lists and kept manifest)\n",
@@ -270,9 +307,7 @@ void PrintReport(const tolvane::publish::PublishReport& report, bool whole_list)
   } else {
     PrintDelta(report.delta);
   }
-  for (const std::string& warning : report.warnings) {
-    std::fprintf(stderr, "tolvane-publish: warning: %s\n", warning.c_str());
-  }
+  PrintWarnings(report);
 }
 
 constexpr tolvane::cli::OptionSpec kBuildOptions[] = {{"--client", true},
@@ -288,7 +323,8 @@ constexpr tolvane::cli::OptionSpec kBuildOptions[] = {{"--client", true},
                                                       {"--keep-revisions", true},
                                                       {"--threads", true},
                                                       {"--checksum"},
-                                                      {"--list"}};
+                                                      {"--list"},
+                                                      {"--dry-run"}};
 
 // The options that take a number: nothing when all read; else the line that says which did not.
 std::optional<std::string> ReadNumbers(const tolvane::cli::Arguments& args,
@@ -325,6 +361,7 @@ std::optional<std::string> ReadBuildOptions(const tolvane::cli::Arguments& args,
   options.client = tolvane::platform::FromPlatformName(args.Value("--client").value_or(""));
   options.out = tolvane::platform::FromPlatformName(args.Value("--out").value_or(""));
   options.checksum = args.Has("--checksum");
+  options.dry_run = args.Has("--dry-run");
   options.critical = args.Values("--critical");
   options.self = args.Value("--self").value_or("");
   for (const std::string& value : args.Values("--host")) {
@@ -341,6 +378,47 @@ std::optional<std::string> ReadBuildOptions(const tolvane::cli::Arguments& args,
   return ReadNumbers(args, options);
 }
 
+// --expires and --channel go with --sign alike in every command that builds.
+std::optional<std::string> SigningMisuse(const PublishOptions& options,
+                                         const tolvane::cli::Arguments& args) {
+  if (args.Has("--sign")) return std::nullopt;
+  if (options.expires_after_days > 0) return "--expires needs --sign";
+  if (!options.channel.empty()) return "--channel needs --sign";
+  return std::nullopt;
+}
+
+// Loads the signing key when --sign names one, then runs the build with its progress on standard
+// output, and prints what `report` says of it; 1 with the reason when anything fails.
+template <typename BuildCall, typename Report>
+int BuildShown(PublishOptions& options, const tolvane::cli::Arguments& args, const BuildCall& build,
+               const Report& report) {
+  const std::string secret_key = args.Value("--sign").value_or("");
+  const std::string password_file = args.Value("--password-file").value_or("");
+  const bool terminal = tolvane::platform::PrepareTerminal(stdout);
+  if (!terminal) tolvane::platform::PassOnEachLine(stdout);
+  tolvane::publish::ProgressView view(stdout, terminal);
+  try {
+    if (!secret_key.empty()) {
+      options.signing_key =
+          tolvane::publish::LoadSecretKey(tolvane::platform::FromPlatformName(secret_key),
+                                          [&password_file] { return Password(password_file); });
+    }
+    const auto built =
+        build([&view](const tolvane::publish::PublishProgress& at) { view.Show(at); });
+    view.End();
+    report(built);
+    if (options.signing_key && !options.dry_run) {
+      std::printf("signed for the channel %s\n",
+                  std::string(tolvane::minisign::FollowedChannel(options.channel)).c_str());
+    }
+    return 0;
+  } catch (const std::exception& error) {
+    view.End();
+    std::fflush(stdout);
+    return program.Failure(error.what());
+  }
+}
+
 int Build(const tolvane::cli::Arguments& args) {
   PublishOptions options;
   if (!args.operands.empty()) {
@@ -348,35 +426,18 @@ int Build(const tolvane::cli::Arguments& args) {
                                "build");
   }
   if (const auto wrong = ReadBuildOptions(args, options)) return program.Refused(*wrong);
-  const std::string secret_key = args.Value("--sign").value_or("");
-  const std::string password_file = args.Value("--password-file").value_or("");
   if (options.client.empty() || options.out.empty()) {
     return program.WrongCallOf("build needs --client and --out", "build");
   }
-  if (options.expires_after_days > 0 && secret_key.empty()) {
-    return program.WrongCallOf("--expires needs --sign", "build");
-  }
-  if (!options.channel.empty() && secret_key.empty()) {
-    return program.WrongCallOf("--channel needs --sign", "build");
-  }
-  try {
-    if (!secret_key.empty()) {
-      options.signing_key =
-          tolvane::publish::LoadSecretKey(tolvane::platform::FromPlatformName(secret_key),
-                                          [&password_file] { return Password(password_file); });
-    }
-    const auto report = tolvane::publish::BuildTree(options, ShowProgress);
-    if (ProgressShown()) std::fputc('\n', stderr);
-    PrintReport(report, args.Has("--list"));
-    if (options.signing_key) {
-      std::printf("signed for the channel %s\n",
-                  std::string(tolvane::minisign::FollowedChannel(options.channel)).c_str());
-    }
-    return 0;
-  } catch (const std::exception& error) {
-    if (ProgressShown()) std::fputc('\n', stderr);
-    return program.Failure(error.what());
-  }
+  if (const auto wrong = SigningMisuse(options, args)) return program.WrongCallOf(*wrong, "build");
+  return BuildShown(
+      options, args,
+      [&options](const tolvane::publish::ProgressCall& progress) {
+        return tolvane::publish::BuildTree(options, progress);
+      },
+      [&args](const tolvane::publish::PublishReport& report) {
+        PrintReport(report, args.Has("--list"));
+      });
 }
 
 // The secret key file is made readable by its owner alone, whatever the umask, before anything
@@ -521,32 +582,19 @@ int RollBack(const tolvane::cli::Arguments& args) {
                            "' is not a revision (a whole number from 1)");
   }
   options.to = *to;
-  const std::string secret_key = args.Value("--sign").value_or("");
-  const std::string password_file = args.Value("--password-file").value_or("");
-  if ((options.build.expires_after_days > 0 || !options.build.channel.empty()) &&
-      secret_key.empty()) {
-    return program.WrongCallOf("--expires and --channel need --sign", "rollback");
+  if (const auto wrong = SigningMisuse(options.build, args)) {
+    return program.WrongCallOf(*wrong, "rollback");
   }
-  try {
-    if (!secret_key.empty()) {
-      options.build.signing_key =
-          tolvane::publish::LoadSecretKey(tolvane::platform::FromPlatformName(secret_key),
-                                          [&password_file] { return Password(password_file); });
-    }
-    const auto report = tolvane::publish::RollBack(options, ShowProgress);
-    if (ProgressShown()) std::fputc('\n', stderr);
-    std::printf("rolled back to the content of revision %d as revision %d\n", report.to,
-                report.build.revision);
-    PrintReport(report.build, false);
-    if (options.build.signing_key) {
-      std::printf("signed for the channel %s\n",
-                  std::string(tolvane::minisign::FollowedChannel(options.build.channel)).c_str());
-    }
-    return 0;
-  } catch (const std::exception& error) {
-    if (ProgressShown()) std::fputc('\n', stderr);
-    return program.Failure(error.what());
-  }
+  return BuildShown(
+      options.build, args,
+      [&options](const tolvane::publish::ProgressCall& progress) {
+        return tolvane::publish::RollBack(options, progress);
+      },
+      [](const tolvane::publish::RollbackReport& report) {
+        std::printf("rolled back to the content of revision %d as revision %d\n", report.to,
+                    report.build.revision);
+        PrintReport(report.build, false);
+      });
 }
 
 int Sign(const tolvane::cli::Arguments& args) {

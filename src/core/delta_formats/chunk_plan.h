@@ -16,6 +16,14 @@ namespace tolvane::chunking {
 // request costs about as much as this many bytes.
 inline constexpr std::uint64_t kMergeGap = 16 << 10;
 
+// Below this a .bz2 is fetched whole: an index and a range would cost about as much.
+inline constexpr std::int64_t kSmallestDeltaDownload = 64 << 10;
+
+// True when fetching `parts` bytes (an index with its frames, or a patch) pays against the whole
+// .bz2 of `bz2` bytes: a launcher takes parts only up to half of it, for the requests and the
+// work of putting them together cost too.
+inline constexpr bool PartsPay(std::int64_t parts, std::int64_t bz2) { return parts <= bz2 / 2; }
+
 struct PackRange {
   std::uint32_t pack = 0;
   std::uint64_t offset = 0;

@@ -23,12 +23,7 @@ bool LeavesGameFolder(std::string_view path) {
   return up;
 }
 
-namespace {
-
-// The local file a manifest path names, as one text for every system: its parts without empty
-// and "." ones, joined by one slash, letters folded to lower case (Latin, and Cyrillic in
-// Windows-1251, where Windows folds them too).
-std::string FileKey(std::string_view path) {
+std::string LocalFileKey(std::string_view path) {
   std::string key;
   for (const std::string& part : SplitFields(path, "\\/")) {
     if (part.empty() || part == ".") continue;
@@ -46,6 +41,8 @@ std::string FileKey(std::string_view path) {
   }
   return key;
 }
+
+namespace {
 
 bool NamesBeside(const std::string& a, const std::string& b) {
   static const std::string kDownloadResume =
@@ -72,17 +69,20 @@ bool HasDownloadSuffix(std::string_view path) {
 }  // namespace
 
 bool MayShareFiles(std::string_view a, std::string_view b) {
-  const std::string key_a = FileKey(a);
-  const std::string key_b = FileKey(b);
+  const std::string key_a = LocalFileKey(a);
+  const std::string key_b = LocalFileKey(b);
   return key_a == key_b || NamesBeside(key_a, key_b) || NamesBeside(key_b, key_a);
 }
 
 void ListedFiles::Add(const std::vector<manifest::FileLine>& lines) {
   for (const manifest::FileLine& line : lines) {
-    if (line.entry && HasDownloadSuffix(line.entry->path)) keys_.insert(FileKey(line.entry->path));
+    if (line.entry && HasDownloadSuffix(line.entry->path))
+      keys_.insert(LocalFileKey(line.entry->path));
   }
 }
 
-bool ListedFiles::Contains(std::string_view path) const { return keys_.contains(FileKey(path)); }
+bool ListedFiles::Contains(std::string_view path) const {
+  return keys_.contains(LocalFileKey(path));
+}
 
 }  // namespace tolvane

@@ -23,6 +23,11 @@ inline constexpr std::string_view kResumeSuffix = ".tolvane-resume";
 // Such a line is passed over.
 bool LeavesGameFolder(std::string_view path);
 
+// The local file a manifest path names, as one text for every system: its parts without empty
+// and "." ones, joined by one slash, letters folded to lower case (Latin, and Cyrillic in
+// Windows-1251, where Windows folds them too). Two paths of one key name one file.
+std::string LocalFileKey(std::string_view path);
+
 // True when two manifest paths may name the same local file, or one may name a file the update
 // keeps beside the other: on any system, letters in either case (Latin or Cyrillic, in
 // Windows-1251) and either slash count as the same.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "delta/chunk_source.h"
+#include "delta_formats/chunk_plan.h"
 #include "manifest/game_paths.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -18,9 +19,6 @@
 namespace tolvane {
 namespace {
 
-// Below this a .bz2 is fetched whole: an index and a range would cost about as much.
-constexpr std::int64_t kSmallestDeltaDownload = 64 << 10;
-
 struct Candidate {
   std::size_t queued = 0;  // in the queue
   manifest::FileEntry entry;
@@ -34,7 +32,7 @@ struct Candidate {
 std::vector<Candidate> CandidatesOf(const RunContext& run, const FileQueue& queue) {
   std::vector<Candidate> candidates;
   for (std::size_t i = 0; i < queue.size(); ++i) {
-    if (queue.DownloadSize(i) < kSmallestDeltaDownload) continue;
+    if (queue.DownloadSize(i) < chunking::kSmallestDeltaDownload) continue;
     manifest::FileEntry entry = queue.Entry(i);
     std::string target = run.state.base_dir + LocalName(entry.path);
     if (!platform::IsPlainFile(target)) continue;
@@ -72,7 +70,7 @@ bool PlanByPatch(Candidate& candidate, const manifest::PatchList& list,
   }
   if (HalfDownloaded(candidate)) return true;
   const std::int64_t bz2 = *candidate.entry.download_size;
-  if (listed->second->size > bz2 / 2) {
+  if (!chunking::PartsPay(listed->second->size, bz2)) {
     Whole(candidate, texts::delta::NotWorthIt(listed->second->size, bz2));
     return true;
   }
@@ -95,7 +93,8 @@ void Plan(Candidate& candidate, const manifest::ChunkList& list,
       delta::PlanDelta(std::move(*index.index), std::move(*local), index.bases, index.bytes));
   const auto parts = static_cast<std::int64_t>(plan->fetch.bytes);
   const std::int64_t bz2 = *candidate.entry.download_size;
-  if (parts + index.bytes > bz2 / 2) return Whole(candidate, texts::delta::NotWorthIt(parts, bz2));
+  if (!chunking::PartsPay(parts + index.bytes, bz2))
+    return Whole(candidate, texts::delta::NotWorthIt(parts, bz2));
   candidate.plan = std::move(plan);
 }
 

@@ -1,6 +1,7 @@
 #include "publish/chunks/chunk_publish.h"
 
 #include <map>
+#include <set>
 #include <system_error>
 #include <unordered_set>
 
@@ -10,6 +11,7 @@
 #include "publish/chunks/chunk_pack.h"
 #include "publish/chunks/chunk_verify.h"
 #include "publish/signing/signed_file.h"
+#include "publish/tree/build_progress.h"
 #include "util/file_io.h"
 #include "util/hex.h"
 #include "util/stream.h"
@@ -100,11 +102,13 @@ std::string CompressPlanned(const PlannedFrame& frame) {
 }
 
 // Writes the new pack and enters its frames and chunks in the catalogue; its size, or 0 when no
-// chunk is new.
+// chunk is new. A file counts as done in `meter` once its last new frame is in the pack.
 std::uint64_t WritePack(const fs::path& folder, const std::vector<PlannedFrame>& planned,
                         const std::vector<NewChunk>& chunks, ChunkCatalogue& catalogue,
-                        unsigned threads) {
+                        unsigned threads, PhaseMeter& meter) {
   if (planned.empty()) return 0;
+  std::map<const RevisionFile*, std::size_t> frames_left;
+  for (const PlannedFrame& frame : planned) ++frames_left[frame.file];
   PackWriter pack(folder);
   std::vector<chunking::Frame> frames(planned.size());
   RunInOrder(
@@ -114,6 +118,8 @@ std::uint64_t WritePack(const fs::path& folder, const std::vector<PlannedFrame>&
                      .offset = pack.Append(compressed),
                      .length = static_cast<std::uint32_t>(compressed.size()),
                      .raw_length = planned[i].raw_length};
+        meter.Add(--frames_left[planned[i].file] == 0 ? 1 : 0, planned[i].raw_length);
+        meter.Report();
       });
   const chunking::PackName name = pack.Finish();
   const std::uint32_t pack_id = catalogue.AddPack(name);
@@ -153,11 +159,39 @@ std::uint64_t WriteIndex(const fs::path& folder, const chunking::ChunkIndex& ind
   return was_there ? 0 : bytes.size();
 }
 
+// The bytes of the files to cut.
+std::uint64_t BytesOf(const std::vector<Cut>& cuts) {
+  std::uint64_t bytes = 0;
+  for (const Cut& cut : cuts) bytes += cut.file->size;
+  return bytes;
+}
+
+// Reads every new index back against its file before the list names it: the checking phase.
+void CheckIndexes(const fs::path& folder, const std::vector<Cut>& cuts,
+                  const manifest::ChunkList& list, unsigned threads, const ProgressCall& progress) {
+  PhaseMeter meter(progress, BuildPhase::kChecking, cuts.size(), BytesOf(cuts));
+  for (const Cut& cut : cuts) {
+    VerifyIndex(folder, list.indexes.at(cut.file->md5), *cut.file, threads);
+    meter.Add(1, cut.file->size);
+    meter.Report();
+  }
+  meter.Finish();
+}
+
+// Files whose frames hold no new chunk are done once the frames are planned.
+std::size_t FilesWithoutFrames(const std::vector<Cut>& cuts,
+                               const std::vector<PlannedFrame>& frames) {
+  std::set<const RevisionFile*> framed;
+  for (const PlannedFrame& frame : frames) framed.insert(frame.file);
+  return cuts.size() - framed.size();
+}
+
 }  // namespace
 
 manifest::ChunkList PublishChunks(const PublishOptions& options,
                                   const std::vector<RevisionFile>& files, ChunkStore& store,
-                                  unsigned threads, DeltaReport& report) {
+                                  unsigned threads, DeltaReport& report,
+                                  const ProgressCall& progress) {
   const fs::path& folder = store.Folder();
   fs::create_directories(folder);
   manifest::ChunkList list;
@@ -175,15 +209,28 @@ manifest::ChunkList PublishChunks(const PublishOptions& options,
       cuts.push_back({file, {}});
     }
   }
-  RunInParallel(cuts.size(), threads,
-                [&cuts](std::size_t i) { cuts[i].chunks = CutFile(*cuts[i].file); });
-
+  // Each file is read to cut it, and its new chunks again to pack them: until the cut tells
+  // which are new, every chunk is taken for new.
+  const std::uint64_t cut_bytes = BytesOf(cuts);
+  PhaseMeter meter(progress, BuildPhase::kChunks, cuts.size(), 2 * cut_bytes);
+  RunInParallel(
+      cuts.size(), threads,
+      [&cuts, &meter](std::size_t i) {
+        cuts[i].chunks = CutFile(*cuts[i].file);
+        meter.Add(0, cuts[i].file->size);
+      },
+      meter.Reporter());
   {
     // The plan goes once the pack is written: the indexes read their places from the catalogue.
     std::vector<PlannedFrame> frames;
     std::vector<NewChunk> new_chunks;
     PlanFrames(cuts, store.Catalogue(), frames, new_chunks);
-    report.new_pack_bytes = WritePack(folder, frames, new_chunks, store.Catalogue(), threads);
+    std::uint64_t new_bytes = 0;
+    for (const PlannedFrame& frame : frames) new_bytes += frame.raw_length;
+    meter.LowerBytesTotal(cut_bytes + new_bytes);
+    meter.Add(FilesWithoutFrames(cuts, frames), 0);
+    report.new_pack_bytes =
+        WritePack(folder, frames, new_chunks, store.Catalogue(), threads, meter);
   }
 
   for (Cut& cut : cuts) {
@@ -200,8 +247,8 @@ manifest::ChunkList PublishChunks(const PublishOptions& options,
     }
     list.indexes.emplace(cut.file->md5, name);
   }
-  for (const Cut& cut : cuts)
-    VerifyIndex(folder, list.indexes.at(cut.file->md5), *cut.file, threads);
+  meter.Finish();
+  CheckIndexes(folder, cuts, list, threads, progress);
 
   report.large_files = list.indexes.size();
   report.new_indexes = cuts.size();

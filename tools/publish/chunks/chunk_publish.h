@@ -14,10 +14,12 @@
 
 namespace tolvane::publish {
 
-// Fills the chunk counts of `report`. Throws PublishError; the list is renamed in only once every
-// new index and frame checked, so a failed build leaves the previous revision's lists as they were.
+// Fills the chunk counts of `report`, and tells `progress` of the chunks phase and the checking
+// phase. Throws PublishError; the list is renamed in only once every new index and frame checked,
+// so a failed build leaves the previous revision's lists as they were.
 manifest::ChunkList PublishChunks(const PublishOptions& options,
                                   const std::vector<RevisionFile>& files, ChunkStore& store,
-                                  unsigned threads, DeltaReport& report);
+                                  unsigned threads, DeltaReport& report,
+                                  const ProgressCall& progress);
 
 }  // namespace tolvane::publish

@@ -7,16 +7,12 @@
 #include "delta_formats/file_patch.h"
 #include "delta_formats/patch_list.h"
 #include "platform/path.h"
+#include "publish/chunks/chunk_names.h"
 #include "util/file_io.h"
-#include "util/integer.h"
 
 namespace tolvane::publish {
 namespace fs = std::filesystem;
 namespace {
-
-constexpr std::string_view kListEnding = ".lst";
-constexpr std::string_view kPatchListEnding = ".patches";
-constexpr std::string_view kSignatureEnding = ".minisig";
 
 using ListMap = std::map<std::int32_t, fs::path>;
 
@@ -25,14 +21,10 @@ std::string NameOf(const fs::path& path) {
   return std::string(name.begin(), name.end());
 }
 
-// The revision a list's file name spells, as the publisher spells it (no sign or zeros added):
-// a chunk list's, or with `ending` another list's of its revision.
+// The revision a list's file name spells: a chunk list's, or with `ending` another list's.
 std::optional<std::int32_t> ListRevision(std::string_view name,
-                                         std::string_view ending = kListEnding) {
-  if (!name.ends_with(ending)) return std::nullopt;
-  const auto revision = ParseInteger(name.substr(0, name.size() - ending.size()));
-  if (!revision || std::to_string(*revision) + std::string(ending) != name) return std::nullopt;
-  return revision;
+                                         std::string_view ending = kChunkListEnding) {
+  return RevisionBefore(name, ending);
 }
 
 // Nothing when the folder cannot be listed to its end: a file left out of a listing must never
@@ -55,7 +47,8 @@ std::optional<std::vector<fs::path>> FilesEndingIn(const fs::path& folder,
   return files;
 }
 
-std::optional<ListMap> ListFiles(const fs::path& folder, std::string_view ending = kListEnding) {
+std::optional<ListMap> ListFiles(const fs::path& folder,
+                                 std::string_view ending = kChunkListEnding) {
   const auto files = FilesEndingIn(folder, ending);
   if (!files) return std::nullopt;
   ListMap lists;
@@ -227,7 +220,7 @@ std::optional<chunking::ChunkIndex> ChunkStore::ReadIndex(const manifest::IndexN
 void PruneChunkFolder(const fs::path& folder, std::int32_t revision, std::size_t keep) {
   const auto lists = ListFiles(folder);
   const auto patch_lists = ListFiles(folder, kPatchListEnding);
-  const auto temporaries = FilesEndingIn(folder, ".tmp");
+  const auto temporaries = FilesEndingIn(folder, kTemporaryEnding);
   const auto signatures = FilesEndingIn(folder, kSignatureEnding);
   const auto index_files = FilesEndingIn(folder, ".idx");
   const auto pack_files = FilesEndingIn(folder, ".pack");

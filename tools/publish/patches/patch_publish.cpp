@@ -13,6 +13,7 @@
 #include "publish/chunks/indexed_content.h"
 #include "publish/patches/patch_maker.h"
 #include "publish/signing/signed_file.h"
+#include "publish/tree/build_progress.h"
 #include "publish/tree/compress.h"
 #include "util/hex.h"
 #include "util/stream.h"
@@ -233,14 +234,23 @@ std::vector<PatchJob> JobsOf(const std::vector<RevisionFile>& files,
 manifest::PatchList PublishPatches(const PublishOptions& options,
                                    const std::vector<RevisionFile>& files,
                                    const manifest::ChunkList& list, const ChunkStore& store,
-                                   unsigned threads, DeltaReport& report) {
+                                   unsigned threads, DeltaReport& report,
+                                   const ProgressCall& progress) {
   std::vector<PatchJob> jobs = JobsOf(files, list, store);
   const fs::path& folder = store.Folder();
+  std::uint64_t bytes = 0;
+  for (const PatchJob& job : jobs) bytes += job.file->size;
+  PhaseMeter meter(progress, BuildPhase::kPatches, jobs.size(), bytes);
   // The threads left over check each patch: a single large file uses them all.
   const auto per_patch = static_cast<unsigned>(
       std::max<std::size_t>(1, threads / std::max<std::size_t>(1, jobs.size())));
-  RunInParallel(jobs.size(), threads,
-                [&](std::size_t i) { MakePatch(folder, jobs[i], per_patch); });
+  RunInParallel(
+      jobs.size(), threads,
+      [&](std::size_t i) {
+        MakePatch(folder, jobs[i], per_patch);
+        meter.Add(1, jobs[i].file->size);
+      },
+      meter.Reporter());
   manifest::PatchList patches;
   patches.revision = options.revision;
   for (const PatchJob& job : jobs) {
@@ -255,6 +265,7 @@ manifest::PatchList PublishPatches(const PublishOptions& options,
   report.patch_list_bytes =
       WriteSignedList(options, folder, manifest::PatchListFileName(options.revision),
                       manifest::WritePatchList(patches));
+  meter.Finish();
   return patches;
 }
 

@@ -15,11 +15,13 @@
 
 namespace tolvane::publish {
 
-// Fills the patch counts of `report`. Throws PublishError when a patch written does not make its
-// file; an earlier content that cannot be read gets no line (its players go by the chunks).
+// Fills the patch counts of `report`, and tells `progress` of the patches phase. Throws
+// PublishError when a patch written does not make its file; an earlier content that cannot be read
+// gets no line (its players go by the chunks).
 manifest::PatchList PublishPatches(const PublishOptions& options,
                                    const std::vector<RevisionFile>& files,
                                    const manifest::ChunkList& list, const ChunkStore& store,
-                                   unsigned threads, DeltaReport& report);
+                                   unsigned threads, DeltaReport& report,
+                                   const ProgressCall& progress);
 
 }  // namespace tolvane::publish

@@ -10,7 +10,9 @@
 #include "delta_formats/file_patch.h"
 #include "delta_formats/patch_list.h"
 #include "digest/md5.h"
+#include "platform/file_handle.h"
 #include "platform/path.h"
+#include "publish/chunks/chunk_names.h"
 #include "publish/chunks/chunk_verify.h"
 #include "publish/chunks/indexed_content.h"
 #include "publish/release/signature_check.h"
@@ -18,7 +20,6 @@
 #include "publish/tree/revision_file.h"
 #include "util/file_io.h"
 #include "util/hex.h"
-#include "util/integer.h"
 #include "util/stream.h"
 
 namespace tolvane::publish {
@@ -174,10 +175,11 @@ std::optional<std::string> PatchFault(const fs::path& folder, const std::string&
 
 void CheckPatches(const fs::path& folder, const manifest::PatchList& list,
                   const std::map<std::string, manifest::IndexName>& indexes,
-                  TreeCheckReport& report) {
+                  std::set<std::string>& named, TreeCheckReport& report) {
   for (const auto& [contents, name] : list.patches) {
     if (!name) continue;
     ++report.patches;
+    named.insert(patching::PatchFileName(name->hash));
     const auto earlier = indexes.find(contents.first);
     const auto fault =
         PatchFault(folder, contents.first, contents.second, *name,
@@ -187,12 +189,25 @@ void CheckPatches(const fs::path& folder, const manifest::PatchList& list,
   }
 }
 
+// The index files of a list and the packs they name, into `named`.
+void NameIndexesAndPacks(const fs::path& folder, const manifest::ChunkList& list,
+                         std::set<std::string>& named) {
+  for (const auto& [md5, name] : list.indexes) {
+    if (!named.insert(chunking::IndexFileName(name.hash)).second) continue;
+    if (const auto index = ReadIndex(folder, name)) {
+      for (const chunking::PackName& pack : index->packs) {
+        named.insert(chunking::PackFileName(pack.hash));
+      }
+    }
+  }
+}
+
 // Every chunk list with its indexes; the indexes of all, for the patches.
 std::map<std::string, manifest::IndexName> CheckChunkLists(
     const fs::path& folder, std::int32_t revision,
     const std::map<std::string, const CheckedFile*>& by_md5, const Keys& keys, unsigned threads,
-    TreeCheckReport& report) {
-  std::map<std::int32_t, std::string> lists = RevisionListNames(folder, ".lst");
+    std::set<std::string>& named, TreeCheckReport& report) {
+  std::map<std::int32_t, std::string> lists = RevisionListNames(folder, kChunkListEnding);
   lists.emplace(revision, manifest::ChunkListFileName(revision));
   std::set<std::string> checked;
   std::map<std::string, manifest::IndexName> indexes;
@@ -205,6 +220,7 @@ std::map<std::string, manifest::IndexName> CheckChunkLists(
       report.faults.push_back(Served(name) + ": does not read: " + why);
       continue;
     }
+    NameIndexesAndPacks(folder, *list, named);
     if (!RevisionHolds(*list, name, listed, report)) continue;
     if (listed == revision) CheckCoverage(*list, name, by_md5, report);
     CheckIndexes(folder, *list, listed == revision ? by_md5 : decltype(by_md5){}, threads, checked,
@@ -216,8 +232,8 @@ std::map<std::string, manifest::IndexName> CheckChunkLists(
 
 void CheckPatchLists(const fs::path& folder, std::int32_t revision,
                      const std::map<std::string, manifest::IndexName>& indexes, const Keys& keys,
-                     TreeCheckReport& report) {
-  std::map<std::int32_t, std::string> lists = RevisionListNames(folder, ".patches");
+                     std::set<std::string>& named, TreeCheckReport& report) {
+  std::map<std::int32_t, std::string> lists = RevisionListNames(folder, kPatchListEnding);
   lists.emplace(revision, manifest::PatchListFileName(revision));
   for (const auto& [listed, name] : lists) {
     const auto text = ListText(folder, name, listed, keys, report);
@@ -227,7 +243,60 @@ void CheckPatchLists(const fs::path& folder, std::int32_t revision,
     if (!list) {
       report.faults.push_back(Served(name) + ": does not read: " + why);
     } else if (RevisionHolds(*list, name, listed, report)) {
-      CheckPatches(folder, *list, indexes, report);
+      CheckPatches(folder, *list, indexes, named, report);
+    }
+  }
+}
+
+// Nothing when the file opens for reading; else the system's reason.
+std::optional<std::string> Unreadable(const fs::path& file) {
+  platform::FileHandle handle;
+  const int error =
+      handle.Open(platform::ToPlatformName(file), platform::FileHandle::Access::kRead);
+  if (error == 0) return std::nullopt;
+  return platform::ErrorMessage(error);
+}
+
+// What a file that no kept list names is, as the operator should hear of it; nothing for a file
+// a list names or one whose content another check reads.
+std::optional<std::string> StrayNote(const std::string& name, const std::set<std::string>& named) {
+  switch (ReadChunkFileName(name).kind) {
+    case ChunkFileKind::kChunkList:
+    case ChunkFileKind::kPatchList:
+    case ChunkFileKind::kSignature:
+    case ChunkFileKind::kKeptManifest:
+    case ChunkFileKind::kEarlierContent:
+      return std::nullopt;
+    case ChunkFileKind::kIndex:
+    case ChunkFileKind::kPack:
+    case ChunkFileKind::kPatch:
+      if (named.contains(name)) return std::nullopt;
+      return "no kept list names it (the next build removes it)";
+    case ChunkFileKind::kTemporary:
+      return "left by a build that did not finish (the next build removes it)";
+    case ChunkFileKind::kUnknown:
+      break;
+  }
+  return "not a file the publisher writes (no build removes it)";
+}
+
+// The files no kept list names are said, for they only cost room; one that cannot even be read is
+// a fault, for push cannot send it and no build can tell what it holds.
+void CheckStrayFiles(const fs::path& folder, const std::set<std::string>& named,
+                     TreeCheckReport& report) {
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::u8string utf8 = it->path().filename().u8string();
+    const std::string name(utf8.begin(), utf8.end());
+    const std::optional<std::string> note = StrayNote(name, named);
+    if (!note) continue;
+    std::error_code kind_error;
+    if (it->is_directory(kind_error)) {
+      report.warnings.push_back(Served(name) + ": a folder, which the publisher never writes");
+    } else if (const auto why = Unreadable(it->path())) {
+      report.faults.push_back(Served(name) + ": cannot be read (" + *why + "); " + *note);
+    } else {
+      report.warnings.push_back(Served(name) + ": " + *note);
     }
   }
 }
@@ -241,11 +310,7 @@ std::map<std::int32_t, std::string> RevisionListNames(const fs::path& folder,
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const std::u8string utf8 = it->path().filename().u8string();
     const std::string name(utf8.begin(), utf8.end());
-    if (!name.ends_with(ending)) continue;
-    const auto revision = ParseInteger(name.substr(0, name.size() - ending.size()));
-    if (revision && std::to_string(*revision) + std::string(ending) == name) {
-      lists[*revision] = name;
-    }
+    if (const auto revision = RevisionBefore(name, ending)) lists[*revision] = name;
   }
   return lists;
 }
@@ -255,8 +320,10 @@ void CheckChunkFolder(const fs::path& folder, std::int32_t revision,
                       TreeCheckReport& report) {
   std::map<std::string, const CheckedFile*> by_md5;
   for (const CheckedFile& file : files) by_md5.emplace(file.md5, &file);
-  const auto indexes = CheckChunkLists(folder, revision, by_md5, keys, threads, report);
-  CheckPatchLists(folder, revision, indexes, keys, report);
+  std::set<std::string> named;
+  const auto indexes = CheckChunkLists(folder, revision, by_md5, keys, threads, named, report);
+  CheckPatchLists(folder, revision, indexes, keys, named, report);
+  CheckStrayFiles(folder, named, report);
 }
 
 }  // namespace tolvane::publish

@@ -72,6 +72,9 @@ int VerifyCommand(const cli::Arguments& args) {
     if (!options.keys) return Failure(why);
   }
   const TreeCheckReport report = CheckTree(platform::FromPlatformName(*tree), options);
+  for (const std::string& warning : report.warnings) {
+    std::fprintf(stderr, "tolvane-publish: warning: %s: %s\n", tree->c_str(), warning.c_str());
+  }
   for (const std::string& fault : report.faults) Failure(*tree + ": " + fault);
   if (!report.faults.empty()) {
     return Failure(std::to_string(report.faults.size()) + " fault" +

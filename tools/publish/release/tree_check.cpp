@@ -1,12 +1,15 @@
 #include "publish/release/tree_check.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
 #include <system_error>
 
 #include "bzip2/bzip2_stream.h"
+#include "digest/md5.h"
+#include "manifest/game_paths.h"
 #include "manifest/manifest.h"
 #include "manifest/manifest_reader.h"
 #include "platform/path.h"
@@ -17,6 +20,7 @@
 #include "publish/tree/compress.h"
 #include "publish/tree/manifest_path.h"
 #include "util/cp1251.h"
+#include "util/hex.h"
 #include "util/integer.h"
 #include "util/misc.h"
 #include "util/stream.h"
@@ -62,9 +66,10 @@ std::optional<std::string> FileFault(const fs::path& tree, const manifest::FileE
   std::error_code error;
   const std::uintmax_t bytes = fs::file_size(file, error);
   if (error) return name + ": missing (" + error.message() + ")";
-  if (!entry.download_size || static_cast<std::uintmax_t>(*entry.download_size) != bytes) {
+  // The manifest's shape check let through only lines with a size.
+  if (static_cast<std::uintmax_t>(*entry.download_size) != bytes) {
     return name + ": " + std::to_string(bytes) + " bytes, the manifest says " +
-           (entry.download_size ? std::to_string(*entry.download_size) : "no size");
+           std::to_string(*entry.download_size);
   }
   try {
     const Decoded decoded = DecodeFile(platform::ToPlatformName(file));
@@ -83,6 +88,48 @@ struct ManifestFiles {
   std::vector<manifest::FileEntry> entries;
 };
 
+std::string Shown(const std::string& path) { return Cp1251ToUtf8(ReplaceAll(path, "\\", "/")); }
+
+// What is wrong with a line the manifest's reader took for a file, as the launcher would take it;
+// nothing when it holds. The reader owns the fields; this, what they must hold.
+std::optional<std::string> EntryFault(const manifest::FileLine& line) {
+  const manifest::FileEntry& entry = *line.entry;
+  if (LeavesGameFolder(entry.path)) {
+    return "a path that leaves the game folder, which launchers pass over: " +
+           Cp1251ToUtf8(line.text);
+  }
+  MD5Digest digest;
+  if (!ReadHex(entry.digest, digest)) {
+    return Shown(entry.path) + ": '" + Cp1251ToUtf8(entry.digest) +
+           "' is not an MD5 (32 lower-case hexadecimal digits)";
+  }
+  if (!entry.download_size || *entry.download_size < 0) {
+    return Shown(entry.path) + ": its line has no size of its .bz2: " + Cp1251ToUtf8(line.text);
+  }
+  return std::nullopt;
+}
+
+// Where each file of the manifest is listed, by the local file it names.
+using ListedIn = std::map<std::string, std::pair<std::string_view, std::string>>;
+
+// A path a launcher would take twice, or as both critical and normal, or the launcher's own file
+// as another file too: the line does not say which it is.
+std::optional<std::string> ListedAgain(std::string_view section, const std::string& path,
+                                       ListedIn& listed) {
+  const auto [at, first] = listed.emplace(LocalFileKey(path), std::pair(section, path));
+  if (first) return std::nullopt;
+  const auto& [earlier_section, earlier_path] = at->second;
+  const std::string here = "[" + std::string(section) + "]";
+  const std::string there = "[" + std::string(earlier_section) + "]";
+  const std::string both =
+      Shown(path) + (earlier_path == path ? "" : " (as " + Shown(earlier_path) + ")");
+  if (earlier_section == section) return both + ": listed twice in " + here;
+  if (earlier_section == manifest::kSelfSection) {
+    return both + ": the launcher's own file ([self]) is listed in " + here + " too";
+  }
+  return both + ": listed in both " + there + " and " + here;
+}
+
 ManifestFiles ReadManifest(const fs::path& tree, std::vector<std::string>& faults) {
   ManifestFiles files;
   DecodedManifest decoded(tree / kManifest);
@@ -91,14 +138,19 @@ ManifestFiles ReadManifest(const fs::path& tree, std::vector<std::string>& fault
   const auto number = ParseInteger(revision);
   if (!number || *number < 1) faults.push_back(std::string(kManifest) + ": no revision");
   files.revision = number.value_or(0);
+  ListedIn listed;
   for (const std::string_view section :
        {manifest::kSelfSection, manifest::kCriticalFilesSection, manifest::kNormalFilesSection}) {
+    const std::string prefix = std::string(kManifest) + ": [" + std::string(section) + "] ";
     for (const manifest::FileLine& line : reader.ReadFiles(section)) {
-      if (line.entry) {
-        files.entries.push_back(*line.entry);
+      if (!line.entry) {
+        faults.push_back(prefix + "line names no file: " + Cp1251ToUtf8(line.text));
+      } else if (auto fault = EntryFault(line)) {
+        faults.push_back(prefix + *fault);
+      } else if (auto again = ListedAgain(section, line.entry->path, listed)) {
+        faults.push_back(std::string(kManifest) + ": " + *again);
       } else {
-        faults.push_back(std::string(kManifest) + ": [" + std::string(section) +
-                         "] line names no file: " + Cp1251ToUtf8(line.text));
+        files.entries.push_back(*line.entry);
       }
     }
   }

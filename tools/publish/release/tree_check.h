@@ -31,6 +31,8 @@ struct TreeCheckReport {
   std::size_t patches = 0;
   std::size_t signatures = 0;       // checked and sound
   std::vector<std::string> faults;  // one line each: the file, then what is wrong
+  // What costs only room (files of the chunk folder that nothing names), as the faults are said.
+  std::vector<std::string> warnings;
 };
 
 TreeCheckReport CheckTree(const std::filesystem::path& tree, const TreeCheckOptions& options);

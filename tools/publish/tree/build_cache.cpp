@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/path.h"
+#include "publish/tree/build_progress.h"
 #include "publish/tree/manifest_path.h"
 #include "publish/tree/publisher.h"
 #include "util/file_io.h"
@@ -47,16 +48,24 @@ void ReadUnstamped(std::istream& in, BuildCache& cache) {
   }
 }
 
-// The digests of `files`, read on every core.
-void ReadDigests(const std::vector<ClientFile*>& files, unsigned threads) {
-  RunInParallel(files.size(), threads, [&](std::size_t i) {
-    ClientFile& file = *files[i];
-    try {
-      file.result.digest = ContentDigest(platform::ToPlatformName(file.source));
-    } catch (const std::exception& e) {
-      throw PublishError(file.relative + ": " + e.what());
-    }
-  });
+// The digests of `files`, read on every core: the build's reading phase.
+void ReadDigests(const std::vector<ClientFile*>& files, const ChangeSearch& search) {
+  std::uint64_t bytes = 0;
+  for (const ClientFile* file : files) bytes += file->stamp.size;
+  PhaseMeter meter(search.progress, BuildPhase::kReading, files.size(), bytes);
+  RunInParallel(
+      files.size(), search.threads,
+      [&](std::size_t i) {
+        ClientFile& file = *files[i];
+        try {
+          file.result.digest = ContentDigest(platform::ToPlatformName(file.source));
+        } catch (const std::exception& e) {
+          throw PublishError(file.relative + ": " + e.what());
+        }
+        meter.Add(1, file.stamp.size);
+      },
+      meter.Reporter());
+  meter.Finish();
 }
 
 // The file's entry when the tree still holds the .bz2 it remembers.
@@ -104,9 +113,13 @@ Changes FindChanges(const fs::path& out, std::vector<ClientFile>& files, const B
   std::vector<std::pair<ClientFile*, const CachedFile*>> to_read;
   for (ClientFile& file : files) {
     const CachedFile* cached = Kept(out, cache, file);
+    const auto remembered = cache.find(file.path.served);
+    const bool same_size = search.digest_same_sizes && remembered != cache.end() &&
+                           remembered->second.size == file.stamp.size;
     if (cached && search.trust_stamps && cached->stamp == file.stamp) {
       file.result = cached->result;
-    } else if ((cached && cached->size == file.stamp.size) || search.digest_every_file) {
+    } else if ((cached && cached->size == file.stamp.size) || search.digest_every_file ||
+               same_size) {
       to_read.emplace_back(&file, cached);
     } else {
       changes.to_compress.push_back(&file);
@@ -114,7 +127,7 @@ Changes FindChanges(const fs::path& out, std::vector<ClientFile>& files, const B
   }
   std::vector<ClientFile*> read;
   for (const auto& [file, cached] : to_read) read.push_back(file);
-  ReadDigests(read, search.threads);
+  ReadDigests(read, search);
   changes.compared = read.size();
   for (const auto& [file, cached] : to_read) {
     if (cached && cached->size == file->stamp.size &&

@@ -33,7 +33,11 @@ void SaveBuildCache(const std::filesystem::path& out, const std::vector<ClientFi
 struct ChangeSearch {
   bool trust_stamps = true;        // false: every file that may be unchanged is read (--checksum)
   bool digest_every_file = false;  // the files to compress are read first too, for their digests
-  unsigned threads = 0;            // 0: one per core
+  // Also a file of the size the last build published whose .bz2 is not in the tree: a dry run,
+  // which compresses nothing, tells so a file that changed from one whose .bz2 went.
+  bool digest_same_sizes = false;
+  unsigned threads = 0;        // 0: one per core
+  ProgressCall progress = {};  // told of the reading phase
 };
 struct Changes {
   std::vector<ClientFile*> to_compress;

@@ -1,8 +1,9 @@
 #pragma once
 // What a player of the previous revision downloads to reach this one, as the build reports it:
-// the whole .bz2 of every file that changed, and what the delta path fetches instead (the file's
-// patch, or else the frames that hold the chunks the player's copy lacks, found with the
-// launcher's own plan). Main thread.
+// the whole .bz2 of every file that changed, and what its launcher fetches with delta updates,
+// chosen by the launcher's own rules (which files it looks for parts of, the lists it reads, the
+// index it fetches to plan, and parts only where they pay, else the .bz2): the file's patch, or
+// the frames that hold the chunks the player's copy lacks. Main thread.
 
 #include <vector>
 

@@ -14,6 +14,7 @@
 #include "publish/signing/signed_file.h"
 #include "publish/tree/build_cache.h"
 #include "publish/tree/build_checks.h"
+#include "publish/tree/build_progress.h"
 #include "publish/tree/client_files.h"
 #include "publish/tree/compress.h"
 #include "publish/tree/download_estimate.h"
@@ -30,11 +31,10 @@ namespace {
 
 // Compresses every file that needs it, `threads` at a time, reporting from the calling thread.
 void CompressAll(const PublishOptions& options, const std::vector<ClientFile*>& jobs,
-                 const std::function<void(const PublishProgress&)>& progress, std::size_t total) {
-  std::atomic<std::size_t> done{0};
-  std::atomic<std::uint64_t> bytes{0};
-  PublishProgress shown{total - jobs.size(), total, 0, 0};
-  for (const ClientFile* job : jobs) shown.bytes_total += job->stamp.size;
+                 const ProgressCall& progress) {
+  std::uint64_t total = 0;
+  for (const ClientFile* job : jobs) total += job->stamp.size;
+  PhaseMeter meter(progress, BuildPhase::kCompressing, jobs.size(), total);
   const auto compress = [&](std::size_t i) {
     ClientFile& file = *jobs[i];
     const fs::path target = PublishedPath(options.out, file.path.served);
@@ -49,19 +49,10 @@ void CompressAll(const PublishOptions& options, const std::vector<ClientFile*>& 
       fs::remove(temporary, ignored);
       throw PublishError(file.relative + ": " + e.what());
     }
-    bytes += file.stamp.size;
-    ++done;
+    meter.Add(1, file.stamp.size);
   };
-  const auto report = [&] {
-    shown.files_done = total - jobs.size() + done;
-    shown.bytes_done = bytes;
-    progress(shown);
-  };
-  RunInParallel(jobs.size(), options.threads, compress,
-                progress ? std::function<void()>(report) : std::function<void()>());
-  shown.files_done = total;
-  shown.bytes_done = shown.bytes_total;
-  if (progress) progress(shown);
+  RunInParallel(jobs.size(), options.threads, compress, meter.Reporter());
+  meter.Finish();
 }
 
 manifest::FileEntry FileEntryOf(const ClientFile& file) {
@@ -128,6 +119,13 @@ bool PutManifestInPlace(const PublishOptions& options, const std::vector<ClientF
   return unsigned_now;
 }
 
+// What the operator hears when a build without a key replaces a signed tree's manifest.
+std::string SignatureRemoved(bool dry_run) {
+  return std::string("files.lst.bz2.minisig ") + (dry_run ? "would be removed" : "removed") +
+         ": this build is not signed (--sign signs it), and launchers that trust a key refuse the "
+         "tree until a signed build";
+}
+
 // What the build reads before it writes: every check that could refuse the tree, and which files
 // keep their .bz2.
 struct Plan {
@@ -139,7 +137,7 @@ struct Plan {
   std::vector<std::string> warnings = {};
 };
 
-Plan PlanBuild(const PublishOptions& options) {
+Plan PlanBuild(const PublishOptions& options, const ProgressCall& progress) {
   Plan plan{.options = options};
   std::vector<std::string> faults;
   CheckOptions(options, faults);
@@ -152,11 +150,18 @@ Plan PlanBuild(const PublishOptions& options) {
   plan.changes = FindChanges(options.out, plan.files, plan.cache,
                              {.trust_stamps = !options.checksum,
                               .digest_every_file = same_revision,
-                              .threads = options.threads});
+                              .digest_same_sizes = options.dry_run,
+                              .threads = options.threads,
+                              .progress = progress});
   if (same_revision) {
     CheckSameRevision(plan.options.revision, plan.files, PublishedNormalFiles(options.out));
   }
   plan.warnings = UnmatchedPatterns(options, plan.files);
+  std::error_code ignored;
+  if (options.dry_run && !options.signing_key &&
+      fs::exists(options.out / "files.lst.bz2.minisig", ignored)) {
+    plan.warnings.push_back(SignatureRemoved(true));
+  }
   return plan;
 }
 
@@ -198,6 +203,7 @@ PublishReport ReportOf(const Plan& plan, DeltaReport delta) {
                        .same_revision = plan.published == plan.options.revision,
                        .files = plan.files.size(),
                        .compressed = plan.changes.to_compress.size(),
+                       .compressed_bytes = 0,
                        .reused = plan.files.size() - plan.changes.to_compress.size(),
                        .compared = plan.changes.compared,
                        .warnings = plan.warnings,
@@ -206,10 +212,14 @@ PublishReport ReportOf(const Plan& plan, DeltaReport delta) {
                        .removed = {},
                        .original_bytes = 0,
                        .published_bytes = 0,
-                       .delta = std::move(delta)};
+                       .delta = std::move(delta),
+                       .dry_run = plan.options.dry_run};
   for (const ClientFile& file : plan.files) {
     report.original_bytes += file.stamp.size;
     report.published_bytes += file.result.compressed_size;
+  }
+  for (const ClientFile* file : plan.changes.to_compress) {
+    report.compressed_bytes += file->stamp.size;
   }
   FindFileChanges(plan, report);
   return report;
@@ -217,27 +227,31 @@ PublishReport ReportOf(const Plan& plan, DeltaReport delta) {
 
 }  // namespace
 
-PublishReport BuildTree(const PublishOptions& requested,
-                        const std::function<void(const PublishProgress&)>& progress) {
-  Plan plan = PlanBuild(requested);
+PublishReport BuildTree(const PublishOptions& requested, const ProgressCall& progress) {
+  Plan plan = PlanBuild(requested, progress);
+  if (plan.options.dry_run) {
+    DeltaReport planned;
+    planned.previous_revision = plan.published;
+    return ReportOf(plan, std::move(planned));
+  }
   const PublishOptions& options = plan.options;
   fs::create_directories(options.out);
   DeltaReport delta;
   delta.history_bytes = KeepReplacedContents(options.out, UnchangedFiles(plan));
-  CompressAll(options, plan.changes.to_compress, progress, plan.files.size());
+  CompressAll(options, plan.changes.to_compress, progress);
 
   delta.previous_revision = plan.published;
   const std::vector<RevisionFile> files = RevisionFiles(plan.files, plan.cache);
   ChunkStore store(ChunkFolder(options.out), options.revision, options.keep_revisions);
   const unsigned threads = options.threads ? options.threads : platform::UsableCores();
-  const manifest::ChunkList list = PublishChunks(options, files, store, threads, delta);
-  const manifest::PatchList patches = PublishPatches(options, files, list, store, threads, delta);
+  const manifest::ChunkList list = PublishChunks(options, files, store, threads, delta, progress);
+  const manifest::PatchList patches =
+      PublishPatches(options, files, list, store, threads, delta, progress);
   EstimateDownloads(files, {.chunks = list, .patches = patches}, store, delta);
 
+  PhaseMeter meter(progress, BuildPhase::kManifest, 0, 0);
   if (PutManifestInPlace(options, plan.files, delta)) {
-    plan.warnings.push_back(
-        "files.lst.bz2.minisig removed: this build is not signed (--sign signs it), and "
-        "launchers that trust a key refuse the tree until a signed build");
+    plan.warnings.push_back(SignatureRemoved(false));
   }
   SaveBuildCache(options.out, plan.files);
 
@@ -250,6 +264,7 @@ PublishReport BuildTree(const PublishOptions& requested,
   }
   PruneChunkFolder(ChunkFolder(options.out), options.revision, options.keep_revisions);
   PruneHistory(options.out, options.revision, options.keep_revisions);
+  meter.Finish();
   return ReportOf(plan, std::move(delta));
 }
 

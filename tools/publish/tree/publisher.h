@@ -42,23 +42,44 @@ struct PublishOptions {
   // Every file is read for its digest; otherwise one whose size, times and identity are as the
   // last build found them is taken for unchanged unread.
   bool checksum = false;
+  // Every check and comparison of a build, and the report of what it would publish; nothing is
+  // written, not even the folder of a first build.
+  bool dry_run = false;
 };
 
+// The steps of a build, in their order.
+enum class BuildPhase {
+  kReading,      // files read to compare their digests with the last build's
+  kCompressing,  // the .bz2 of every file that changed
+  kChunks,       // large files cut into chunks, the new ones packed and indexed
+  kChecking,     // each new index read back against its file
+  kPatches,      // patches from the previous revision's content, each checked by applying it
+  kManifest,     // the manifest, the build's memory, and what the tree no longer needs removed
+};
+
+// Where a phase is. Its totals are known as it starts; the bytes' may only shrink as it goes
+// (what proves not to be needed), so that a share of them never goes back.
 struct PublishProgress {
+  BuildPhase phase = BuildPhase::kReading;
   std::size_t files_done = 0;
   std::size_t files_total = 0;
   std::uint64_t bytes_done = 0;
   std::uint64_t bytes_total = 0;
 };
+// Called on the build's thread: once as each phase starts (nothing done), now and then while it
+// runs, and once as it ends (all done).
+using ProgressCall = std::function<void(const PublishProgress&)>;
 
 // The delta updates of large files in this build.
 struct DeltaReport {
   // The revision the tree served before this build; nothing on a first build.
   std::optional<std::int32_t> previous_revision;
-  // What a player of that revision downloads: the .bz2 of every file changed or new, and the same
-  // files through their chunks where that pays, with the revision's chunk list.
+  // What a player of that revision downloads: the .bz2 of every file changed or new, and what its
+  // launcher fetches with delta updates (the lists it reads included), which is more only by the
+  // lists when no part pays.
   std::uint64_t whole_download_bytes = 0;
   std::uint64_t delta_download_bytes = 0;
+  std::size_t by_parts = 0;     // changed files that such a player fetches by their parts
   std::size_t large_files = 0;  // named in the revision's chunk list
   std::size_t new_indexes = 0;  // the others kept the index of an earlier build
   // What this build added to the chunk folder.
@@ -88,17 +109,19 @@ struct PublishReport {
   std::int32_t revision = 0;
   bool same_revision = false;  // the tree's revision again
   std::size_t files = 0;
-  std::size_t compressed = 0;         // files compressed in this build
-  std::size_t reused = 0;             // files whose .bz2 of an earlier build was kept
-  std::size_t compared = 0;           // files read to compare their digests with the last build's
-  std::vector<std::string> warnings;  // what the operator should know of the tree, one line each
+  std::size_t compressed = 0;          // files compressed in this build
+  std::uint64_t compressed_bytes = 0;  // their bytes before compression
+  std::size_t reused = 0;              // files whose .bz2 of an earlier build was kept
+  std::size_t compared = 0;            // files read to compare their digests with the last build's
+  std::vector<std::string> warnings;   // what the operator should know of the tree, one line each
   // Against what the tree listed before, each largest first.
   std::vector<FileChange> added;
   std::vector<FileChange> changed;
   std::vector<FileChange> removed;
   std::uint64_t original_bytes = 0;
-  std::uint64_t published_bytes = 0;
-  DeltaReport delta;
+  std::uint64_t published_bytes = 0;  // of the files not compressed, on a dry run
+  DeltaReport delta;                  // nothing on a dry run
+  bool dry_run = false;
 };
 
 // An input the launcher could not use, named with the file it concerns; one line for each when
@@ -108,8 +131,6 @@ class PublishError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// `progress` is called from the calling thread now and then while the files are compressed.
-PublishReport BuildTree(const PublishOptions& options,
-                        const std::function<void(const PublishProgress&)>& progress = {});
+PublishReport BuildTree(const PublishOptions& options, const ProgressCall& progress = {});
 
 }  // namespace tolvane::publish

@@ -328,8 +328,7 @@ PublishOptions BuildOptions(const RollbackOptions& options, const Plan& plan,
 
 }  // namespace
 
-RollbackReport RollBack(const RollbackOptions& options,
-                        const std::function<void(const PublishProgress&)>& progress) {
+RollbackReport RollBack(const RollbackOptions& options, const ProgressCall& progress) {
   const Plan plan = PlanRollback(options);
   RollbackReport report{.to = options.to, .build = {}};
   try {

@@ -31,7 +31,6 @@ struct RollbackReport {
 };
 
 // Throws PublishError with every reason, one a line, naming the file each concerns.
-RollbackReport RollBack(const RollbackOptions& options,
-                        const std::function<void(const PublishProgress&)>& progress = {});
+RollbackReport RollBack(const RollbackOptions& options, const ProgressCall& progress = {});
 
 }  // namespace tolvane::publish

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/http.h"
@@ -54,9 +56,19 @@ class Resume : public testing::Sandbox {
     EXPECT_EQ(Fetch(line.Url("/file.bin")).end, FetchResult::End::kBroken) << bytes;
     EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(Path("file.bin"))), bytes);
   }
-  std::string LastRequest() const {
-    const std::vector<std::string> log = nginx_->AccessLog();
-    return log.empty() ? std::string() : log.back();
+  // nginx writes a request's line once it has finished the request, which may be a moment after
+  // the client read its last byte: the line is waited for, within a bound no run comes near.
+  bool Logged(const std::string& part) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+      const std::vector<std::string> log = nginx_->AccessLog();
+      if (std::any_of(log.begin(), log.end(),
+                      [&](const std::string& line) { return line.find(part) != line.npos; })) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
   }
 
   std::unique_ptr<testing::NginxServer> nginx_;
@@ -79,10 +91,8 @@ TEST_F(Resume, ACutDownloadAsksOnlyForTheRest) {
     EXPECT_FALSE(fs::exists(Path("file.bin.tolvane-resume"))) << cut;
     if (cut > 0) {
       // nginx was asked for the rest of the very file it served: its ETag came back (the log
-      // writes its quotes as \x22).
-      EXPECT_NE(LastRequest().find("\"bytes=" + std::to_string(cut) + "-\" \"\\x22"),
-                std::string::npos)
-          << LastRequest();
+      // writes its quotes as \x22). The cut request may be logged after this one.
+      EXPECT_TRUE(Logged("\"bytes=" + std::to_string(cut) + "-\" \"\\x22")) << cut;
     }
   }
 }

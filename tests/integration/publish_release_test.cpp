@@ -335,7 +335,7 @@ TEST_F(ReleasedTree, TheCommandSaysOneLineOrEveryFault) {
                    said, Path("")),
       0)
       << said;
-  EXPECT_NE(said.find("holds: revision 2: 3 files, 4 lists, 2 indexes, 1 patches, 5 signatures"),
+  EXPECT_NE(said.find("holds: revision 2: 3 files, 4 lists, 2 indexes, 1 patch, 5 signatures"),
             said.npos)
       << said;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;

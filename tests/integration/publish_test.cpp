@@ -470,13 +470,14 @@ TEST_F(Publisher, EveryPhaseIsToldFromItsStartToItsEndAndNoShareGoesBack) {
     }
     const publish::PublishProgress& before = told[i - 1];
     EXPECT_GE(at.files_done, before.files_done);
-    EXPECT_LE(at.bytes_total, before.bytes_total);
-    // done / total never falls: before.done * at.total <= at.done * before.total
-    EXPECT_LE(before.bytes_done * at.bytes_total, at.bytes_done * before.bytes_total);
+    EXPECT_EQ(at.files_total, before.files_total);
+    EXPECT_EQ(at.bytes_total, before.bytes_total);
+    EXPECT_GE(at.bytes_done, before.bytes_done);
   }
   EXPECT_EQ(phases, (std::vector<BuildPhase>{BuildPhase::kReading, BuildPhase::kCompressing,
-                                             BuildPhase::kChunks, BuildPhase::kChecking,
-                                             BuildPhase::kPatches, BuildPhase::kManifest}));
+                                             BuildPhase::kChunks, BuildPhase::kPacking,
+                                             BuildPhase::kChecking, BuildPhase::kPatches,
+                                             BuildPhase::kManifest}));
   const auto compressing = std::find_if(told.begin(), told.end(), [](const auto& at) {
     return at.phase == BuildPhase::kCompressing;
   });
@@ -617,7 +618,8 @@ TEST_F(Publisher, APipedBuildSaysEachPhaseInOrderAndADryRunThatItWroteNothing) {
   const std::vector<std::string> titles = {
       "build: reading files to compare them with the last build",
       "build: compressing the changed files",
-      "build: cutting large files into chunks and packing the new ones",
+      "build: cutting large files into chunks",
+      "build: packing the new chunks",
       "build: checking the new chunk indexes against their files",
       "build: making patches from the previous revision",
       "build: writing the manifest"};

@@ -23,6 +23,7 @@
 #include "publish/serve/serve.h"
 #include "publish/tree/publisher.h"
 #include "publish/tree/rollback.h"
+#include "publish/tree/size_text.h"
 #include "trust/trusted_comment.h"
 #include "util/file_io.h"
 #include "util/integer.h"
@@ -155,22 +156,11 @@ manifests has no revision to go back to until its next builds.
 
 const tolvane::cli::Program program("tolvane-publish");
 
-// Sizes as an operator reads them: a delta of a few kilobytes is not "0.0 MB".
-std::string Size(std::uint64_t bytes) {
-  char text[32];
-  if (bytes >= 1000000) {
-    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
-  } else if (bytes >= 1000) {
-    std::snprintf(text, sizeof text, "%.1f kB", static_cast<double>(bytes) / 1e3);
-  } else {
-    std::snprintf(text, sizeof text, "%u bytes", static_cast<unsigned>(bytes));
-  }
-  return text;
-}
+using tolvane::publish::BytesText;
 
 void PrintDelta(const tolvane::publish::DeltaReport& delta) {
   for (const std::string& note : delta.notes) std::fprintf(stderr, "delta: %s\n", note.c_str());
-  const std::string growth = Size(delta.ChunkFolderGrowth());
+  const std::string growth = BytesText(delta.ChunkFolderGrowth());
   if (!delta.previous_revision) {
     std::printf("delta: %zu large file%s listed for delta updates; the chunk folder grew by %s\n",
                 delta.large_files, delta.large_files == 1 ? "" : "s", growth.c_str());
@@ -186,14 +176,14 @@ void PrintDelta(const tolvane::publish::DeltaReport& delta) {
     std::printf(
         "delta: a player of revision %d downloads %s, every changed file whole; the chunk folder "
         "grew by %s\n",
-        *delta.previous_revision, Size(delta.delta_download_bytes).c_str(), growth.c_str());
+        *delta.previous_revision, BytesText(delta.delta_download_bytes).c_str(), growth.c_str());
     return;
   }
   std::printf(
       "delta: a player of revision %d downloads %s instead of %s (%zu file%s by its parts); the "
       "chunk folder grew by %s\n",
-      *delta.previous_revision, Size(delta.delta_download_bytes).c_str(),
-      Size(delta.whole_download_bytes).c_str(), delta.by_parts, delta.by_parts == 1 ? "" : "s",
+      *delta.previous_revision, BytesText(delta.delta_download_bytes).c_str(),
+      BytesText(delta.whole_download_bytes).c_str(), delta.by_parts, delta.by_parts == 1 ? "" : "s",
       growth.c_str());
 }
 
@@ -231,18 +221,18 @@ void PrintChanges(const char* kind, const std::vector<tolvane::publish::FileChan
   std::uint64_t bytes = 0;
   for (const auto& change : changes) bytes += change.size;
   std::printf("%s %zu file%s (%s)", kind, changes.size(), changes.size() == 1 ? "" : "s",
-              Size(bytes).c_str());
+              BytesText(bytes).c_str());
   if (whole_list) {
     std::printf(":\n");
     for (const auto& change : changes) {
-      std::printf("  %s (%s)\n", change.name.c_str(), Size(change.size).c_str());
+      std::printf("  %s (%s)\n", change.name.c_str(), BytesText(change.size).c_str());
     }
     return;
   }
   const std::size_t named = std::min(changes.size(), kNamedChanges);
   for (std::size_t i = 0; i < named; ++i) {
     std::printf("%s%s (%s)", i ? ", " : ": ", changes[i].name.c_str(),
-                Size(changes[i].size).c_str());
+                BytesText(changes[i].size).c_str());
   }
   if (changes.size() > named)
     std::printf(" and %zu more (--list names all)", changes.size() - named);
@@ -266,7 +256,7 @@ void PrintRevisionAndChanges(const tolvane::publish::PublishReport& report, bool
   if (report.dry_run) {
     std::printf("would publish revision %d: %zu files (%zu to compress, %s; %zu unchanged%s)\n",
                 report.revision, report.files, report.compressed,
-                Size(report.compressed_bytes).c_str(), report.reused, compared.c_str());
+                BytesText(report.compressed_bytes).c_str(), report.reused, compared.c_str());
   } else {
     std::printf(
         "published revision %d: %zu files (%zu compressed, %zu unchanged%s), %.1f MB -> %.1f "
@@ -303,7 +293,7 @@ void PrintReport(const tolvane::publish::PublishReport& report, bool whole_list)
     std::printf(
         "no file changed since revision %d: its players download nothing; the tree grew by "
         "%s (this revision's lists and kept manifest)\n",
-        *report.delta.previous_revision, Size(report.delta.ChunkFolderGrowth()).c_str());
+        *report.delta.previous_revision, BytesText(report.delta.ChunkFolderGrowth()).c_str());
   } else {
     PrintDelta(report.delta);
   }

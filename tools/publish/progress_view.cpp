@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "publish/tree/size_text.h"
+
 namespace tolvane::publish {
 namespace {
 
@@ -24,7 +26,9 @@ PhaseNames NamesOf(BuildPhase phase) {
     case BuildPhase::kCompressing:
       return {"compressing", "compressing the changed files"};
     case BuildPhase::kChunks:
-      return {"chunks", "cutting large files into chunks and packing the new ones"};
+      return {"chunks", "cutting large files into chunks"};
+    case BuildPhase::kPacking:
+      return {"packing", "packing the new chunks"};
     case BuildPhase::kChecking:
       return {"checking", "checking the new chunk indexes against their files"};
     case BuildPhase::kPatches:
@@ -35,23 +39,9 @@ PhaseNames NamesOf(BuildPhase phase) {
   return {"", ""};
 }
 
-// Sizes in binary units, as a progress line reads best.
-std::string Size(double bytes) {
-  const char* const units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
-  int unit = 0;
-  while (bytes >= 1024 && unit < 4) bytes /= 1024, ++unit;
-  char text[32];
-  if (unit == 0) {
-    std::snprintf(text, sizeof text, "%.0f bytes", bytes);
-  } else {
-    std::snprintf(text, sizeof text, "%.1f %s", bytes, units[unit]);
-  }
-  return text;
-}
-
 std::string FilesAndBytes(const PublishProgress& progress) {
   return std::to_string(progress.files_total) + " file" + (progress.files_total == 1 ? "" : "s") +
-         ", " + Size(static_cast<double>(progress.bytes_total));
+         ", " + BytesText(progress.bytes_total);
 }
 
 // "120 of 2000 files, 1.2 GiB of 3.4 GiB, 85.3 MiB/s", the rate once it says something.
@@ -59,10 +49,12 @@ std::string Where(const PublishProgress& progress, std::chrono::duration<double>
   std::string text = std::to_string(progress.files_done) + " of " +
                      std::to_string(progress.files_total) + " files";
   if (progress.bytes_total > 0) {
-    text += ", " + Size(static_cast<double>(progress.bytes_done)) + " of " +
-            Size(static_cast<double>(progress.bytes_total));
+    text += ", " + BytesText(progress.bytes_done) + " of " + BytesText(progress.bytes_total);
     if (running >= kRateAfter && progress.bytes_done > 0) {
-      text += ", " + Size(static_cast<double>(progress.bytes_done) / running.count()) + "/s";
+      text += ", " +
+              BytesText(static_cast<std::uint64_t>(static_cast<double>(progress.bytes_done) /
+                                                   running.count())) +
+              "/s";
     }
   }
   return text;

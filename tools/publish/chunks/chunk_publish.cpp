@@ -209,17 +209,17 @@ manifest::ChunkList PublishChunks(const PublishOptions& options,
       cuts.push_back({file, {}});
     }
   }
-  // Each file is read to cut it, and its new chunks again to pack them: until the cut tells
-  // which are new, every chunk is taken for new.
-  const std::uint64_t cut_bytes = BytesOf(cuts);
-  PhaseMeter meter(progress, BuildPhase::kChunks, cuts.size(), 2 * cut_bytes);
-  RunInParallel(
-      cuts.size(), threads,
-      [&cuts, &meter](std::size_t i) {
-        cuts[i].chunks = CutFile(*cuts[i].file);
-        meter.Add(0, cuts[i].file->size);
-      },
-      meter.Reporter());
+  {
+    PhaseMeter cutting(progress, BuildPhase::kChunks, cuts.size(), BytesOf(cuts));
+    RunInParallel(
+        cuts.size(), threads,
+        [&cuts, &cutting](std::size_t i) {
+          cuts[i].chunks = CutFile(*cuts[i].file);
+          cutting.Add(1, cuts[i].file->size);
+        },
+        cutting.Reporter());
+    cutting.Finish();
+  }
   {
     // The plan goes once the pack is written: the indexes read their places from the catalogue.
     std::vector<PlannedFrame> frames;
@@ -227,10 +227,11 @@ manifest::ChunkList PublishChunks(const PublishOptions& options,
     PlanFrames(cuts, store.Catalogue(), frames, new_chunks);
     std::uint64_t new_bytes = 0;
     for (const PlannedFrame& frame : frames) new_bytes += frame.raw_length;
-    meter.LowerBytesTotal(cut_bytes + new_bytes);
-    meter.Add(FilesWithoutFrames(cuts, frames), 0);
+    PhaseMeter packing(progress, BuildPhase::kPacking, cuts.size(), new_bytes);
+    packing.Add(FilesWithoutFrames(cuts, frames), 0);
     report.new_pack_bytes =
-        WritePack(folder, frames, new_chunks, store.Catalogue(), threads, meter);
+        WritePack(folder, frames, new_chunks, store.Catalogue(), threads, packing);
+    packing.Finish();
   }
 
   for (Cut& cut : cuts) {
@@ -247,7 +248,6 @@ manifest::ChunkList PublishChunks(const PublishOptions& options,
     }
     list.indexes.emplace(cut.file->md5, name);
   }
-  meter.Finish();
   CheckIndexes(folder, cuts, list, threads, progress);
 
   report.large_files = list.indexes.size();

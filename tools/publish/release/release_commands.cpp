@@ -51,13 +51,19 @@ std::optional<std::vector<minisign::PublicKey>> ReadKeys(const std::string& file
   return keys;
 }
 
+// "1 file", "2 files".
+std::string Count(std::size_t count, const std::string& one, const std::string& many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 std::string Summary(const TreeCheckReport& report, bool signatures_checked) {
-  std::string text = "revision " + std::to_string(report.revision) + ": " +
-                     std::to_string(report.files) + " files, " + std::to_string(report.lists) +
-                     " lists, " + std::to_string(report.indexes) + " indexes, " +
-                     std::to_string(report.patches) + " patches";
-  return text + (signatures_checked ? ", " + std::to_string(report.signatures) + " signatures hold"
-                                    : "; signatures not checked (--public-key checks them)");
+  std::string text =
+      "revision " + std::to_string(report.revision) + ": " + Count(report.files, "file", "files") +
+      ", " + Count(report.lists, "list", "lists") + ", " +
+      Count(report.indexes, "index", "indexes") + ", " + Count(report.patches, "patch", "patches");
+  return text + (signatures_checked
+                     ? ", " + Count(report.signatures, "signature holds", "signatures hold")
+                     : "; signatures not checked (--public-key checks them)");
 }
 
 }  // namespace

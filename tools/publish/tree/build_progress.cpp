@@ -10,10 +10,6 @@ PhaseMeter::PhaseMeter(const ProgressCall& call, BuildPhase phase, std::size_t f
   if (call_) call_(shown_);
 }
 
-void PhaseMeter::LowerBytesTotal(std::uint64_t bytes) {
-  shown_.bytes_total = std::min(shown_.bytes_total, bytes);
-}
-
 void PhaseMeter::Report() {
   if (!call_) return;
   // Neither count goes past its total, whichever thread counted last.

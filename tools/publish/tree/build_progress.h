@@ -23,8 +23,6 @@ class PhaseMeter {
     files_ += files;
     bytes_ += bytes;
   }
-  // A total of bytes that proved smaller than first thought. The build's thread.
-  void LowerBytesTotal(std::uint64_t bytes);
   // Says where the phase is. The build's thread.
   void Report();
   // What RunInParallel is to call for reports; empty when nothing is reported, so that the

@@ -51,14 +51,15 @@ struct PublishOptions {
 enum class BuildPhase {
   kReading,      // files read to compare their digests with the last build's
   kCompressing,  // the .bz2 of every file that changed
-  kChunks,       // large files cut into chunks, the new ones packed and indexed
+  kChunks,       // large files read and cut into chunks
+  kPacking,      // the chunks no kept revision holds compressed into the pack, then the indexes
   kChecking,     // each new index read back against its file
   kPatches,      // patches from the previous revision's content, each checked by applying it
   kManifest,     // the manifest, the build's memory, and what the tree no longer needs removed
 };
 
-// Where a phase is. Its totals are known as it starts; the bytes' may only shrink as it goes
-// (what proves not to be needed), so that a share of them never goes back.
+// Where a phase is. Its totals are known as it starts and stay, so that a share of them never goes
+// back.
 struct PublishProgress {
   BuildPhase phase = BuildPhase::kReading;
   std::size_t files_done = 0;

@@ -19,6 +19,7 @@
 #include "publish/tree/manifest_path.h"
 #include "publish/tree/published_revision.h"
 #include "publish/tree/revision_history.h"
+#include "publish/tree/size_text.h"
 #include "util/cp1251.h"
 #include "util/misc.h"
 #include "util/stream.h"
@@ -196,12 +197,6 @@ std::uint64_t ClientBytes(const std::vector<Source>& sources) {
   return bytes;
 }
 
-std::string Megabytes(std::uint64_t bytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
-  return text;
-}
-
 // A fresh folder beside the tree (on the disk the operator keeps it on), removed with all it holds
 // on every way out.
 class WorkFolder {
@@ -339,7 +334,7 @@ RollbackReport RollBack(const RollbackOptions& options, const ProgressCall& prog
   } catch (const WorkFolderError& error) {
     throw PublishError(std::string(error.what()) + "; the client of revision " +
                        std::to_string(options.to) + " takes " +
-                       Megabytes(ClientBytes(plan.sources)) + " there");
+                       BytesText(ClientBytes(plan.sources)) + " there");
   }
   return report;
 }

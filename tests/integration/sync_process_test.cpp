@@ -569,20 +569,24 @@ for line in open(sys.argv[1], encoding="utf-8", newline="\n"):
     print(" ".join([kind] + [str(w) for w in words]), file=out)
 )";
 
+// What a run wrote into `folder`/json.log, as the reader words it; empty when the reader refused
+// a line.
+std::vector<std::string> JsonEvents(const fs::path& folder) {
+  std::ofstream(folder / "events.py", std::ios::binary) << kJsonEvents;
+  const std::string command = "python3 '" + (folder / "events.py").string() + "' '" +
+                              (folder / "json.log").string() + "' '" +
+                              (folder / "events.log").string() + "'";
+  if (std::system(command.c_str()) != 0) return {};
+  std::vector<std::string> lines;
+  std::ifstream text(folder / "events.log", std::ios::binary);
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
+
 // tolvane-sync --json as a script runs it: every line of its output is one JSON event, in the run's
 // order, the outcome last with the exit status; nothing goes to standard error.
 TEST_F(SyncProcess, JsonOutputTellsTheRunEventByEvent) {
-  WriteFile("events.py", kJsonEvents);
-  // What a run said, as the reader words it; empty when the reader refused a line.
-  const auto events = [this] {
-    const std::string command = "python3 " + Path("events.py").string() + " " +
-                                Path("json.log").string() + " " + Path("events.log").string();
-    if (std::system(command.c_str()) != 0) return std::vector<std::string>{};
-    std::vector<std::string> lines;
-    std::istringstream text(ReadFile("events.log"));
-    for (std::string line; std::getline(text, line);) lines.push_back(line);
-    return lines;
-  };
+  const auto events = [this] { return JsonEvents(Path("")); };
   // The events other than statuses and the progress between the first and the last.
   const auto milestones = [](const std::vector<std::string>& all) {
     std::vector<std::string> kept;
@@ -656,6 +660,54 @@ TEST_F(SyncProcess, JsonOutputTellsTheRunEventByEvent) {
   // Before the run, one error line.
   EXPECT_EQ(Wait(StartApart({"--json", "--jobs", "0"}, "json.log", "errors.log")), 2);
   EXPECT_EQ(events(), (std::vector<std::string>{"error 2"})) << ReadFile("json.log");
+  EXPECT_EQ(ReadFile("errors.log"), "");
+}
+
+// --full-patch --json: the archive is the queue's one file, told by the same events; a Ctrl-C stops
+// it at once, keeping what came for the next run, and says so as its outcome.
+TEST_F(SyncProcess, TheFullClientDownloadIsToldAsJsonEventsToo) {
+  const std::string archive = testing::MixedBytes(300000);
+  WriteFile("tree/full.rar", archive);
+  WriteFile("game/_settings.ini", "[main]\r\nUpdatesUrl=" + server_->Url("/") + "\r\nPatchUrl=" +
+                                      server_->Url("/full.rar") + "\r\nPatchBat=unpack.sh\r\n");
+  WriteFile("game/unpack.sh", "#!/bin/sh\nexit 0\n");
+  fs::permissions(Path("game/unpack.sh"), fs::perms::owner_all);
+  const std::string size = std::to_string(archive.size());
+
+  server_->Hold("/full.rar", 64);
+  const pid_t pid = StartApart({"--full-patch", "--json"}, "json.log", "errors.log");
+  const auto until = Clock::now() + std::chrono::minutes(1);
+  while (ReadFile("json.log").find("\"event\":\"progress\"") == std::string::npos &&
+         Clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ::kill(pid, SIGINT);
+  EXPECT_EQ(Wait(pid, std::chrono::seconds(20)), 130) << ReadFile("json.log");
+  server_->Heal("/full.rar");
+  std::vector<std::string> all = JsonEvents(Path(""));
+  ASSERT_GE(all.size(), 4u) << ReadFile("json.log");
+  EXPECT_EQ(all.front(), "status") << ReadFile("json.log");
+  EXPECT_EQ(all[all.size() - 2], "reason None") << ReadFile("json.log");
+  EXPECT_EQ(all.back(), "outcome stopped 130 0 0") << ReadFile("json.log");
+  EXPECT_NE(ReadFile("json.log").find("Обновление остановлено по Ctrl-C"), std::string::npos)
+      << ReadFile("json.log");
+  EXPECT_TRUE(fs::exists(Path("game/full_patch.rar")));  // taken up by the next run
+  EXPECT_EQ(ReadFile("errors.log"), "");
+
+  EXPECT_EQ(Wait(StartApart({"--full-patch", "--json"}, "json.log", "errors.log")), 0)
+      << ReadFile("json.log");
+  all = JsonEvents(Path(""));
+  ASSERT_GE(all.size(), 4u) << ReadFile("json.log");
+  // The archive came, then its script was started.
+  EXPECT_EQ(std::vector<std::string>(all.end() - 4, all.end()),
+            (std::vector<std::string>{"progress 1/1 " + size + "/" + size, "status", "status",
+                                      "outcome updated 0 1 0"}))
+      << ReadFile("json.log");
+  EXPECT_NE(ReadFile("json.log").find("\"bytes\":" + std::to_string(archive.size() - 64) + "}"),
+            std::string::npos)
+      << ReadFile("json.log");  // what this run downloaded
+  EXPECT_EQ(ReadFile("game/full_patch.rar"), archive);
   EXPECT_EQ(ReadFile("errors.log"), "");
 }
 

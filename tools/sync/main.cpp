@@ -159,7 +159,6 @@ std::optional<int> TakeOptions(const tolvane::cli::Arguments& args, Command& com
   if (command.channel_given && command.trusted_keys.empty()) {
     return UsageError(sync_texts::kChannelNeedsKey);
   }
-  if (command.json && command.full_client) return UsageError(sync_texts::kJsonWithFullPatch);
   return std::nullopt;
 }
 
@@ -269,18 +268,24 @@ int main(int argc, char** argv) {
   tolvane::DownloadPace::Shared().SetBytesPerSecond(
       command.limit_rate.value_or(tolvane::LimitRateSetting(settings[tolvane::siBaseDir])) * 1024);
 
+  if (!command.full_client) {
+    if (const auto problem = UpdatesUrlProblem(settings[tolvane::siUpdatesUrl])) {
+      return UsageError(*problem);
+    }
+  }
+  std::signal(SIGINT, AskToStop);
+  std::signal(SIGTERM, AskToStop);
   if (command.full_client) {
     try {
-      return sync::RunFullClientDownload(settings, command.trusted_keys, stdout, interactive);
+      return sync::RunFullClientDownload(settings, {.keys = command.trusted_keys,
+                                                    .out = stdout,
+                                                    .interactive = interactive,
+                                                    .json = command.json,
+                                                    .stop = &stop_asked});
     } catch (const std::exception& error) {
       return Fail(error.what(), sync::kExitFailed);
     }
   }
-  if (const auto problem = UpdatesUrlProblem(settings[tolvane::siUpdatesUrl])) {
-    return UsageError(*problem);
-  }
-  std::signal(SIGINT, AskToStop);
-  std::signal(SIGTERM, AskToStop);
   return command.json ? RunUpdateAsJson(command, settings)
                       : RunUpdate(command, settings, interactive);
 }

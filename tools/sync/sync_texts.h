@@ -42,8 +42,6 @@ inline constexpr const char* kRunStoppedOnError =
 std::string UnknownOption(const std::string& option);
 std::string MissingValue(const std::string& option);
 std::string FlagTakesNoValue(const std::string& option);
-inline constexpr const char* kJsonWithFullPatch =
-    "--json пока не работает с --full-patch: запустите --full-patch без --json.";
 std::string CannotEnterFolder(const std::string& folder);
 // _settings.ini's server: no UpdatesUrl at all (a key spelled otherwise is none), or one that is no
 // http:// or https:// address (`url` in UTF-8).
@@ -124,6 +122,7 @@ $XDG_STATE_HOME/tolvane (~/.local/state/tolvane; %LOCALAPPDATA%\Tolvane в Windo
   {"event":"error","text":...,"exit_code":N}
                                           единственная строка, если обновление не начиналось
                                           (неверная командная строка или _settings.ini)
+С --full-patch те же события рассказывают о загрузке архива: он — единственный файл очереди.
 В режиме --json в стандартный поток ошибок ничего не печатается.
 
 Коды выхода:

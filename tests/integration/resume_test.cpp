@@ -175,7 +175,9 @@ TEST_F(Resume, AnUpdateOverALineThatDropsEveryMiBCompletes) {
   for (const auto& [name, content] : files) {
     EXPECT_TRUE(ReadFile("game/" + name) == content) << name;
   }
-  EXPECT_GT(line.Connections(), 16);  // every big file was cut at least twice
+  // Every big file was cut at least twice, so came over three connections at least (the small ones
+  // share theirs).
+  EXPECT_GE(line.Connections(), 12);
   EXPECT_LE(line.BodyBytes(), published);
 }
 

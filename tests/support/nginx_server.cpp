@@ -49,7 +49,7 @@ std::string Configuration(const fs::path& root, const fs::path& work, int port,
        << "events { worker_connections 256; }\n"
        << "http {\n"
        << "  log_format tests '$status \"$http_range\" \"$http_if_range\" $body_bytes_sent "
-          "$request_uri';\n"
+          "$request_uri $connection';\n"
        << "  access_log " << w << "/access.log tests;\n"
        << "  client_body_temp_path " << w << "/body;\n  proxy_temp_path " << w << "/proxy;\n"
        << "  fastcgi_temp_path " << w << "/fastcgi;\n  uwsgi_temp_path " << w << "/uwsgi;\n"

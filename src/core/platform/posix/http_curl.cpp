@@ -1,5 +1,7 @@
 // HTTP over libcurl. A response drives its transfer with a multi handle only when its reader asks
-// for bytes, so the body arrives piece by piece without a thread of its own.
+// for bytes, so the body arrives piece by piece without a thread of its own. The responses of one
+// thread share its connections, names and TLS sessions: file after file goes over the connection
+// the one before left open, instead of a new connection (and handshake) each.
 
 #include <curl/curl.h>
 #include <openssl/crypto.h>
@@ -8,6 +10,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -98,6 +101,33 @@ HttpFailure Classified(CURLcode result) {
   }
 }
 
+// What the responses of one thread share. A response is used by the thread that opened it, so
+// the share needs no locks; it goes with the thread (ReleaseThreadHttpState, or the thread's end).
+class ThreadShare {
+ public:
+  ThreadShare() : share_(curl_share_init()) {
+    for (const curl_lock_data data :
+         {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION}) {
+      curl_share_setopt(share_, CURLSHOPT_SHARE, data);
+    }
+  }
+  ~ThreadShare() { curl_share_cleanup(share_); }
+  ThreadShare(const ThreadShare&) = delete;
+  ThreadShare& operator=(const ThreadShare&) = delete;
+
+  CURLSH* Handle() const { return share_; }
+
+ private:
+  CURLSH* share_;
+};
+
+thread_local std::unique_ptr<ThreadShare> thread_share;
+
+CURLSH* ThisThreadsShare() {
+  if (!thread_share) thread_share = std::make_unique<ThreadShare>();
+  return thread_share->Handle();
+}
+
 class CurlResponse : public HttpResponse {
  public:
   explicit CurlResponse(const HttpRequest& request)
@@ -180,6 +210,7 @@ class CurlResponse : public HttpResponse {
  private:
   void Configure(const HttpRequest& request) {
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_);
+    curl_easy_setopt(easy_, CURLOPT_SHARE, ThisThreadsShare());
     curl_easy_setopt(easy_, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy_, CURLOPT_USERAGENT, request.agent.c_str());
     curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
@@ -322,8 +353,12 @@ class CurlResponse : public HttpResponse {
 
 }  // namespace
 
-// libcurl here speaks TLS through OpenSSL, which keeps state per thread.
-void ReleaseThreadHttpState() { OPENSSL_thread_stop(); }
+// The thread's connections are closed first: a TLS connection's close still speaks OpenSSL, which
+// keeps state per thread.
+void ReleaseThreadHttpState() {
+  thread_share.reset();
+  OPENSSL_thread_stop();
+}
 
 std::unique_ptr<HttpResponse> HttpResponse::Open(const HttpRequest& request, HttpFailure* failure) {
   auto response = std::make_unique<CurlResponse>(request);

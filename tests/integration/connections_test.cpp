@@ -1,0 +1,116 @@
+// Connections kept between downloads, against nginx on loopback: the files of one thread go over
+// the connection the file before left open, and a download given up half-way leaves nothing of
+// itself on the connection the next one takes.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/http.h"
+#include "support/bzip2_data.h"
+#include "support/nginx_server.h"
+#include "support/sandbox.h"
+#include "support/served_sandbox.h"
+#include "transfer/transfers.h"
+
+namespace tolvane {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+class Connections : public testing::Sandbox {
+ protected:
+  void SetUp() override {
+    Sandbox::SetUp();
+    platform::SetHttpTimeouts(testing::LoopbackTimeouts(0, milliseconds(2000)));
+    ASSERT_FALSE(testing::NginxServer::Program().empty())
+        << "nginx is needed here; scripts/deps.sh installs it";
+    fs::create_directories(Path("www"));
+    nginx_ = std::make_unique<testing::NginxServer>(Path("www"), Path("nginx"));
+    ASSERT_TRUE(nginx_->Running()) << ReadFile("nginx/error.log");
+  }
+  void TearDown() override {
+    nginx_.reset();
+    platform::SetHttpTimeouts({});
+    Sandbox::TearDown();
+  }
+
+  FetchResult Fetch(const std::string& name, std::int64_t limit = -1) {
+    return FetchFile(
+        {.url = nginx_->Url("/" + name), .local_path = Path(name).string(), .limit = limit}, {});
+  }
+  // The connections nginx served `requests` requests on, once it has logged them all (it logs a
+  // request when it has finished it, which may come a moment after the client's last byte).
+  std::set<std::string> ConnectionsOf(std::size_t requests) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::vector<std::string> log = nginx_->AccessLog();
+    while (log.size() < requests && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds(20));
+      log = nginx_->AccessLog();
+    }
+    EXPECT_EQ(log.size(), requests);
+    std::set<std::string> connections;
+    for (const std::string& line : log) connections.insert(line.substr(line.rfind(' ') + 1));
+    return connections;
+  }
+
+  std::unique_ptr<testing::NginxServer> nginx_;
+};
+
+TEST_F(Connections, TheFilesOfOneThreadGoOverOneConnection) {
+  constexpr int kFiles = 20;
+  for (int i = 0; i < kFiles; ++i) {
+    WriteFile("www/f" + std::to_string(i), testing::MixedBytes(1000 + 37 * i, i));
+  }
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    ASSERT_EQ(Fetch(name).end, FetchResult::End::kComplete) << name;
+    EXPECT_EQ(ReadFile(name), ReadFile("www/" + name)) << name;
+  }
+  EXPECT_EQ(ConnectionsOf(kFiles).size(), 1u);
+}
+
+// A body cut at its limit is given up in the middle; its rest must not reach the next download,
+// which therefore comes over a connection of its own, whole.
+TEST_F(Connections, ADownloadGivenUpHalfWayLeavesTheNextOneWhole) {
+  WriteFile("www/long", testing::RandomBytes(2 << 20, 1));
+  WriteFile("www/next", testing::RandomBytes(300000, 2));
+  EXPECT_EQ(Fetch("long", 100000).end, FetchResult::End::kTooLong);
+  ASSERT_EQ(Fetch("next").end, FetchResult::End::kComplete);
+  EXPECT_TRUE(ReadFile("next") == ReadFile("www/next"));
+  EXPECT_EQ(ConnectionsOf(2).size(), 2u);
+}
+
+// Each thread keeps its own connections: two threads downloading side by side never share one,
+// and each keeps the one it began with.
+TEST_F(Connections, ThreadsSideBySideKeepAConnectionEach) {
+  constexpr int kFiles = 10;
+  for (int i = 0; i < 2 * kFiles; ++i) {
+    WriteFile("www/f" + std::to_string(i), testing::MixedBytes(50000, i));
+  }
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([this, t] {
+      for (int i = t * kFiles; i < (t + 1) * kFiles; ++i) {
+        EXPECT_EQ(Fetch("f" + std::to_string(i)).end, FetchResult::End::kComplete) << i;
+      }
+      platform::ReleaseThreadHttpState();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 0; i < 2 * kFiles; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    EXPECT_TRUE(ReadFile(name) == ReadFile("www/" + name)) << name;
+  }
+  EXPECT_EQ(ConnectionsOf(2 * kFiles).size(), 2u);
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -4,6 +4,7 @@
 //                                          whole client, and new-2.bin: every new byte that
 //                                          revision 2 brings to the large files
 //   tolvane-bench-inputs small-run FOLDER  the small-run section's client of 2,000 mixed files
+//   tolvane-bench-inputs many-files FOLDER the many-files section's client of 20,000 small files
 
 #include <algorithm>
 #include <cstdio>
@@ -210,6 +211,17 @@ void WriteSmallRunClient(const fs::path& root) {
   }
 }
 
+// 20,000 files of 1-23 KB in 100 folders, a third random and the rest text that compresses about
+// 2:1: a first install of a client of many small files, where each file's request counts.
+void WriteManyFilesClient(const fs::path& root) {
+  tolvane::bench::SeededRandom random(7);
+  for (int i = 0; i < 20000; ++i) {
+    const std::size_t size = 1000 + static_cast<std::size_t>(i) * 7919 % 22000;
+    Write(root / ("d" + std::to_string(i % 100)) / ("f-" + std::to_string(i) + ".dat"),
+          i % 3 == 0 ? random.RandomBytes(size) : tolvane::bench::HexText(random, size));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,8 +231,12 @@ int main(int argc, char** argv) {
       WriteDeltaInputs(argv[2]);
     } else if (what == "small-run") {
       WriteSmallRunClient(argv[2]);
+    } else if (what == "many-files") {
+      WriteManyFilesClient(argv[2]);
     } else {
-      std::fprintf(stderr, "usage: tolvane-bench-inputs delta FOLDER | small-run FOLDER\n");
+      std::fprintf(stderr,
+                   "usage: tolvane-bench-inputs delta FOLDER | small-run FOLDER | many-files "
+                   "FOLDER\n");
       return 2;
     }
   } catch (const std::exception& error) {

@@ -2,11 +2,12 @@
 # Builds the benchmarks and prints one line per figure ("name: value"). Inputs are generated once
 # under build/bench-data and reused. Ratios above 1 mean Tolvane is faster than its peer.
 #   scripts/bench.sh [SECTION...]   sections: md5 file-md5 extract decode roundtrip fetch publish
-#                                   scan run small-scan small-run delta (default: all; "run" needs
-#                                   the tree "publish" makes)
+#                                   scan run small-scan small-run many-files delta (default: all;
+#                                   "run" needs the tree "publish" makes)
 # Each section is scripts/bench/SECTION.sh over the shared scripts/bench/lib.sh.
 set -euo pipefail
-all_sections=(md5 file-md5 extract decode roundtrip fetch publish scan run small-scan small-run delta)
+all_sections=(md5 file-md5 extract decode roundtrip fetch publish scan run small-scan small-run
+  many-files delta)
 cd "$(dirname "$0")/.."
 
 source scripts/bench/lib.sh

@@ -60,7 +60,6 @@ pack_run() {
 # The bytes nginx sent since its log had LINES lines. A request is logged as its last byte
 # leaves, so a moment's wait lets the last one in.
 sent_since() { sleep 0.2; tail -n +$(($1 + 1)) "$access_log" | awk '{sum += $1} END {print sum + 0}'; }
-log_lines() { if [[ -f $1 ]]; then wc -l <"$1"; else echo 0; fi; }
 
 # One run of tolvane-sync with OPTIONS on the player's folder: sets `sent` (the bytes nginx sent
 # for it) and `rss_kib` (its peak), and repeats what the log says of each large file.

@@ -140,11 +140,12 @@ stop_tree() { stop_server "$serve_pid"; }
 
 # Serves FOLDER with nginx on a free loopback port (as operators serve the tree) and sets
 # `nginx_pid` and `nginx_url`. Given a LOG file too, nginx appends a line per request to it that
-# starts with the bytes it sent for the request, headers included.
+# starts with the bytes it sent for the request, headers included, and ends with the number of the
+# connection it came on.
 serve_nginx() {
   local root=$1 log=${2:-} work="$data/nginx" port logging="access_log off;"
   if [[ -n $log ]]; then
-    logging="log_format sent '\$bytes_sent \$status \$request_method \$uri \"\$http_range\"';"
+    logging="log_format sent '\$bytes_sent \$status \$request_method \$uri \"\$http_range\" \$connection';"
     logging+=" access_log $log sent;"
   fi
   port=$("$tool" free-port)
@@ -164,6 +165,8 @@ CONF
   nginx_url="http://127.0.0.1:$port/"
 }
 stop_nginx() { stop_server "$nginx_pid"; }
+# The lines of FILE, 0 while there is none.
+log_lines() { if [[ -f $1 ]]; then wc -l <"$1"; else echo 0; fi; }
 
 # The column COLUMN (by its header's name) of the benchmark NAME in the CSV that a Google
 # Benchmark program wrote (`--benchmark_format=csv`; a name there carries its settings after "/").

@@ -1,0 +1,52 @@
+# The first install of 20,000 small files (1-23 KB, a third incompressible) from a loopback nginx:
+# the connections it opens, and its time against curl downloading the same files over one
+# connection (curl -K, download only, nothing extracted or checked).
+many_files="$data/many-files"
+
+make_many_files_inputs() {
+  [[ ! -f $many_files/.complete ]] || return 0
+  rm -rf "$many_files" && mkdir -p "$many_files/client"
+  build/default/bench/tolvane-bench-inputs many-files "$many_files/client"
+  "$publish" build --client "$many_files/client" --out "$many_files/tree" --rev 1 >/dev/null
+  # curl's list of the same files: one url and one output a file.
+  (cd "$many_files/tree" && find . -name '*.bz2' ! -name files.lst.bz2 | sort) |
+    awk '{sub(/^\.\//, ""); printf "url = \"%%URL%%%s\"\noutput = \"%%OUT%%/%s\"\n", $0, $0}' \
+      >"$many_files/curl-list.template"
+  touch "$many_files/.complete"
+}
+
+many_files_install() {
+  rm -rf "$many_files/game" && mkdir -p "$many_files/game"
+  settings_for "$many_files/game" "$nginx_url"
+  "$sync" --dir "$many_files/game"
+}
+
+many_files_curl() {
+  rm -rf "$many_files/curl-out" && mkdir -p "$many_files/curl-out"
+  curl -s --create-dirs -K "$many_files/curl-list"
+}
+
+# The distinct connections of the log's requests since line FROM.
+connections_since() {
+  sleep 0.2
+  tail -n +$(($1 + 1)) "$many_files/access.log" | awk '{seen[$NF] = 1} END {print length(seen)}'
+}
+
+bench_many_files() {
+  echo "== first install of 20,000 small files (1-23 KB) from nginx: connections opened, and against curl -K over one connection (download only)" >&2
+  make_many_files_inputs
+  rm -f "$many_files/access.log"
+  serve_nginx "$many_files/tree" "$many_files/access.log"
+  sed -e "s|%URL%|$nginx_url|" -e "s|%OUT%|$many_files/curl-out|" \
+    "$many_files/curl-list.template" >"$many_files/curl-list"
+  local lines
+  lines=$(log_lines "$many_files/access.log")
+  many_files_install >/dev/null
+  echo "many_files_install_connections: $(connections_since "$lines")"
+  echo "many_files_install_requests: $(($(log_lines "$many_files/access.log") - lines))"
+  cmp <(folder_md5s "$many_files/game") <(folder_md5s "$many_files/client")
+  race 3 many_files_install -- many_files_curl
+  echo "many_files_install_seconds: $(fixed 2 "$ours")"
+  echo "many_files_install_vs_curl_one_connection: $(ratio "$peer" "$ours")"
+  stop_nginx
+}

@@ -36,7 +36,9 @@ InstallPipeline::~InstallPipeline() {
     stopping_ = true;
     for (const auto& work : window_) work->stop = true;
   }
-  changed_.notify_all();
+  downloads_wake_.notify_all();
+  extractions_wake_.notify_all();
+  taker_wake_.notify_all();
   downloads_.join();
   for (std::thread& thread : extractions_) thread.join();
   for (const auto& work : window_) Undo(*work);
@@ -85,7 +87,7 @@ void InstallPipeline::FirstDownloads() {
     }
     // The update worker waits to take a file only while none is begun: what its download tells is
     // news from its first byte, not once it is over.
-    if (first_in_window) changed_.notify_all();
+    if (first_in_window) taker_wake_.notify_one();
     if (!Fetch(*work, false)) return;
   }
 }
@@ -98,7 +100,7 @@ void InstallPipeline::Undescribed(std::size_t i, Reason reason) {
     work.prepared = {.outcome = PreparedFile::Outcome::kNotFetched, .reason = std::move(reason)};
     work.journal.Close();
   }
-  changed_.notify_all();
+  taker_wake_.notify_one();
 }
 
 // A file to be fetched once more is before every file not yet begun, and its commit holds up the
@@ -106,7 +108,7 @@ void InstallPipeline::Undescribed(std::size_t i, Reason reason) {
 bool InstallPipeline::AwaitFetchingAgain(std::unique_lock<std::mutex>& lock,
                                          const std::function<bool()>& ready) {
   for (;;) {
-    changed_.wait(lock, [&] { return stopping_ || !fetch_again_.empty() || ready(); });
+    downloads_wake_.wait(lock, [&] { return stopping_ || !fetch_again_.empty() || ready(); });
     if (stopping_) return false;
     if (fetch_again_.empty()) return true;
     FileWork* work = fetch_again_.front();
@@ -132,7 +134,7 @@ bool InstallPipeline::Fetch(FileWork& work, bool again) {
     if (make && again) downloaded_.push_front(&work);
     if (make && !again) downloaded_.push_back(&work);
   }
-  changed_.notify_all();
+  if (make) extractions_wake_.notify_one();
   return fetched;
 }
 
@@ -142,7 +144,7 @@ void InstallPipeline::Extractions() {
     int jobs = 1;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [this] { return stopping_ || !downloaded_.empty(); });
+      extractions_wake_.wait(lock, [this] { return stopping_ || !downloaded_.empty(); });
       if (stopping_) return;
       work = downloaded_.front();
       downloaded_.pop_front();
@@ -165,7 +167,7 @@ void InstallPipeline::Extractions() {
       if (again) fetch_again_.push_back(work);
       --extracting_;
     }
-    changed_.notify_all();
+    downloads_wake_.notify_one();
   }
 }
 
@@ -179,7 +181,7 @@ const FileWork& InstallPipeline::Take(std::size_t i, const LineJournal::Pass& pa
   FileWork* work = nullptr;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return i < first_ + window_.size(); });
+    taker_wake_.wait(lock, [&] { return i < first_ + window_.size(); });
     work = window_[i - first_].get();
   }
   try {
@@ -206,7 +208,7 @@ void InstallPipeline::Done() {
     window_.pop_front();
     ++first_;
   }
-  changed_.notify_all();
+  downloads_wake_.notify_one();
 }
 
 // Removes what the work made and did not hand on: an extracted file not committed, and a download

@@ -81,7 +81,12 @@ class InstallPipeline {
   const std::size_t files_ahead_;
 
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
+  // Each waits for what concerns it alone, so that a change wakes only who it is news to: the
+  // downloads' thread for room in the window, a file to fetch again or the extractions' end; one
+  // extraction for each file downloaded; the update worker for the file it takes.
+  std::condition_variable downloads_wake_;
+  std::condition_variable extractions_wake_;
+  std::condition_variable taker_wake_;
   // The files begun and not Done, from file number first_ on.
   std::deque<std::unique_ptr<FileWork>> window_;
   std::size_t first_ = 0;

@@ -5,6 +5,7 @@
 
 #include "manifest/game_paths.h"
 #include "platform/files.h"
+#include "platform/http.h"
 #include "texts/failure_reasons.h"
 #include "transfer/resume_record.h"
 
@@ -24,7 +25,13 @@ InstallPipeline::InstallPipeline(std::size_t count, std::function<QueuedFile(std
       describe_(std::move(describe)),
       options_(options),
       files_ahead_(options.workers <= 1 ? 0 : kFilesAheadPerWorker * options.workers) {
-  downloads_ = std::thread([this] { Downloads(); });
+  const unsigned downloads = options.workers <= 1 ? 1 : std::max(1u, options.downloads);
+  for (unsigned i = 0; i < downloads; ++i) {
+    downloads_.emplace_back([this] {
+      Downloads();
+      platform::ReleaseThreadHttpState();
+    });
+  }
   for (unsigned i = 0; i < std::max(1u, options.workers); ++i) {
     extractions_.emplace_back([this] { Extractions(); });
   }
@@ -39,7 +46,7 @@ InstallPipeline::~InstallPipeline() {
   downloads_wake_.notify_all();
   extractions_wake_.notify_all();
   taker_wake_.notify_all();
-  downloads_.join();
+  for (std::thread& thread : downloads_) thread.join();
   for (std::thread& thread : extractions_) thread.join();
   for (const auto& work : window_) Undo(*work);
 }
@@ -64,32 +71,53 @@ void InstallPipeline::Downloads() {
 }
 
 void InstallPipeline::FirstDownloads() {
-  for (std::size_t i = 0; i < count_; ++i) {
-    QueuedFile file;
-    try {
-      file = describe_(i);
-    } catch (const ERunFailure& failure) {
-      Undescribed(i, failure.reason);
-      return;
-    } catch (const std::exception& error) {
-      // A file that cannot even be described is not fetched: it ends the downloads as a failed
-      // download does, in its turn, with the reason.
-      Undescribed(i, reasons::Unexpected(error));
-      return;
-    }
-    FileWork* work = nullptr;
-    bool first_in_window = false;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (!AwaitFetchingAgain(lock, [&] { return MayStart(file, i); })) return;
-      first_in_window = window_.empty();
-      work = window_.emplace_back(std::make_unique<FileWork>(std::move(file))).get();
-    }
-    // The update worker waits to take a file only while none is begun: what its download tells is
-    // news from its first byte, not once it is over.
-    if (first_in_window) taker_wake_.notify_one();
-    if (!Fetch(*work, false)) return;
+  while (FileWork* work = BeginNext()) {
+    if (!Fetch(*work, false)) return EndFirstDownloads();
   }
+}
+
+FileWork* InstallPipeline::BeginNext() {
+  std::lock_guard<std::mutex> in_order(begin_mutex_);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (first_downloads_over_ || next_ == count_) return nullptr;
+  }
+  const std::size_t i = next_++;
+  QueuedFile file;
+  try {
+    file = describe_(i);
+  } catch (const ERunFailure& failure) {
+    Undescribed(i, failure.reason);
+    return nullptr;
+  } catch (const std::exception& error) {
+    // A file that cannot even be described is not fetched: it ends the downloads as a failed
+    // download does, in its turn, with the reason.
+    Undescribed(i, reasons::Unexpected(error));
+    return nullptr;
+  }
+  FileWork* work = nullptr;
+  bool first_in_window = false;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!AwaitFetchingAgain(lock, [&] { return first_downloads_over_ || MayStart(file, i); }) ||
+        first_downloads_over_) {
+      return nullptr;
+    }
+    first_in_window = window_.empty();
+    work = window_.emplace_back(std::make_unique<FileWork>(std::move(file))).get();
+  }
+  // The update worker waits to take a file only while none is begun: what its download tells is
+  // news from its first byte, not once it is over.
+  if (first_in_window) taker_wake_.notify_one();
+  return work;
+}
+
+void InstallPipeline::EndFirstDownloads() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    first_downloads_over_ = true;
+  }
+  downloads_wake_.notify_all();
 }
 
 void InstallPipeline::Undescribed(std::size_t i, Reason reason) {
@@ -99,8 +127,10 @@ void InstallPipeline::Undescribed(std::size_t i, Reason reason) {
     FileWork& work = *window_.emplace_back(std::make_unique<FileWork>(QueuedFile{}));
     work.prepared = {.outcome = PreparedFile::Outcome::kNotFetched, .reason = std::move(reason)};
     work.journal.Close();
+    first_downloads_over_ = true;
   }
   taker_wake_.notify_one();
+  downloads_wake_.notify_all();
 }
 
 // A file to be fetched once more is before every file not yet begun, and its commit holds up the
@@ -167,7 +197,7 @@ void InstallPipeline::Extractions() {
       if (again) fetch_again_.push_back(work);
       --extracting_;
     }
-    downloads_wake_.notify_one();
+    downloads_wake_.notify_all();
   }
 }
 
@@ -208,7 +238,7 @@ void InstallPipeline::Done() {
     window_.pop_front();
     ++first_;
   }
-  downloads_wake_.notify_one();
+  downloads_wake_.notify_all();
 }
 
 // Removes what the work made and did not hand on: an extracted file not committed, and a download

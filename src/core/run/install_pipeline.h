@@ -1,7 +1,8 @@
 #pragma once
-// The install of the queued files, worked ahead of the update worker: the downloads on one
-// thread of the pipeline's, one at a time, in queue order save that a file fetched once more (see
-// NextStep) comes before any file not yet begun; extractions and digest checks on `workers`
+// The install of the queued files, worked ahead of the update worker: the downloads on
+// `downloads` threads of the pipeline's, each file begun in queue order (a file fetched once more,
+// see NextStep, before any file not yet begun) and its download then under way beside the
+// others', each thread over a connection of its own; extractions and digest checks on `workers`
 // threads (the run's --jobs, by default one per core) into files beside their targets. The update
 // worker takes the files in queue order and commits them; what a file's work told reaches it as the
 // work went, so the view sees what a one-at-a-time install shows. Work ahead is bounded in files
@@ -31,6 +32,8 @@ namespace tolvane {
 struct InstallOptions {
   // Extraction threads; 1: one file at a time, nothing worked ahead.
   unsigned workers = 1;
+  // Download threads: files downloaded at once, within the look-ahead (so one when `workers` is 1).
+  unsigned downloads = 1;
   // Decoding threads of one large .bz2, shared among the extractions running when it starts.
   int decoder_jobs = 1;
   // Bytes downloaded and extracted for files not yet committed, past which no later file starts.
@@ -57,10 +60,15 @@ class InstallPipeline {
   void Done();
 
  private:
-  // The downloads' thread: each file's first downloads in queue order, then the downloads once more
-  // that files begun still ask for.
+  // A downloads' thread: first downloads of the files it begins, then the downloads once more that
+  // files begun still ask for.
   void Downloads();
   void FirstDownloads();
+  // Describes the next file and puts it in the window, in queue order whichever thread asks; null
+  // once the first downloads are over.
+  FileWork* BeginNext();
+  // No file is begun any more: one failed, or could not be described.
+  void EndFirstDownloads();
   // File i, whose description failed, ends the downloads with `reason` once it is next.
   void Undescribed(std::size_t i, Reason reason);
   // Waits under `lock` until `ready` (true) or the pipeline stops (false), doing meanwhile the
@@ -95,8 +103,13 @@ class InstallPipeline {
   std::deque<FileWork*> fetch_again_;         // made short of their content, to be fetched again
   int extracting_ = 0;
   bool stopping_ = false;
+  bool first_downloads_over_ = false;
 
-  std::thread downloads_;
+  // Held while a file is described and put in the window, so that files enter it in queue order.
+  std::mutex begin_mutex_;
+  std::size_t next_ = 0;  // the next file to begin
+
+  std::vector<std::thread> downloads_;
   std::vector<std::thread> extractions_;
 };
 

@@ -174,6 +174,11 @@ bool CommitLine(RunContext& run, InstallPipeline& pipeline, std::size_t index, Q
   return true;
 }
 
+// Files downloaded at once, each over a connection of its own: on a line with a round trip of
+// tens of milliseconds, one file after another spends more time waiting for answers than
+// receiving; a few at a time keep the line busy without asking much of the server.
+constexpr unsigned kDownloadsAtOnce = 4;
+
 }  // namespace
 
 void DownloadQueue(RunContext& run, const FileQueue& queue) {
@@ -201,7 +206,9 @@ void DownloadQueue(RunContext& run, const FileQueue& queue) {
                            [&run, &queue, &plans, &queue_bytes](std::size_t i) {
                              return Describe(run, queue.Entry(i), plans[i], queue_bytes);
                            },
-                           {.workers = workers, .decoder_jobs = static_cast<int>(workers)});
+                           {.workers = workers,
+                            .downloads = kDownloadsAtOnce,
+                            .decoder_jobs = static_cast<int>(workers)});
   RefusalStreak streak;
   std::size_t i = 0;
   while (i < queue.size() && CommitLine(run, pipeline, i, report, streak)) ++i;

@@ -10,6 +10,10 @@
 //                                     median of COUNT notification round trips, in microseconds,
 //                                     sent back to back or GAP_US apart (the main side then sleeps)
 //   tolvane-bench free-port           a loopback TCP port free now, for a benchmark's server
+//   tolvane-bench line PORT RTT_MS [KIB]
+//                                     a line to the loopback server at PORT with a round trip of
+//                                     RTT_MS and, with KIB, KIB KiB/s each way per connection;
+//                                     prints its own port, relays until it is ended
 // The others print their result and the process's peak resident memory.
 
 #include <netinet/in.h>
@@ -31,6 +35,7 @@
 #include "manifest/manifest_reader.h"
 #include "run/run_downloads.h"
 #include "run/scan_step.h"
+#include "support/latency_line.h"
 #include "transfer/download_pace.h"
 #include "worker/plain_main_loop.h"
 #include "worker/worker_thread.h"
@@ -109,7 +114,7 @@ int FreeLoopbackPort() {
 int Usage() {
   std::fprintf(stderr,
                "usage: tolvane-bench md5 FILE | extract SRC DST [JOBS] | fetch URL DST [KIB] | "
-               "scan MANIFEST | roundtrip COUNT [GAP_US] | free-port\n");
+               "scan MANIFEST | roundtrip COUNT [GAP_US] | free-port | line PORT RTT_MS [KIB]\n");
   return 2;
 }
 
@@ -124,6 +129,14 @@ int main(int argc, char** argv) {
   }
   if (argc < 3) return Usage();
   const std::string command = argv[1];
+  if (command == "line" && (argc == 4 || argc == 5)) {
+    const tolvane::testing::LatencyLine line(
+        std::atoi(argv[2]), std::chrono::milliseconds(std::atoi(argv[3])),
+        argc == 5 ? std::int64_t{std::atoi(argv[4])} * 1024 : 0);
+    std::printf("%d\n", line.Port());
+    std::fflush(stdout);
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  }
   if (command == "md5") {
     std::printf("%s\n", tolvane::DigestToHex(tolvane::FileMD5(argv[2])).c_str());
   } else if (command == "extract" && (argc == 4 || argc == 5)) {

@@ -165,6 +165,19 @@ CONF
   nginx_url="http://127.0.0.1:$port/"
 }
 stop_nginx() { stop_server "$nginx_pid"; }
+
+# A line with a round trip of RTT_MS to the loopback server at URL (tolvane-bench line): sets
+# `line_pid` and `line_url`.
+start_line() {
+  local upstream=${1#http://127.0.0.1:} port_file="$data/line.port"
+  rm -f "$port_file"
+  "$tool" line "${upstream%/}" "$2" >"$port_file" &
+  line_pid=$!
+  server_pids+=("$line_pid")
+  for _ in $(seq 1 50); do [[ -s $port_file ]] && break; sleep 0.1; done
+  line_url="http://127.0.0.1:$(cat "$port_file")/"
+}
+stop_line() { stop_server "$line_pid"; }
 # The lines of FILE, 0 while there is none.
 log_lines() { if [[ -f $1 ]]; then wc -l <"$1"; else echo 0; fi; }
 

@@ -1,11 +1,13 @@
 // Connections kept between downloads, against nginx on loopback: the files of one thread go over
-// the connection the file before left open, and a download given up half-way leaves nothing of
-// itself on the connection the next one takes.
+// the connection the file before left open, a download given up half-way leaves nothing of
+// itself on the connection the next one takes, and an update over a line with a round trip of
+// 30 ms keeps several downloads under way on a few connections.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -13,10 +15,14 @@
 #include <vector>
 
 #include "platform/http.h"
+#include "publish/tree/publisher.h"
+#include "run/update_run.h"
 #include "support/bzip2_data.h"
+#include "support/latency_line.h"
 #include "support/nginx_server.h"
 #include "support/sandbox.h"
 #include "support/served_sandbox.h"
+#include "support/worker_harness.h"
 #include "transfer/transfers.h"
 
 namespace tolvane {
@@ -110,6 +116,43 @@ TEST_F(Connections, ThreadsSideBySideKeepAConnectionEach) {
     EXPECT_TRUE(ReadFile(name) == ReadFile("www/" + name)) << name;
   }
   EXPECT_EQ(ConnectionsOf(2 * kFiles).size(), 2u);
+}
+
+// Over a line where every request waits for its answer, the update keeps several downloads under
+// way, each of its download threads on the connection it began with.
+TEST_F(Connections, AnUpdateOverALineWithARoundTripKeepsSeveralDownloadsUnderWay) {
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < 40; ++i) {
+    files["data/f" + std::to_string(i) + ".dat"] = testing::MixedBytes(2000 + 101 * i, i);
+  }
+  for (const auto& [name, content] : files) WriteFile("client/" + name, content);
+  publish::PublishOptions options;
+  options.client = Path("client");
+  options.out = Path("www");
+  options.revision = 2;
+  publish::BuildTree(options);
+
+  const testing::LatencyLine line(nginx_->Port(), milliseconds(30), 0);
+  fs::create_directories(Path("game"));
+  fs::current_path(Path("game"));
+  testing::RecordingView view;
+  const std::exception_ptr error = testing::RunOnWorker(view, [&](testing::ScriptedWorker& worker) {
+    worker.options.updates_url = line.Url("/");
+    worker.options.hosts_folder = Path("etc").string();
+    worker.options.jobs = 2;
+    RunUpdate(worker);
+  });
+  fs::current_path(Root());
+  EXPECT_EQ(testing::ErrorText(error), "");
+  EXPECT_TRUE(view.reasons.empty()) << view.reasons[0];
+  for (const auto& [name, content] : files) {
+    EXPECT_TRUE(ReadFile("game/" + name) == content) << name;
+  }
+  // The run's own requests (the manifest) keep a connection, and each download thread one of its
+  // own: two download threads at least were under way together, and (each connection kept open to
+  // the end) none opened a second.
+  EXPECT_GE(line.MostAtOnce(), 3);
+  EXPECT_LE(line.Connections(), line.MostAtOnce() + 1);
 }
 
 }  // namespace

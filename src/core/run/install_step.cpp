@@ -176,7 +176,9 @@ bool CommitLine(RunContext& run, InstallPipeline& pipeline, std::size_t index, Q
 
 // Files downloaded at once, each over a connection of its own: on a line with a round trip of
 // tens of milliseconds, one file after another spends more time waiting for answers than
-// receiving; a few at a time keep the line busy without asking much of the server.
+// receiving (2,000 small files over 30 ms: 15.4 s at four at once, 7.8 s at eight, as curl with
+// eight connections). Four for now: at eight, two busy cores kept the tests' servers from sending
+// for longer than the tests' one-second stall limit, which wants looking into before raising it.
 constexpr unsigned kDownloadsAtOnce = 4;
 
 }  // namespace

@@ -36,10 +36,13 @@ TEST_F(UpdateRun, AFirstRunInstallsBothSectionsAndStoresTheRevision) {
   EXPECT_EQ(Game("data/maps/a.dat"), "a map");
   EXPECT_FALSE(InGame("backup"));
   ExpectNoLeftovers();
-  const Lines requested = {"/files.lst.bz2", "/system/l2.exe.bz2", "/data/maps/a.dat.bz2"};
+  // The manifest first, then each file once; the files download side by side, in any order.
   Lines paths;
   for (const auto& request : server_->Requests()) paths.push_back(request.path);
-  EXPECT_EQ(paths, requested);
+  ASSERT_FALSE(paths.empty());
+  EXPECT_EQ(paths.front(), "/files.lst.bz2");
+  std::sort(paths.begin() + 1, paths.end());
+  EXPECT_EQ(paths, (Lines{"/files.lst.bz2", "/data/maps/a.dat.bz2", "/system/l2.exe.bz2"}));
 }
 
 TEST_F(UpdateRun, CyrillicPathsBecomeLocalNamesAndEncodedUrls) {

@@ -220,6 +220,9 @@ void ExtractionStep(FileWork& work, int jobs, const std::function<void(std::int6
                        wrote(bytes);
                      }},
                 &digest);
+    // The extraction removed the .bz2 it read, and a download that came whole keeps no record:
+    // nothing of the download is left to undo.
+    work.made.download = false;
   } catch (const EExtractionLimit& limit) {
     ExtractionFailed(work, reasons::DiskReserveReached(file.path, limit.limit), false);
     return;

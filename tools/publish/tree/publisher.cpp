@@ -29,20 +29,32 @@ namespace tolvane::publish {
 namespace fs = std::filesystem;
 namespace {
 
-// Compresses every file that needs it, `threads` at a time, reporting from the calling thread.
+// From this size on a file is compressed in blocks on every thread, one file after another: alone
+// on one thread it would hold the build up long after the small files are done.
+constexpr std::uint64_t kCompressedInBlocksFrom = 4 << 20;
+
+// Compresses every file that needs it, reporting from the calling thread: the large files first,
+// each on all `threads`, then the others `threads` at a time, so that every thread is busy to the
+// end and never more than `threads` compress at once.
 void CompressAll(const PublishOptions& options, const std::vector<ClientFile*>& jobs,
                  const ProgressCall& progress) {
   std::uint64_t total = 0;
-  for (const ClientFile* job : jobs) total += job->stamp.size;
+  std::vector<ClientFile*> large;
+  std::vector<ClientFile*> small;
+  for (ClientFile* job : jobs) {
+    total += job->stamp.size;
+    (job->stamp.size >= kCompressedInBlocksFrom ? large : small).push_back(job);
+  }
   PhaseMeter meter(progress, BuildPhase::kCompressing, jobs.size(), total);
-  const auto compress = [&](std::size_t i) {
-    ClientFile& file = *jobs[i];
+  const auto compress = [&](ClientFile& file, bool in_blocks) {
     const fs::path target = PublishedPath(options.out, file.path.served);
     const fs::path temporary = fs::path(target) += ".tmp";
+    const std::string source = platform::ToPlatformName(file.source);
     try {
       fs::create_directories(target.parent_path());
-      file.result =
-          CompressFile(platform::ToPlatformName(file.source), platform::ToPlatformName(temporary));
+      file.result = in_blocks ? CompressFileInBlocks(source, platform::ToPlatformName(temporary),
+                                                     options.threads)
+                              : CompressFile(source, platform::ToPlatformName(temporary));
       fs::rename(temporary, target);
     } catch (const std::exception& e) {
       std::error_code ignored;
@@ -51,7 +63,11 @@ void CompressAll(const PublishOptions& options, const std::vector<ClientFile*>& 
     }
     meter.Add(1, file.stamp.size);
   };
-  RunInParallel(jobs.size(), options.threads, compress, meter.Reporter());
+  RunInParallel(
+      large.size(), 1, [&](std::size_t i) { compress(*large[i], true); }, meter.Reporter());
+  RunInParallel(
+      small.size(), options.threads, [&](std::size_t i) { compress(*small[i], false); },
+      meter.Reporter());
   meter.Finish();
 }
 

@@ -55,15 +55,18 @@ publish_large() {
 bench_publish_large() {
   echo "== tolvane-publish build of one 256 MiB file against lbzip2 -9 and bzip2 -9 on it" >&2
   make_large_file
-  local cores source="$data/large/mixed-256m.bin" lbzip2_seconds
+  local cores source="$data/large/mixed-256m.bin" publish_seconds lbzip2_seconds bzip2_seconds
   cores=$(nproc)
   race 1 publish_large -- sh -c "lbzip2 -9 -n$cores -c '$source' >'$data/large-lbzip2.bz2'"
-  lbzip2_seconds=$peer
-  race 1 true -- sh -c "bzip2 -9 -c '$source' >'$data/large-bzip2.bz2'"
+  publish_seconds=$ours lbzip2_seconds=$peer
+  bzip2_seconds=$(seconds sh -c "bzip2 -9 -c '$source' >'$data/large-bzip2.bz2'")
   bzip2 -t "$data/large-tree/mixed-256m.bin.bz2"
-  echo "publish_large_seconds: $(fixed 2 "$ours")"
-  echo "publish_large_vs_lbzip2_n$cores: $(ratio "$lbzip2_seconds" "$ours")"
-  echo "publish_large_vs_bzip2: $(ratio "$peer" "$ours")"
+  cmp <(bzip2 -dc "$data/large-tree/mixed-256m.bin.bz2") "$source"
+  echo "publish_large_seconds: $(fixed 2 "$publish_seconds")"
+  echo "publish_large_lbzip2_n${cores}_seconds: $(fixed 2 "$lbzip2_seconds")"
+  echo "publish_large_bzip2_seconds: $(fixed 2 "$bzip2_seconds")"
+  echo "publish_large_vs_lbzip2_n$cores: $(ratio "$lbzip2_seconds" "$publish_seconds")"
+  echo "publish_large_vs_bzip2: $(ratio "$bzip2_seconds" "$publish_seconds")"
   echo "publish_large_bz2_bytes: $(stat -c %s "$data/large-tree/mixed-256m.bin.bz2")"
   echo "publish_large_lbzip2_bytes: $(stat -c %s "$data/large-lbzip2.bz2")"
   echo "publish_large_bzip2_bytes: $(stat -c %s "$data/large-bzip2.bz2")"

@@ -1,5 +1,6 @@
 #include "bzip2/bzip2_join.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "bzip2/bzip2_blocks.h"
@@ -50,22 +51,28 @@ void BitWriter::Put(std::uint32_t value, int count) {
 }
 
 void BitWriter::PutBits(const std::uint8_t* bytes, std::int64_t begin, std::int64_t end) {
-  const int shift = static_cast<int>(begin & 7);
-  std::int64_t at = begin;
-  if (shift == 0 && pending_bits_ == 0) {
-    const auto whole = static_cast<std::size_t>((end - begin) >> 3);
-    bytes_.append(reinterpret_cast<const char*>(bytes + (begin >> 3)), whole);
-    at += static_cast<std::int64_t>(whole) * 8;
+  // The bits that fill the byte begun, so that the rest goes a whole byte at a time, each made of
+  // two source bytes at one shift.
+  const std::int64_t filling = std::min<std::int64_t>(end - begin, (8 - pending_bits_) & 7);
+  Put(static_cast<std::uint32_t>(BitsAt(bytes, begin, static_cast<int>(filling))),
+      static_cast<int>(filling));
+  std::int64_t at = begin + filling;
+  const auto whole = static_cast<std::size_t>((end - at) >> 3);
+  const std::uint8_t* from = bytes + (at >> 3);
+  const int shift = static_cast<int>(at & 7);
+  const std::size_t first = bytes_.size();
+  bytes_.resize(first + whole);
+  auto* to = reinterpret_cast<std::uint8_t*>(bytes_.data() + first);
+  if (shift == 0) {
+    std::copy(from, from + whole, to);
+  } else {
+    for (std::size_t i = 0; i < whole; ++i) {
+      to[i] = static_cast<std::uint8_t>(from[i] << shift | from[i + 1] >> (8 - shift));
+    }
   }
-  for (; end - at >= 8; at += 8) {
-    const std::size_t i = static_cast<std::size_t>(at >> 3);
-    const unsigned two = shift == 0 ? bytes[i] << 8 : (bytes[i] << 8 | bytes[i + 1]);
-    Put(two >> (8 - shift), 8);
-  }
-  if (at < end) {
-    const int rest = static_cast<int>(end - at);
-    Put(static_cast<std::uint32_t>(BitsAt(bytes, at, rest)), rest);
-  }
+  at += static_cast<std::int64_t>(whole) * 8;
+  Put(static_cast<std::uint32_t>(BitsAt(bytes, at, static_cast<int>(end - at))),
+      static_cast<int>(end - at));
 }
 
 void BitWriter::PadToByte() {

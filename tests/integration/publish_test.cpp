@@ -115,9 +115,10 @@ TEST_F(Publisher, ATreeRoundTripsToTheClientFolder) {
   EXPECT_FALSE(fs::exists(Path("tree/files.lst.bz2.tmp")));
 }
 
-// A file of 4 MiB or more is compressed in blocks on every thread, into the one stream the
-// launcher reads as any other; the others beside it as before.
+// A file of 4 MiB and two pieces per thread or more is compressed in blocks on every thread, into
+// the one stream the launcher reads as any other; the others beside it as before.
 TEST_F(Publisher, ALargeFileIsCompressedInBlocksAndRoundTrips) {
+  options_.threads = 2;
   files_["system/large.dat"] = testing::MixedBytes((4 << 20) + 1, 4);
   WriteFile("client/system/large.dat", files_["system/large.dat"]);
   BuildTree(options_);

@@ -28,6 +28,7 @@
 #include "publish/serve/serve.h"
 #include "publish/signing/signing.h"
 #include "publish/tree/client_files.h"
+#include "publish/tree/compress.h"
 #include "publish/tree/publisher.h"
 #include "run/run_downloads.h"
 #include "support/bzip2_data.h"
@@ -112,6 +113,23 @@ TEST_F(Publisher, ATreeRoundTripsToTheClientFolder) {
             (std::vector<std::string>{"empty.txt", "system/data/big.dat", "Сохранения/файл.dat"}));
   EXPECT_FALSE(fs::exists(Path("tree/files.lst")));
   EXPECT_FALSE(fs::exists(Path("tree/files.lst.bz2.tmp")));
+}
+
+// A file of 4 MiB and two pieces per thread or more is compressed in blocks on every thread, into
+// the one stream the launcher reads as any other; the others beside it as before.
+TEST_F(Publisher, ALargeFileIsCompressedInBlocksAndRoundTrips) {
+  options_.threads = 2;
+  files_["system/large.dat"] = testing::MixedBytes((4 << 20) + 1, 4);
+  WriteFile("client/system/large.dat", files_["system/large.dat"]);
+  BuildTree(options_);
+  ManifestReader manifest = Manifest();
+  EXPECT_EQ(CheckSection(manifest, "files_critical"),
+            (std::vector<std::string>{"system/l2.exe", "system/large.dat"}));
+  publish::CompressFileInBlocks(Path("client/system/large.dat").string(),
+                                Path("blocks.bz2").string(), 1);
+  EXPECT_TRUE(ReadFile("tree/system/large.dat.bz2") == ReadFile("blocks.bz2"));
+  publish::CompressFile(Path("client/system/l2.exe").string(), Path("one.bz2").string());
+  EXPECT_TRUE(ReadFile("tree/system/l2.exe.bz2") == ReadFile("one.bz2"));
 }
 
 TEST_F(Publisher, ARepublishCompressesOnlyWhatChanged) {

@@ -5,6 +5,7 @@
 #include <exception>
 #include <set>
 
+#include "bzip2/bzip2_join.h"
 #include "manifest/manifest.h"
 #include "platform/path.h"
 #include "platform/process.h"
@@ -29,20 +30,42 @@ namespace tolvane::publish {
 namespace fs = std::filesystem;
 namespace {
 
-// Compresses every file that needs it, `threads` at a time, reporting from the calling thread.
+// Whether a file is compressed in blocks on all `threads` rather than whole on one of them: when
+// it has two pieces for every thread at least, so that its blocks keep every thread busy, and
+// 4 MiB at least, below which it ends soon enough on one thread. Measured on 15 threads: 43 files
+// of 6 MiB take 2.5 s in blocks one after another and 1.4 s side by side; a file of 64 MiB takes
+// 0.39 s in blocks against 4.5 s on one thread, its .bz2 0.05 % larger.
+bool CompressedInBlocks(std::uint64_t size, unsigned threads) {
+  const std::uint64_t pieces_enough = std::uint64_t{2} * threads * bzip2::kOneBlockPiece;
+  return size >= std::max<std::uint64_t>(4 << 20, pieces_enough);
+}
+
+// Compresses every file that needs it, reporting from the calling thread: the large files first,
+// each on all the threads, then the others as many at a time, largest first, so that every thread
+// is busy to the end and never more than the build's threads compress at once.
 void CompressAll(const PublishOptions& options, const std::vector<ClientFile*>& jobs,
                  const ProgressCall& progress) {
+  const unsigned threads = options.threads ? options.threads : platform::UsableCores();
   std::uint64_t total = 0;
-  for (const ClientFile* job : jobs) total += job->stamp.size;
+  std::vector<ClientFile*> large;
+  std::vector<ClientFile*> small;
+  for (ClientFile* job : jobs) {
+    total += job->stamp.size;
+    (CompressedInBlocks(job->stamp.size, threads) ? large : small).push_back(job);
+  }
+  std::stable_sort(small.begin(), small.end(), [](const ClientFile* a, const ClientFile* b) {
+    return a->stamp.size > b->stamp.size;
+  });
   PhaseMeter meter(progress, BuildPhase::kCompressing, jobs.size(), total);
-  const auto compress = [&](std::size_t i) {
-    ClientFile& file = *jobs[i];
+  const auto compress = [&](ClientFile& file, bool in_blocks) {
     const fs::path target = PublishedPath(options.out, file.path.served);
     const fs::path temporary = fs::path(target) += ".tmp";
+    const std::string source = platform::ToPlatformName(file.source);
     try {
       fs::create_directories(target.parent_path());
-      file.result =
-          CompressFile(platform::ToPlatformName(file.source), platform::ToPlatformName(temporary));
+      file.result = in_blocks
+                        ? CompressFileInBlocks(source, platform::ToPlatformName(temporary), threads)
+                        : CompressFile(source, platform::ToPlatformName(temporary));
       fs::rename(temporary, target);
     } catch (const std::exception& e) {
       std::error_code ignored;
@@ -51,7 +74,10 @@ void CompressAll(const PublishOptions& options, const std::vector<ClientFile*>& 
     }
     meter.Add(1, file.stamp.size);
   };
-  RunInParallel(jobs.size(), options.threads, compress, meter.Reporter());
+  RunInParallel(
+      large.size(), 1, [&](std::size_t i) { compress(*large[i], true); }, meter.Reporter());
+  RunInParallel(
+      small.size(), threads, [&](std::size_t i) { compress(*small[i], false); }, meter.Reporter());
   meter.Finish();
 }
 

@@ -72,7 +72,10 @@ TEST_F(BlockCompression, WritesOneStreamEveryDecoderTakesWhole) {
     EXPECT_TRUE(Libbz2Decoded(packed, c.data.size()) == c.data);
     const std::optional<std::string> ours = DecodeBzip2(packed, c.data.size());
     EXPECT_TRUE(ours && *ours == c.data);
+#ifndef _WIN32
+    // bzip2's own program, where the tests have it: the Windows build runs them under wine.
     EXPECT_EQ(std::system(("bzip2 -tq '" + target + "'").c_str()), 0);
+#endif
     if (c.data.empty()) {
       EXPECT_EQ(packed, testing::Bzip2Compress(""));
     }

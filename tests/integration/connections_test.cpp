@@ -8,21 +8,15 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/http.h"
-#include "publish/tree/publisher.h"
-#include "run/update_run.h"
 #include "support/bzip2_data.h"
 #include "support/latency_line.h"
-#include "support/nginx_server.h"
-#include "support/sandbox.h"
-#include "support/served_sandbox.h"
-#include "support/worker_harness.h"
+#include "support/nginx_sandbox.h"
 #include "transfer/transfers.h"
 
 namespace tolvane {
@@ -31,43 +25,21 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-class Connections : public testing::Sandbox {
+class Connections : public testing::NginxSandbox {
  protected:
-  void SetUp() override {
-    Sandbox::SetUp();
-    platform::SetHttpTimeouts(testing::LoopbackTimeouts(0, milliseconds(2000)));
-    ASSERT_FALSE(testing::NginxServer::Program().empty())
-        << "nginx is needed here; scripts/deps.sh installs it";
-    fs::create_directories(Path("www"));
-    nginx_ = std::make_unique<testing::NginxServer>(Path("www"), Path("nginx"));
-    ASSERT_TRUE(nginx_->Running()) << ReadFile("nginx/error.log");
-  }
-  void TearDown() override {
-    nginx_.reset();
-    platform::SetHttpTimeouts({});
-    Sandbox::TearDown();
-  }
-
   FetchResult Fetch(const std::string& name, std::int64_t limit = -1) {
     return FetchFile(
         {.url = nginx_->Url("/" + name), .local_path = Path(name).string(), .limit = limit}, {});
   }
-  // The connections nginx served `requests` requests on, once it has logged them all (it logs a
-  // request when it has finished it, which may come a moment after the client's last byte).
+  // The connections nginx served `requests` requests on, once it has logged them all.
   std::set<std::string> ConnectionsOf(std::size_t requests) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::vector<std::string> log = nginx_->AccessLog();
-    while (log.size() < requests && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(milliseconds(20));
-      log = nginx_->AccessLog();
-    }
+    const std::vector<std::string> log = AccessLogWhen(
+        [requests](const std::vector<std::string>& lines) { return lines.size() >= requests; });
     EXPECT_EQ(log.size(), requests);
     std::set<std::string> connections;
     for (const std::string& line : log) connections.insert(line.substr(line.rfind(' ') + 1));
     return connections;
   }
-
-  std::unique_ptr<testing::NginxServer> nginx_;
 };
 
 TEST_F(Connections, TheFilesOfOneThreadGoOverOneConnection) {
@@ -125,29 +97,10 @@ TEST_F(Connections, AnUpdateOverALineWithARoundTripKeepsSeveralDownloadsUnderWay
   for (int i = 0; i < 40; ++i) {
     files["data/f" + std::to_string(i) + ".dat"] = testing::MixedBytes(2000 + 101 * i, i);
   }
-  for (const auto& [name, content] : files) WriteFile("client/" + name, content);
-  publish::PublishOptions options;
-  options.client = Path("client");
-  options.out = Path("www");
-  options.revision = 2;
-  publish::BuildTree(options);
+  PublishClient(files, 2);
 
   const testing::LatencyLine line(nginx_->Port(), milliseconds(30), 0);
-  fs::create_directories(Path("game"));
-  fs::current_path(Path("game"));
-  testing::RecordingView view;
-  const std::exception_ptr error = testing::RunOnWorker(view, [&](testing::ScriptedWorker& worker) {
-    worker.options.updates_url = line.Url("/");
-    worker.options.hosts_folder = Path("etc").string();
-    worker.options.jobs = 2;
-    RunUpdate(worker);
-  });
-  fs::current_path(Root());
-  EXPECT_EQ(testing::ErrorText(error), "");
-  EXPECT_TRUE(view.reasons.empty()) << view.reasons[0];
-  for (const auto& [name, content] : files) {
-    EXPECT_TRUE(ReadFile("game/" + name) == content) << name;
-  }
+  UpdateGameFrom(line.Url("/"), files, 2);
   // The run's own requests (the manifest) keep a connection, and each download thread one of its
   // own: two download threads at least were under way together, and (each connection kept open to
   // the end) none opened a second.

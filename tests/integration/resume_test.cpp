@@ -8,20 +8,15 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/http.h"
-#include "publish/tree/publisher.h"
-#include "run/update_run.h"
 #include "support/bzip2_data.h"
 #include "support/cutting_proxy.h"
+#include "support/nginx_sandbox.h"
 #include "support/nginx_server.h"
-#include "support/sandbox.h"
 #include "support/served_sandbox.h"
-#include "support/worker_harness.h"
 #include "transfer/transfers.h"
 
 namespace tolvane {
@@ -30,23 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-class Resume : public testing::Sandbox {
+class Resume : public testing::NginxSandbox {
  protected:
-  void SetUp() override {
-    Sandbox::SetUp();
-    platform::SetHttpTimeouts(testing::LoopbackTimeouts(0, milliseconds(2000)));
-    ASSERT_FALSE(testing::NginxServer::Program().empty())
-        << "nginx is needed here; scripts/deps.sh installs it";
-    fs::create_directories(Path("www"));
-    nginx_ = std::make_unique<testing::NginxServer>(Path("www"), Path("nginx"));
-    ASSERT_TRUE(nginx_->Running()) << ReadFile("nginx/error.log");
-  }
-  void TearDown() override {
-    nginx_.reset();
-    platform::SetHttpTimeouts({});
-    Sandbox::TearDown();
-  }
-
   FetchResult Fetch(const std::string& url) {
     return FetchFile({.url = url, .local_path = Path("file.bin").string(), .resume = true}, {});
   }
@@ -56,22 +36,13 @@ class Resume : public testing::Sandbox {
     EXPECT_EQ(Fetch(line.Url("/file.bin")).end, FetchResult::End::kBroken) << bytes;
     EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(Path("file.bin"))), bytes);
   }
-  // nginx writes a request's line once it has finished the request, which may be a moment after
-  // the client read its last byte: the line is waited for, within a bound no run comes near.
   bool Logged(const std::string& part) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    do {
-      const std::vector<std::string> log = nginx_->AccessLog();
-      if (std::any_of(log.begin(), log.end(),
-                      [&](const std::string& line) { return line.find(part) != line.npos; })) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+    const auto has_it = [&part](const std::string& line) { return line.find(part) != line.npos; };
+    const std::vector<std::string> log = AccessLogWhen([&](const std::vector<std::string>& lines) {
+      return std::any_of(lines.begin(), lines.end(), has_it);
+    });
+    return std::any_of(log.begin(), log.end(), has_it);
   }
-
-  std::unique_ptr<testing::NginxServer> nginx_;
 };
 
 TEST_F(Resume, ACutDownloadAsksOnlyForTheRest) {
@@ -149,32 +120,14 @@ TEST_F(Resume, AnUpdateOverALineThatDropsEveryMiBCompletes) {
     files["data/big" + std::to_string(i) + ".bin"] = testing::RandomBytes(3 << 20, 10 + i);
     files["small" + std::to_string(i) + ".txt"] = "small file " + std::to_string(i);
   }
-  for (const auto& [name, content] : files) WriteFile("client/" + name, content);
-  publish::PublishOptions options;
-  options.client = Path("client");
-  options.out = Path("www");
-  options.revision = 3;
-  publish::BuildTree(options);
+  PublishClient(files, 3);
   std::int64_t published = 0;
   for (const auto& entry : fs::recursive_directory_iterator(Path("www"))) {
     if (entry.is_regular_file()) published += static_cast<std::int64_t>(entry.file_size());
   }
 
   const testing::CuttingProxy line(nginx_->Port(), 1 << 20);
-  fs::create_directories(Path("game"));
-  fs::current_path(Path("game"));
-  testing::RecordingView view;
-  const std::exception_ptr error = testing::RunOnWorker(view, [&](testing::ScriptedWorker& worker) {
-    worker.options.updates_url = line.Url("/");
-    worker.options.hosts_folder = Path("etc").string();
-    RunUpdate(worker);
-  });
-  fs::current_path(Root());
-  EXPECT_EQ(testing::ErrorText(error), "");
-  EXPECT_TRUE(view.reasons.empty()) << view.reasons[0];
-  for (const auto& [name, content] : files) {
-    EXPECT_TRUE(ReadFile("game/" + name) == content) << name;
-  }
+  UpdateGameFrom(line.Url("/"), files);
   // Every big file was cut at least twice, so came over three connections at least (the small ones
   // share theirs).
   EXPECT_GE(line.Connections(), 12);

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string_view>
 
-#include "support/loopback_address.h"
+#include "support/loopback_socket.h"
 
 namespace tolvane::testing {
 namespace {
@@ -17,41 +17,11 @@ namespace {
 constexpr auto kLongestConnection = std::chrono::minutes(5);
 constexpr int kPollMilliseconds = 100;
 
-class Socket {
- public:
-  explicit Socket(int descriptor) : descriptor_(descriptor) {}
-  ~Socket() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int get() const { return descriptor_; }
-
- private:
-  int descriptor_;
-};
-
-bool SendAll(int socket, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t sent = ::send(socket, data, size, MSG_NOSIGNAL);
-    if (sent <= 0) return false;
-    data += sent;
-    size -= static_cast<std::size_t>(sent);
-  }
-  return true;
-}
-
 }  // namespace
 
 CuttingProxy::CuttingProxy(int upstream_port, std::int64_t cut_after)
     : upstream_port_(upstream_port), cut_after_(cut_after) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = LoopbackAddress(0);
-  ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::listen(listener_, 64);
-  socklen_t length = sizeof address;
-  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-  port_ = ntohs(address.sin_port);
+  listener_ = ListenOnLoopback(64, port_);
   acceptor_ = std::thread([this] { Accept(); });
 }
 
@@ -85,11 +55,8 @@ std::vector<std::int64_t> CuttingProxy::BodyBytesPerConnection() const {
 
 void CuttingProxy::Relay(int client_descriptor, std::size_t index) {
   const Socket client(client_descriptor);
-  const Socket upstream(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  const sockaddr_in address = LoopbackAddress(upstream_port_);
-  if (::connect(upstream.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    return;
-  }
+  const Socket upstream(ConnectToLoopback(upstream_port_));
+  if (upstream.get() < 0) return;
   const std::int64_t cut_after = cut_after_;
   std::int64_t body = 0;
   bool in_body = false;

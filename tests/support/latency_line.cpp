@@ -9,7 +9,7 @@
 #include <array>
 #include <deque>
 
-#include "support/loopback_address.h"
+#include "support/loopback_socket.h"
 
 namespace tolvane::testing {
 namespace {
@@ -17,30 +17,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kPollMilliseconds = 100;
-
-class Socket {
- public:
-  explicit Socket(int descriptor) : descriptor_(descriptor) {}
-  ~Socket() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int get() const { return descriptor_; }
-
- private:
-  int descriptor_;
-};
-
-bool SendAll(int socket, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t sent = ::send(socket, data, size, MSG_NOSIGNAL);
-    if (sent <= 0) return false;
-    data += sent;
-    size -= static_cast<std::size_t>(sent);
-  }
-  return true;
-}
 
 // Bytes read off one side, due on the other at `due`.
 struct InFlight {
@@ -60,13 +36,7 @@ LatencyLine::LatencyLine(int upstream_port, std::chrono::milliseconds round_trip
     : upstream_port_(upstream_port),
       one_way_(std::chrono::duration_cast<std::chrono::microseconds>(round_trip) / 2),
       bytes_per_second_(bytes_per_second) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = LoopbackAddress(0);
-  ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::listen(listener_, 128);
-  socklen_t length = sizeof address;
-  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-  port_ = ntohs(address.sin_port);
+  listener_ = ListenOnLoopback(128, port_);
   acceptor_ = std::thread([this] { Accept(); });
 }
 
@@ -98,11 +68,8 @@ void LatencyLine::Accept() {
 void LatencyLine::Relay(int client_descriptor) {
   const Socket client(client_descriptor);
   std::this_thread::sleep_for(2 * one_way_);
-  const Socket upstream(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  const sockaddr_in address = LoopbackAddress(upstream_port_);
-  if (::connect(upstream.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    return;
-  }
+  const Socket upstream(ConnectToLoopback(upstream_port_));
+  if (upstream.get() < 0) return;
   const int one = 1;
   ::setsockopt(client.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   ::setsockopt(upstream.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

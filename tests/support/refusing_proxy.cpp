@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "support/loopback_address.h"
+#include "support/loopback_socket.h"
 
 namespace tolvane::testing {
 namespace {
@@ -44,13 +44,7 @@ std::string ReadHead(int client) {
 }  // namespace
 
 RefusingProxy::RefusingProxy() {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = LoopbackAddress(0);
-  ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::listen(listener_, 16);
-  socklen_t length = sizeof address;
-  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-  port_ = ntohs(address.sin_port);
+  listener_ = ListenOnLoopback(16, port_);
   server_ = std::thread([this] { Serve(); });
 }
 

@@ -33,15 +33,19 @@ curl_list_of() {
     awk '{sub(/^\.\//, ""); printf "url = \"%%URL%%%s\"\noutput = \"%%OUT%%/%s\"\n", $0, $0}'
 }
 
+# tolvane-sync into a fresh game folder GAME for the tree at URL.
 many_files_install() {
-  rm -rf "$many_files/game" && mkdir -p "$many_files/game"
-  settings_for "$many_files/game" "$nginx_url"
-  "$sync" --dir "$many_files/game"
+  rm -rf "$1" && mkdir -p "$1"
+  settings_for "$1" "$2"
+  "$sync" --dir "$1"
 }
 
+# curl of the list LIST, with OPTIONS..., into a fresh folder.
 many_files_curl() {
+  local list=$1
+  shift
   rm -rf "$many_files/curl-out" && mkdir -p "$many_files/curl-out"
-  curl -s --create-dirs -K "$many_files/curl-list"
+  curl -s --create-dirs "$@" -K "$list"
 }
 
 # The distinct connections of the log's requests since line FROM.
@@ -59,11 +63,12 @@ bench_many_files() {
     "$many_files/curl-list.template" >"$many_files/curl-list"
   local lines
   lines=$(log_lines "$many_files/access.log")
-  many_files_install >/dev/null
+  many_files_install "$many_files/game" "$nginx_url" >/dev/null
   echo "many_files_install_connections: $(connections_since "$lines")"
   echo "many_files_install_requests: $(($(log_lines "$many_files/access.log") - lines))"
   cmp <(folder_md5s "$many_files/game") <(folder_md5s "$many_files/client")
-  race 3 many_files_install -- many_files_curl
+  race 3 many_files_install "$many_files/game" "$nginx_url" -- \
+    many_files_curl "$many_files/curl-list"
   echo "many_files_install_seconds: $(fixed 2 "$ours")"
   echo "many_files_install_vs_curl_one_connection: $(ratio "$peer" "$ours")"
   stop_nginx
@@ -71,17 +76,6 @@ bench_many_files() {
 
 # The same install of a tenth of the files (2,000) over a line with a round trip of 30 ms, against
 # curl downloading them over 8 connections at once (download only).
-many_files_line_install() {
-  rm -rf "$many_files/line-game" && mkdir -p "$many_files/line-game"
-  settings_for "$many_files/line-game" "$line_url"
-  "$sync" --dir "$many_files/line-game"
-}
-
-many_files_line_curl() {
-  rm -rf "$many_files/curl-out" && mkdir -p "$many_files/curl-out"
-  curl -s --create-dirs --parallel --parallel-max 8 -K "$many_files/line-curl-list"
-}
-
 bench_many_files_line() {
   echo "== first install of 2,000 small files over a line with a 30 ms round trip: against curl --parallel --parallel-max 8 (download only)" >&2
   make_many_files_line_inputs
@@ -89,7 +83,8 @@ bench_many_files_line() {
   start_line "$nginx_url" 30
   sed -e "s|%URL%|$line_url|" -e "s|%OUT%|$many_files/curl-out|" \
     "$many_files/line-curl-list.template" >"$many_files/line-curl-list"
-  race 1 many_files_line_install -- many_files_line_curl
+  race 1 many_files_install "$many_files/line-game" "$line_url" -- \
+    many_files_curl "$many_files/line-curl-list" --parallel --parallel-max 8
   echo "many_files_30ms_install_seconds: $(fixed 2 "$ours")"
   echo "many_files_30ms_install_vs_curl_parallel_8: $(ratio "$peer" "$ours")"
   cmp <(folder_md5s "$many_files/line-game") <(folder_md5s "$many_files/line-client")

@@ -3,7 +3,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,6 +27,7 @@
 #include "publish/tree/publisher.h"
 #include "support/bzip2_data.h"
 #include "support/digest.h"
+#include "support/publisher_process.h"
 #include "support/sandbox.h"
 #include "trust/minisign.h"
 #include "trust/trusted_comment.h"
@@ -53,17 +53,7 @@ fs::path OneEndingIn(const fs::path& folder, const std::string& ending) {
   return found.empty() ? fs::path() : found.front();
 }
 
-// Runs the publisher's command line; its exit code, with what it wrote to either stream.
-int RunPublisher(const std::vector<std::string>& args, std::string& said, const fs::path& folder) {
-  std::string command = TOLVANE_PUBLISH_PATH;
-  for (const std::string& arg : args) command += " '" + ReplaceAll(arg, "'", "'\\''") + "'";
-  command += " >'" + (folder / "said").string() + "' 2>&1 </dev/null";
-  const int status = std::system(command.c_str());
-  std::ifstream in(folder / "said", std::ios::binary);
-  said.assign(std::istreambuf_iterator<char>(in), {});
-  fs::remove(folder / "said");
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testing::RunPublisher;
 
 // A signed tree of two revisions: a large file changed between them (chunks, an index each and
 // a patch from the first), a small one and a critical one.

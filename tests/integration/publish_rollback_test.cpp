@@ -3,7 +3,6 @@
 // player that trusts a key going back to the good content.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +25,7 @@
 #include "run/update_run.h"
 #include "support/bzip2_data.h"
 #include "support/digest.h"
+#include "support/publisher_process.h"
 #include "support/served_sandbox.h"
 #include "support/worker_harness.h"
 #include "trust/minisign.h"
@@ -86,19 +86,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   return files;
 }
 
-// Runs the publisher's command line after the shell's `limits`; its exit code, with what it wrote
-// to either stream.
-int RunPublisher(const std::vector<std::string>& args, std::string& said, const fs::path& folder,
-                 const std::string& limits = "") {
-  std::string command = limits + TOLVANE_PUBLISH_PATH;
-  for (const std::string& arg : args) command += " '" + ReplaceAll(arg, "'", "'\\''") + "'";
-  command += " >'" + (folder / "said").string() + "' 2>&1 </dev/null";
-  const int status = std::system(command.c_str());
-  std::ifstream in(folder / "said", std::ios::binary);
-  said.assign(std::istreambuf_iterator<char>(in), {});
-  fs::remove(folder / "said");
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testing::RunPublisher;
 
 class Rollback : public testing::Sandbox {
  protected:
